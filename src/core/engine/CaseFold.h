@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace velkarn {
+
+// Names compare equal when they differ only in the case of the ASCII letters
+// A-Z; every other byte must match exactly. These helpers work on eight bytes
+// at a time.
+
+inline unsigned char FoldByte(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
+
+// Lower-cases the bytes 'A'..'Z' of a little block of eight, leaving the rest.
+inline uint64_t FoldWord(uint64_t x) {
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    const uint64_t heptets = x & (0x7FULL * ones);
+    const uint64_t geA = heptets + (0x80ULL - 'A') * ones;
+    const uint64_t gtZ = heptets + (0x80ULL - 'Z' - 1) * ones;
+    const uint64_t isUpper = geA & ~gtZ & ~x & (0x80ULL * ones);
+    return x | (isUpper >> 2);
+}
+
+inline uint64_t LoadWord(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+inline uint64_t LoadTail(const char* p, size_t n) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    return w;
+}
+
+inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    const char* pa = a.data();
+    const char* pb = b.data();
+    size_t n = a.size();
+    while (n >= 8) {
+        if (FoldWord(LoadWord(pa)) != FoldWord(LoadWord(pb)))
+            return false;
+        pa += 8;
+        pb += 8;
+        n -= 8;
+    }
+    return n == 0 || FoldWord(LoadTail(pa, n)) == FoldWord(LoadTail(pb, n));
+}
+
+inline uint64_t Fmix64(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return h;
+}
+
+// A hash of the case-folded bytes: equal names (ignoring case) hash alike.
+inline uint64_t FoldedHash(std::string_view s) {
+    constexpr uint64_t k = 0x9E3779B97F4A7C15ULL;
+    uint64_t h = s.size() * k;
+    const char* p = s.data();
+    size_t n = s.size();
+    while (n >= 8) {
+        h = (h ^ FoldWord(LoadWord(p))) * k;
+        h ^= h >> 29;
+        p += 8;
+        n -= 8;
+    }
+    if (n)
+        h = (h ^ FoldWord(LoadTail(p, n))) * k;
+    return Fmix64(h);
+}
+
+inline void ToLowerAscii(char* p, size_t n) {
+    while (n >= 8) {
+        uint64_t w = FoldWord(LoadWord(p));
+        std::memcpy(p, &w, 8);
+        p += 8;
+        n -= 8;
+    }
+    for (; n; --n, ++p)
+        *p = static_cast<char>(FoldByte(static_cast<unsigned char>(*p)));
+}
+
+inline void ToLowerAscii(std::string& s) { ToLowerAscii(s.data(), s.size()); }
+
+}  // namespace velkarn

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+namespace velkarn {
+
+// A growable array of trivially copyable values on malloc/realloc. Large blocks
+// grow in place through the allocator's remapping instead of being copied, and
+// the growth factor is modest, so lists of millions of names carry little slack.
+template <typename T>
+class PodBuffer {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    PodBuffer() = default;
+    PodBuffer(const PodBuffer& other) { *this = other; }
+    PodBuffer(PodBuffer&& other) noexcept { Swap(other); }
+    ~PodBuffer() { std::free(m_data); }
+
+    PodBuffer& operator=(const PodBuffer& other) {
+        if (this != &other) {
+            m_size = 0;
+            Reserve(other.m_size);
+            if (other.m_size)
+                std::memcpy(m_data, other.m_data, other.m_size * sizeof(T));
+            m_size = other.m_size;
+        }
+        return *this;
+    }
+    PodBuffer& operator=(PodBuffer&& other) noexcept {
+        PodBuffer tmp(std::move(other));
+        Swap(tmp);
+        return *this;
+    }
+
+    void Swap(PodBuffer& other) noexcept {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+    }
+
+    T* data() { return m_data; }
+    const T* data() const { return m_data; }
+    size_t size() const { return m_size; }
+    size_t capacity() const { return m_capacity; }
+    bool empty() const { return m_size == 0; }
+    T& operator[](size_t i) { return m_data[i]; }
+    const T& operator[](size_t i) const { return m_data[i]; }
+    T& back() { return m_data[m_size - 1]; }
+
+    void clear() { m_size = 0; }
+
+    // Releases the memory as well.
+    void Release() {
+        std::free(m_data);
+        m_data = nullptr;
+        m_size = m_capacity = 0;
+    }
+
+    void Reserve(size_t n) {
+        if (n > m_capacity)
+            Reallocate(n);
+    }
+
+    void ShrinkToFit() {
+        if (m_size == 0)
+            Release();
+        else if (m_capacity > m_size)
+            Reallocate(m_size);
+    }
+
+    void push_back(T v) {
+        if (m_size == m_capacity)
+            Grow(m_size + 1);
+        m_data[m_size++] = v;
+    }
+
+    // Appends n values and returns a pointer to the first of them (not initialised).
+    T* Extend(size_t n) {
+        if (m_capacity - m_size < n)
+            Grow(m_size + n);
+        T* p = m_data + m_size;
+        m_size += n;
+        return p;
+    }
+
+    void Append(const T* src, size_t n) {
+        if (n == 0)
+            return;
+        std::memcpy(Extend(n), src, n * sizeof(T));
+    }
+
+    void Resize(size_t n) {
+        Reserve(n);
+        m_size = n;
+    }
+
+    // Removes n values starting at pos, moving the later ones down.
+    void Erase(size_t pos, size_t n) {
+        std::memmove(m_data + pos, m_data + pos + n, (m_size - pos - n) * sizeof(T));
+        m_size -= n;
+    }
+
+private:
+    void Grow(size_t need) {
+        size_t cap = m_capacity < 64 ? 64 : m_capacity + m_capacity / 2;
+        // Past 64 MiB a block is remapped rather than copied, so grow by a quarter.
+        if (m_capacity * sizeof(T) >= (size_t{64} << 20))
+            cap = m_capacity + m_capacity / 4;
+        Reallocate(cap < need ? need : cap);
+    }
+
+    void Reallocate(size_t cap) {
+        void* p = std::realloc(m_data, cap * sizeof(T));
+        if (!p)
+            throw std::bad_alloc();
+        m_data = static_cast<T*>(p);
+        m_capacity = cap;
+    }
+
+    T* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
+}  // namespace velkarn

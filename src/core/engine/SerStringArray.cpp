@@ -1,0 +1,347 @@
+#include "engine/SerStringArray.h"
+
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/CaseFold.h"
+#include "storage/Archive.h"
+
+namespace velkarn {
+
+namespace {
+constexpr unsigned kMinBits = 4;
+// Grow the index when it would be fuller than 13/16.
+constexpr size_t kLoadNum = 13;
+constexpr size_t kLoadDen = 16;
+constexpr size_t kBatch = 16;
+
+inline void Prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+}  // namespace
+
+CSerStringArray::CSerStringArray(bool noDuplicates) : m_bNoDuplicates(noDuplicates) {
+    m_offsets.push_back(0);
+}
+
+void CSerStringArray::Swap(CSerStringArray& other) noexcept {
+    std::swap(m_nCurrent, other.m_nCurrent);
+    std::swap(m_bNoDuplicates, other.m_bNoDuplicates);
+    std::swap(m_bUnindexedDuplicates, other.m_bUnindexedDuplicates);
+    m_bytes.Swap(other.m_bytes);
+    m_offsets.Swap(other.m_offsets);
+    m_slots.Swap(other.m_slots);
+    std::swap(m_bits, other.m_bits);
+    std::swap(m_used, other.m_used);
+}
+
+std::string CSerStringArray::GetItem(int64_t index) const {
+    if (index < 0 || static_cast<uint64_t>(index) >= GetSize())
+        return {};
+    return std::string(ItemView(static_cast<size_t>(index)));
+}
+
+void CSerStringArray::AppendUnchecked(std::string_view name) {
+    if (GetSize() >= std::numeric_limits<uint32_t>::max() - 1)
+        throw std::length_error("name list is full");
+    m_bytes.Append(name.data(), name.size());
+    m_offsets.push_back(m_bytes.size());
+}
+
+int64_t CSerStringArray::Lookup(std::string_view name, uint64_t hash) const {
+    if (m_slots.empty())
+        return -1;
+    const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+    const size_t mask = SlotCount() - 1;
+    for (size_t i = HomeSlot(tag);; i = (i + 1) & mask) {
+        const Slot s = m_slots[i];
+        if (s.index1 == 0)
+            return -1;
+        if (s.tag == tag && EqualsIgnoreCase(ItemView(s.index1 - 1), name))
+            return static_cast<int64_t>(s.index1) - 1;
+    }
+}
+
+void CSerStringArray::InsertSlot(uint32_t index, uint32_t tag) {
+    const size_t mask = SlotCount() - 1;
+    size_t i = HomeSlot(tag);
+    while (m_slots[i].index1 != 0)
+        i = (i + 1) & mask;
+    m_slots[i] = Slot{index + 1, tag};
+    ++m_used;
+}
+
+void CSerStringArray::GrowIndexIfNeeded(size_t extra) {
+    const size_t need = m_used + extra;
+    if (!m_slots.empty() && need * kLoadDen <= SlotCount() * kLoadNum)
+        return;
+    unsigned bits = m_bits < kMinBits ? kMinBits : m_bits;
+    while ((size_t{1} << bits) * kLoadNum < need * kLoadDen)
+        ++bits;
+    if (bits != m_bits || m_slots.empty())
+        RebuildIndex(bits);
+}
+
+// The home slot comes from the top bits of the hash, which the tag keeps, so a
+// bigger table is built from the old slots without touching the names.
+void CSerStringArray::RebuildIndex(unsigned bits) {
+    if (bits > 32)
+        throw std::length_error("name index is full");
+    PodBuffer<Slot> old;
+    old.Swap(m_slots);
+    m_slots.Resize(size_t{1} << bits);
+    std::memset(m_slots.data(), 0, m_slots.size() * sizeof(Slot));
+    m_bits = bits;
+    m_used = 0;
+    if (!old.empty()) {
+        for (size_t i = 0; i < old.size(); ++i)
+            if (old[i].index1)
+                InsertSlot(old[i].index1 - 1, old[i].tag);
+        return;
+    }
+    // Built from the names themselves: the first of equal names wins.
+    for (size_t i = 0; i < GetSize(); ++i) {
+        const std::string_view name = ItemView(i);
+        const uint64_t h = FoldedHash(name);
+        if (Lookup(name, h) >= 0) {
+            m_bUnindexedDuplicates = true;
+            continue;
+        }
+        InsertSlot(static_cast<uint32_t>(i), static_cast<uint32_t>(h >> 32));
+    }
+}
+
+bool CSerStringArray::AddName(std::string_view name) {
+    if (!m_bNoDuplicates) {
+        AppendUnchecked(name);
+        return true;
+    }
+    GrowIndexIfNeeded(1);
+    const uint64_t h = FoldedHash(name);
+    if (Lookup(name, h) >= 0)
+        return false;
+    const auto index = static_cast<uint32_t>(GetSize());
+    AppendUnchecked(name);
+    InsertSlot(index, static_cast<uint32_t>(h >> 32));
+    return true;
+}
+
+size_t CSerStringArray::AddNames(const std::string_view* names, size_t count, bool* added) {
+    if (!m_bNoDuplicates) {
+        size_t bytes = 0;
+        for (size_t i = 0; i < count; ++i)
+            bytes += names[i].size();
+        m_bytes.Reserve(m_bytes.size() + bytes);
+        for (size_t i = 0; i < count; ++i) {
+            AppendUnchecked(names[i]);
+            if (added)
+                added[i] = true;
+        }
+        return count;
+    }
+    size_t n = 0;
+    uint64_t hashes[kBatch];
+    for (size_t start = 0; start < count; start += kBatch) {
+        const size_t end = start + kBatch < count ? start + kBatch : count;
+        GrowIndexIfNeeded(end - start);
+        // Hash the whole batch and start loading each home slot before the first
+        // lookup, so the cache misses of the batch overlap.
+        for (size_t i = start; i < end; ++i) {
+            hashes[i - start] = FoldedHash(names[i]);
+            Prefetch(&m_slots[HomeSlot(static_cast<uint32_t>(hashes[i - start] >> 32))]);
+        }
+        for (size_t i = start; i < end; ++i) {
+            const uint64_t h = hashes[i - start];
+            const bool isNew = Lookup(names[i], h) < 0;
+            if (isNew) {
+                const auto index = static_cast<uint32_t>(GetSize());
+                AppendUnchecked(names[i]);
+                InsertSlot(index, static_cast<uint32_t>(h >> 32));
+                ++n;
+            }
+            if (added)
+                added[i] = isNew;
+        }
+    }
+    return n;
+}
+
+int64_t CSerStringArray::FindName(std::string_view name) const {
+    if (m_bNoDuplicates && !m_slots.empty())
+        return Lookup(name, FoldedHash(name));
+    for (size_t i = 0; i < GetSize(); ++i)
+        if (EqualsIgnoreCase(ItemView(i), name))
+            return static_cast<int64_t>(i);
+    return -1;
+}
+
+// Backward-shift deletion keeps every probe run unbroken.
+void CSerStringArray::EraseSlotOf(size_t index) {
+    const size_t mask = SlotCount() - 1;
+    const uint32_t tag = static_cast<uint32_t>(FoldedHash(ItemView(index)) >> 32);
+    size_t i = HomeSlot(tag);
+    while (m_slots[i].index1 != index + 1) {
+        if (m_slots[i].index1 == 0)
+            return;  // an unindexed duplicate
+        i = (i + 1) & mask;
+    }
+    for (size_t j = (i + 1) & mask;; j = (j + 1) & mask) {
+        if (m_slots[j].index1 == 0)
+            break;
+        const size_t home = HomeSlot(m_slots[j].tag);
+        // Move j into the hole at i unless its home lies cyclically in (i, j].
+        const bool stays = (i <= j) ? (i < home && home <= j) : (i < home || home <= j);
+        if (!stays) {
+            m_slots[i] = m_slots[j];
+            i = j;
+        }
+    }
+    m_slots[i] = Slot{0, 0};
+    --m_used;
+}
+
+void CSerStringArray::RemoveAt(size_t index) {
+    const bool indexed = m_bNoDuplicates && !m_slots.empty();
+    if (indexed)
+        EraseSlotOf(index);
+    const uint64_t begin = m_offsets[index];
+    const uint64_t len = m_offsets[index + 1] - begin;
+    m_bytes.Erase(static_cast<size_t>(begin), static_cast<size_t>(len));
+    m_offsets.Erase(index, 1);
+    for (size_t i = index; i < m_offsets.size(); ++i)
+        m_offsets[i] -= len;
+    if (indexed) {
+        if (m_bUnindexedDuplicates) {
+            // A later equal name may now be the first: index afresh.
+            m_bUnindexedDuplicates = false;
+            m_slots.clear();
+            RebuildIndex(m_bits);
+            return;
+        }
+        for (size_t i = 0; i < m_slots.size(); ++i)
+            if (m_slots[i].index1 > index + 1)
+                --m_slots[i].index1;
+    }
+}
+
+bool CSerStringArray::RemoveName(std::string_view name) {
+    const int64_t i = FindName(name);
+    if (i < 0)
+        return false;
+    RemoveAt(static_cast<size_t>(i));
+    return true;
+}
+
+void CSerStringArray::RemoveAll() {
+    m_bytes.Release();
+    m_offsets.Release();
+    m_offsets.push_back(0);
+    m_slots.Release();
+    m_bits = 0;
+    m_used = 0;
+    m_bUnindexedDuplicates = false;
+}
+
+void CSerStringArray::SetCurrent(int64_t index) {
+    m_nCurrent = (index >= 0 && static_cast<uint64_t>(index) < GetSize())
+                     ? static_cast<int32_t>(index)
+                     : -1;
+}
+
+void CSerStringArray::SetNoDuplicates(bool noDuplicates) {
+    if (noDuplicates == m_bNoDuplicates)
+        return;
+    m_bNoDuplicates = noDuplicates;
+    m_slots.Release();
+    m_bits = 0;
+    m_used = 0;
+    m_bUnindexedDuplicates = false;
+    if (noDuplicates && !IsEmpty())
+        GrowIndexIfNeeded(0);
+}
+
+void CSerStringArray::Reserve(size_t names, size_t bytes) {
+    m_offsets.Reserve(m_offsets.size() + names);
+    m_bytes.Reserve(m_bytes.size() + bytes);
+    if (m_bNoDuplicates)
+        GrowIndexIfNeeded(names);
+}
+
+size_t CSerStringArray::MemoryBytes() const {
+    return m_bytes.capacity() + m_offsets.capacity() * sizeof(uint64_t) +
+           m_slots.capacity() * sizeof(Slot);
+}
+
+void CSerStringArray::Serialize(Archive& ar) {
+    if (ar.IsStoring())
+        Store(ar);
+    else
+        Load(ar);
+}
+
+void CSerStringArray::Store(Archive& ar) const {
+    const size_t n = GetSize();
+    if (n > std::numeric_limits<uint32_t>::max())
+        throw ArchiveError("too many names for one list record");
+    ar.WriteU32(static_cast<uint32_t>(n));
+    ar.WriteU32(static_cast<uint32_t>(m_nCurrent));
+    for (size_t i = 0; i < n; ++i)
+        ar.WriteString(ItemView(i));
+}
+
+void CSerStringArray::Load(Archive& ar) {
+    RemoveAll();
+    uint32_t count = 0;
+    uint32_t stored = 0;
+    if (!ar.ReadU32(count) || !ar.ReadU32(stored)) {
+        ar.ReportEndOfData();
+        count = 0;
+        stored = static_cast<uint32_t>(-1);
+    }
+    // Every record takes at least one byte, so the stream's remaining size
+    // bounds what a (possibly damaged) count may reserve.
+    if (count) {
+        uint64_t hint = count;
+        if (auto rest = ar.RemainingHint())
+            hint = std::min<uint64_t>(hint, *rest);
+        Reserve(static_cast<size_t>(hint), 0);
+    }
+
+    // Read records into a small staging area, then add them as a batch.
+    std::string staging;
+    std::vector<size_t> ends;
+    std::vector<std::string_view> views;
+    ends.reserve(kBatch * 4);
+    views.reserve(kBatch * 4);
+    bool ended = false;
+    uint64_t left = count;
+    while (left && !ended) {
+        staging.clear();
+        ends.clear();
+        while (left && ends.size() < kBatch * 4 && staging.size() < (size_t{1} << 20)) {
+            if (!ar.ReadStringAppend(staging)) {
+                ended = true;
+                break;
+            }
+            ends.push_back(staging.size());
+            --left;
+        }
+        views.clear();
+        size_t begin = 0;
+        for (size_t e : ends) {
+            views.emplace_back(staging.data() + begin, e - begin);
+            begin = e;
+        }
+        AddNames(views.data(), views.size());
+    }
+    if (ended)
+        ar.ReportEndOfData();
+    SetCurrent(static_cast<int32_t>(stored));
+}
+
+}  // namespace velkarn

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/PodBuffer.h"
+
+namespace velkarn {
+
+class Archive;
+
+// An ordered list of byte strings with a current index and a no-duplicates
+// flag. The names live in one byte buffer with an offset per name; a list that
+// refuses duplicates keeps an open-addressing index of the case-folded names so
+// that AddName and FindName cost O(1) on average, with the same results as a
+// comparison against every element.
+class CSerStringArray {
+public:
+    explicit CSerStringArray(bool noDuplicates = true);
+    CSerStringArray(const CSerStringArray&) = default;
+    CSerStringArray(CSerStringArray&&) noexcept = default;
+    CSerStringArray& operator=(const CSerStringArray&) = default;
+    CSerStringArray& operator=(CSerStringArray&&) noexcept = default;
+    ~CSerStringArray() = default;
+
+    void Swap(CSerStringArray& other) noexcept;
+
+    size_t GetSize() const { return m_offsets.size() - 1; }
+    bool IsEmpty() const { return GetSize() == 0; }
+
+    // A copy of the element, or an empty string for an index outside the list.
+    std::string GetItem(int64_t index) const;
+    // The element's bytes; valid until the list next changes.
+    std::string_view ItemView(size_t index) const {
+        return {m_bytes.data() + m_offsets[index],
+                static_cast<size_t>(m_offsets[index + 1] - m_offsets[index])};
+    }
+
+    // Appends the name unchanged; a list without duplicates refuses a name equal
+    // to one already present, ignoring the case of A-Z.
+    bool AddName(std::string_view name);
+    // The same for a run of names, with the index lookups overlapped. Returns the
+    // number added; added[i], when given, tells whether names[i] was added.
+    size_t AddNames(const std::string_view* names, size_t count, bool* added = nullptr);
+
+    // The index of the first element equal to the name ignoring case, or -1.
+    int64_t FindName(std::string_view name) const;
+    // Removes the first element equal to the name ignoring case.
+    bool RemoveName(std::string_view name);
+    void RemoveAt(size_t index);
+    void RemoveAll();
+
+    void SetCurrent(int64_t index);
+    int32_t GetCurrent() const { return m_nCurrent; }
+
+    bool NoDuplicates() const { return m_bNoDuplicates; }
+    // Switching the rule on keeps every element but indexes only the first of
+    // equal ones, so FindName still returns the first.
+    void SetNoDuplicates(bool noDuplicates);
+
+    // Room for this many more names holding this many more bytes in all.
+    void Reserve(size_t names, size_t bytes);
+
+    // Stores or loads the list record, as the archive's direction says. On
+    // loading, end of data is reported to the archive and the list keeps what
+    // it read.
+    void Serialize(Archive& ar);
+    void Store(Archive& ar) const;
+    void Load(Archive& ar);
+
+    // Bytes held by the list's own structures (buffers and index), and the
+    // bytes of the names themselves.
+    size_t MemoryBytes() const;
+    size_t NameBytes() const { return static_cast<size_t>(m_offsets[GetSize()]); }
+
+    int32_t m_nCurrent = -1;
+
+private:
+    struct Slot {
+        uint32_t index1;  // element index + 1; 0 marks an empty slot
+        uint32_t tag;     // the top 32 bits of the name's hash
+    };
+
+    void AppendUnchecked(std::string_view name);
+    int64_t Lookup(std::string_view name, uint64_t hash) const;
+    void InsertSlot(uint32_t index, uint32_t tag);
+    void EraseSlotOf(size_t index);
+    void GrowIndexIfNeeded(size_t extra);
+    void RebuildIndex(unsigned bits);
+    size_t SlotCount() const { return m_slots.size(); }
+    size_t HomeSlot(uint32_t tag) const { return m_bits ? tag >> (32 - m_bits) : 0; }
+
+    bool m_bNoDuplicates;
+    // Set when the rule was switched on over a list that held equal names; the
+    // later ones are not in the index.
+    bool m_bUnindexedDuplicates = false;
+    PodBuffer<char> m_bytes;
+    PodBuffer<uint64_t> m_offsets;  // size + 1 entries; name i is [offsets[i], offsets[i+1])
+    PodBuffer<Slot> m_slots;
+    unsigned m_bits = 0;            // m_slots holds 2^m_bits slots when indexed
+    size_t m_used = 0;              // slots in use
+};
+
+}  // namespace velkarn

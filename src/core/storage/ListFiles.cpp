@@ -1,0 +1,102 @@
+#include "storage/ListFiles.h"
+
+#include <atomic>
+#include <chrono>
+#include <system_error>
+
+#include "engine/EngineState.h"
+#include "storage/Archive.h"
+
+namespace fs = std::filesystem;
+
+namespace velkarn {
+
+namespace {
+
+fs::path TempPathBeside(const fs::path& path) {
+    static std::atomic<unsigned> serial{0};
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    fs::path tmp = path;
+    tmp += ".tmp" + std::to_string(stamp) + "-" + std::to_string(serial++);
+    return tmp;
+}
+
+bool IsReadOnlyFile(const fs::path& path) {
+    std::error_code ec;
+    const auto st = fs::status(path, ec);
+    if (ec || !fs::exists(st))
+        return false;
+    return (st.permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+}  // namespace
+
+bool SaveListRecords(const fs::path& path, std::initializer_list<const CSerStringArray*> lists,
+                     std::mutex* lock) {
+    if (IsReadOnlyFile(path))
+        return false;
+    const fs::path tmp = TempPathBeside(path);
+    FileSink sink(tmp);
+    if (!sink.IsOpen())
+        return false;
+    try {
+        {
+            Archive ar(sink);
+            for (const CSerStringArray* list : lists) {
+                std::unique_lock<std::mutex> guard;
+                if (lock)
+                    guard = std::unique_lock<std::mutex>(*lock);
+                list->Store(ar);
+            }
+            ar.Close();
+        }
+        sink.Close();
+        std::error_code ec;
+        fs::rename(tmp, path, ec);
+        if (ec)
+            throw ArchiveError(ec.message());
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(tmp, ignored);
+        throw;
+    }
+    return true;
+}
+
+LoadResult LoadListRecords(const fs::path& path, std::initializer_list<CSerStringArray*> lists) {
+    LoadResult result;
+    FileSource source(path);
+    if (!source.IsOpen())
+        return result;
+    result.opened = true;
+    Archive ar(source);
+    for (CSerStringArray* list : lists)
+        list->Serialize(ar);
+    result.messages = ar.Messages();
+    return result;
+}
+
+bool SaveListsFile(const fs::path& path, const CSerStringArray& input,
+                   const CSerStringArray& output) {
+    return SaveListRecords(path, {&input, &output});
+}
+
+bool SaveListsFile(const fs::path& path, EngineState& engine) {
+    return SaveListRecords(path, {&engine.m_input, &engine.m_output}, &engine.m_lock);
+}
+
+LoadResult LoadListsFile(const fs::path& path, CSerStringArray& input, CSerStringArray& output) {
+    return LoadListRecords(path, {&input, &output});
+}
+
+LoadResult LoadWordLists(const fs::path& path, CSerStringArray& start, CSerStringArray& end,
+                         CSerStringArray& any) {
+    return LoadListRecords(path, {&start, &end, &any});
+}
+
+bool SaveWordLists(const fs::path& path, const CSerStringArray& start, const CSerStringArray& end,
+                   const CSerStringArray& any) {
+    return SaveListRecords(path, {&start, &end, &any});
+}
+
+}  // namespace velkarn

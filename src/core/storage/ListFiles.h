@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/SerStringArray.h"
+
+namespace velkarn {
+
+struct EngineState;
+
+inline constexpr std::string_view kListsFileName = "velkarn.dta";
+inline constexpr std::string_view kWordListsFileName = "velkarn.flt";
+
+// What a load of list records found.
+struct LoadResult {
+    bool opened = false;                // false: no file (or not readable); lists untouched
+    std::vector<std::string> messages;  // one end-of-data message per list that was cut short
+};
+
+// Writes the lists as list records one after another. The file is replaced
+// atomically: the records go to a temporary file beside it, which is renamed
+// over the old file only when everything was written, so a failed save leaves
+// the old file whole. Returns false (and writes nothing) when the file cannot
+// be created or the existing file is read-only. Throws ArchiveError when
+// writing fails after the file was opened. When lock is given it is held while
+// each list is written.
+bool SaveListRecords(const std::filesystem::path& path,
+                     std::initializer_list<const CSerStringArray*> lists,
+                     std::mutex* lock = nullptr);
+
+// Reads one list record into each list in turn. When the file cannot be opened
+// the lists keep their contents.
+LoadResult LoadListRecords(const std::filesystem::path& path,
+                           std::initializer_list<CSerStringArray*> lists);
+
+// The saved lists file: the input list, then the output list.
+bool SaveListsFile(const std::filesystem::path& path, const CSerStringArray& input,
+                   const CSerStringArray& output);
+bool SaveListsFile(const std::filesystem::path& path, EngineState& engine);
+LoadResult LoadListsFile(const std::filesystem::path& path, CSerStringArray& input,
+                         CSerStringArray& output);
+
+// The word lists file: start words, end words, any words (in this order).
+LoadResult LoadWordLists(const std::filesystem::path& path, CSerStringArray& start,
+                         CSerStringArray& end, CSerStringArray& any);
+bool SaveWordLists(const std::filesystem::path& path, const CSerStringArray& start,
+                   const CSerStringArray& end, const CSerStringArray& any);
+
+}  // namespace velkarn

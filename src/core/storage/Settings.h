@@ -1,0 +1,131 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "storage/ProfileStore.h"
+
+namespace velkarn {
+
+// Every value the program keeps in the settings store, with its kind and the
+// default every reader uses. This is the one table of them.
+
+enum class SettingKind { Integer, String };
+
+struct SettingDef {
+    std::string_view section;  // empty for the list appearance values (one section per list)
+    std::string_view name;
+    SettingKind kind;
+    int intDefault;
+    std::string_view strDefault;
+};
+
+namespace settings {
+
+inline constexpr std::string_view kOrganization = "Quorvel Technologies";
+inline constexpr std::string_view kApplication = "velkarn";
+
+inline constexpr std::string_view kSectionSettings = "Settings";
+inline constexpr std::string_view kSectionFilePath = "File Path";
+
+// The separators of imported text when the setting is missing (CR and LF are
+// always added to these).
+inline constexpr std::string_view kDefaultTokens = " #;:,!^*/={}()+&%$@~\"'<>_?|\\`[]";
+
+constexpr SettingDef Int(std::string_view section, std::string_view name, int def) {
+    return {section, name, SettingKind::Integer, def, {}};
+}
+constexpr SettingDef Str(std::string_view section, std::string_view name, std::string_view def) {
+    return {section, name, SettingKind::String, 0, def};
+}
+
+// Section "Settings".
+inline constexpr SettingDef kMinimize = Int(kSectionSettings, "Minimize", 0);
+inline constexpr SettingDef kTextParseTokenString =
+    Str(kSectionSettings, "Text Parse Token String", kDefaultTokens);
+inline constexpr SettingDef kIgnoreChars = Str(kSectionSettings, "Ignore Chars", "-xyz");
+inline constexpr SettingDef kMaxChars = Str(kSectionSettings, "Max Chars", "20");
+inline constexpr SettingDef kMinChars = Str(kSectionSettings, "Min Chars", "5");
+inline constexpr SettingDef kIgnoreDoubleChar = Int(kSectionSettings, "Ignore Double Char", 0);
+inline constexpr SettingDef kStartFilter = Int(kSectionSettings, "Start Filter", 0);
+inline constexpr SettingDef kEndFilter = Int(kSectionSettings, "End Filter", 0);
+inline constexpr SettingDef kAnyFilter = Int(kSectionSettings, "Any Filter", 0);
+inline constexpr SettingDef kQualifyNames = Int(kSectionSettings, "Proc-Qualify Names", 1);
+inline constexpr SettingDef kStripTld = Int(kSectionSettings, "Proc-Strip TLD", 0);
+inline constexpr SettingDef kAddAtStart = Int(kSectionSettings, "Proc-Add At Start", 0);
+inline constexpr SettingDef kStartWord = Str(kSectionSettings, "Proc-Start Word", "");
+inline constexpr SettingDef kAddAtEnd = Int(kSectionSettings, "Proc-Add At End", 0);
+inline constexpr SettingDef kEndWord = Str(kSectionSettings, "Proc-End Word", "");
+inline constexpr SettingDef kAppendFullDomain =
+    Int(kSectionSettings, "Proc-Append Full Domain", 1);
+
+inline constexpr std::array<SettingDef, 16> kSettingsSection = {
+    kMinimize,     kTextParseTokenString, kIgnoreChars, kMaxChars,  kMinChars,
+    kIgnoreDoubleChar, kStartFilter,      kEndFilter,   kAnyFilter, kQualifyNames,
+    kStripTld,     kAddAtStart,           kStartWord,   kAddAtEnd,  kEndWord,
+    kAppendFullDomain};
+
+// Section "File Path": the choosers' remembered folder, named after their
+// default extension.
+inline constexpr SettingDef kFilePathTxt = Str(kSectionFilePath, "txt", "");
+
+// The list appearance sections, one per list, each with the same 21 values.
+inline constexpr std::string_view kSectionInputList = "Input List";
+inline constexpr std::string_view kSectionOutputList = "Output List";
+inline constexpr std::string_view kSectionStartWordList = "Start Word List";
+inline constexpr std::string_view kSectionEndWordList = "End Word List";
+inline constexpr std::string_view kSectionAnyWordList = "Any Word List";
+
+inline constexpr SettingDef kRowColor1 = Int({}, "Row Color-1", 16777215);
+inline constexpr SettingDef kRowColor2 = Int({}, "Row Color-2", 16777200);
+inline constexpr SettingDef kRowColor3 = Int({}, "Row Color-3", 15790320);
+inline constexpr SettingDef kRowHeight = Int({}, "Row Height", 130);
+inline constexpr SettingDef kTextColor1 = Int({}, "Text Color-1", 255);
+inline constexpr SettingDef kTextColor2 = Int({}, "Text Color-2", 128);
+inline constexpr SettingDef kFontHeight = Int({}, "Font lfHeight", 14);
+inline constexpr SettingDef kFontWidth = Int({}, "Font lfWidth", 0);
+inline constexpr SettingDef kFontEscapement = Int({}, "Font lfEscapement", 0);
+inline constexpr SettingDef kFontOrientation = Int({}, "Font lfOrientation", 0);
+inline constexpr SettingDef kFontWeight = Int({}, "Font lfWeight", 400);
+inline constexpr SettingDef kFontItalic = Int({}, "Font lfItalic", 0);
+inline constexpr SettingDef kFontUnderline = Int({}, "Font lfUnderline", 0);
+inline constexpr SettingDef kFontStrikeOut = Int({}, "Font lfStrikeOut", 0);
+inline constexpr SettingDef kFontCharSet = Int({}, "Font lfCharSet", 0);
+inline constexpr SettingDef kFontOutPrecision = Int({}, "Font lfOutPrecision", 0);
+inline constexpr SettingDef kFontClipPrecision = Int({}, "Font lfClipPrecision", 0);
+inline constexpr SettingDef kFontQuality = Int({}, "Font lfQuality", 0);
+inline constexpr SettingDef kFontPitchAndFamily = Int({}, "Font lfPitchAndFamily", 0);
+inline constexpr SettingDef kFontFaceName = Str({}, "Font lfFaceName", "Arial");
+inline constexpr SettingDef kFontColor = Int({}, "Font Color", 0);
+
+inline constexpr std::array<SettingDef, 21> kAppearance = {
+    kRowColor1,       kRowColor2,        kRowColor3,         kRowHeight,      kTextColor1,
+    kTextColor2,      kFontHeight,       kFontWidth,         kFontEscapement, kFontOrientation,
+    kFontWeight,      kFontItalic,       kFontUnderline,     kFontStrikeOut,  kFontCharSet,
+    kFontOutPrecision, kFontClipPrecision, kFontQuality,     kFontPitchAndFamily,
+    kFontFaceName,    kFontColor};
+
+// Reads a value with its default. The section argument is for the appearance
+// values, whose section is the list's.
+inline int ReadInt(const ProfileStore& store, const SettingDef& def,
+                   std::string_view section = {}) {
+    return store.GetProfileInt(section.empty() ? def.section : section, def.name, def.intDefault);
+}
+inline std::string ReadString(const ProfileStore& store, const SettingDef& def,
+                              std::string_view section = {}) {
+    return store.GetProfileString(section.empty() ? def.section : section, def.name,
+                                  def.strDefault);
+}
+inline bool Write(ProfileStore& store, const SettingDef& def, int value) {
+    return store.WriteProfileInt(def.section, def.name, value);
+}
+inline bool Write(ProfileStore& store, const SettingDef& def, std::string_view value) {
+    return store.WriteProfileString(def.section, def.name, value);
+}
+
+// A value of section "Settings" by its stored name, or nullptr.
+const SettingDef* FindSetting(std::string_view name);
+
+}  // namespace settings
+}  // namespace velkarn

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace velkarn {
+
+enum class MsgButtons { Ok, YesNoCancel };
+enum class MsgAnswer { Ok, Yes, No, Cancel };
+
+// A message box with the application name as caption and the warning icon.
+// Tests queue answers: while one is queued no window is shown, and the
+// text is recorded instead.
+MsgAnswer ShowMessageBox(QWidget* parent, const QString& text,
+                         MsgButtons buttons = MsgButtons::Ok);
+
+namespace testing {
+void QueueMessageBoxAnswer(MsgAnswer answer);
+// Texts of the boxes answered from the queue, oldest first; cleared by the call.
+QStringList TakeMessageBoxTexts();
+void ClearMessageBoxQueue();
+}  // namespace testing
+
+}  // namespace velkarn

@@ -1,0 +1,173 @@
+#include "engine/SerStringArray.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/CaseFold.h"
+
+using velkarn::CSerStringArray;
+
+TEST(SerStringArray, GetItemOutsideTheListIsEmpty) {
+    CSerStringArray list;
+    list.AddName("a.com");
+    EXPECT_EQ(list.GetItem(0), "a.com");
+    EXPECT_EQ(list.GetItem(-1), "");
+    EXPECT_EQ(list.GetItem(1), "");
+    EXPECT_EQ(list.GetItem(INT64_MIN), "");
+}
+
+TEST(SerStringArray, DuplicatesIgnoreCaseOfAsciiLettersOnly) {
+    CSerStringArray unique(true);
+    CSerStringArray input(false);
+    for (CSerStringArray* l : {&unique, &input})
+        ASSERT_TRUE(l->AddName("example.COM"));
+    EXPECT_FALSE(unique.AddName("Example.com"));
+    EXPECT_TRUE(input.AddName("Example.com"));
+    EXPECT_EQ(unique.GetSize(), 1u);
+    EXPECT_EQ(input.GetSize(), 2u);
+    EXPECT_EQ(input.GetItem(1), "Example.com");  // appended unchanged
+
+    // Bytes outside A-Z compare exactly: neither '@'/'`' nor the Latin-1 or
+    // UTF-8 letters fold.
+    EXPECT_TRUE(unique.AddName("@x"));
+    EXPECT_TRUE(unique.AddName("`x"));
+    EXPECT_TRUE(unique.AddName("\xC4.de"));
+    EXPECT_TRUE(unique.AddName("\xE4.de"));
+    EXPECT_TRUE(unique.AddName("[x"));
+    EXPECT_TRUE(unique.AddName("{x"));
+    EXPECT_FALSE(unique.AddName("@X"));
+    // Long names are folded in eight-byte steps, with a tail.
+    EXPECT_TRUE(unique.AddName("ABCDEFGHIJKLMNOPQRSTUVWXYZ.example.com"));
+    EXPECT_FALSE(unique.AddName("abcdefghijklmnopqrstuvwxyz.EXAMPLE.COM"));
+    EXPECT_TRUE(unique.AddName("abcdefghijklmnopqrstuvwxyz.EXAMPLE.CON"));
+    EXPECT_TRUE(unique.AddName(""));
+    EXPECT_FALSE(unique.AddName(""));
+}
+
+TEST(SerStringArray, RemoveNameRemovesTheFirstEqualElement) {
+    for (bool noDup : {false, true}) {
+        CSerStringArray list(false);
+        list.AddName("a.com");
+        list.AddName("example.com");
+        list.AddName("Example.com");
+        list.AddName("b.com");
+        list.SetNoDuplicates(noDup);
+        EXPECT_EQ(list.FindName("EXAMPLE.COM"), 1);
+        EXPECT_TRUE(list.RemoveName("EXAMPLE.COM"));
+        ASSERT_EQ(list.GetSize(), 3u);
+        EXPECT_EQ(list.GetItem(1), "Example.com");
+        EXPECT_EQ(list.FindName("example.com"), 1);
+        EXPECT_EQ(list.FindName("B.COM"), 2);
+        EXPECT_FALSE(list.RemoveName("missing.com"));
+        EXPECT_EQ(list.GetSize(), 3u);
+    }
+}
+
+TEST(SerStringArray, SetCurrentKeepsOnlyIndexesInsideTheList) {
+    CSerStringArray list;
+    EXPECT_EQ(list.m_nCurrent, -1);
+    list.AddName("a");
+    list.AddName("b");
+    list.SetCurrent(1);
+    EXPECT_EQ(list.m_nCurrent, 1);
+    list.SetCurrent(2);
+    EXPECT_EQ(list.m_nCurrent, -1);
+    list.SetCurrent(0);
+    list.SetCurrent(-5);
+    EXPECT_EQ(list.m_nCurrent, -1);
+}
+
+TEST(SerStringArray, CopiesKeepNamesFlagAndCurrentIndex) {
+    CSerStringArray words(true);
+    words.AddName("net");
+    words.AddName("shop");
+    words.SetCurrent(1);
+    CSerStringArray copy(false);
+    copy = words;
+    EXPECT_TRUE(copy.NoDuplicates());
+    EXPECT_EQ(copy.m_nCurrent, 1);
+    EXPECT_FALSE(copy.AddName("NET"));
+    EXPECT_TRUE(words.AddName("web"));
+    EXPECT_EQ(copy.GetSize(), 2u);
+}
+
+// Every operation against a plain vector compared element by element: the
+// index must give exactly the results of a full scan, through growth, removal
+// from the middle and emptying.
+TEST(SerStringArray, MatchesAFullScanUnderRandomOperations) {
+    auto fold = [](std::string s) {
+        velkarn::ToLowerAscii(s);
+        return s;
+    };
+    for (bool noDup : {true, false}) {
+        std::mt19937 rng(noDup ? 7 : 11);
+        CSerStringArray list(noDup);
+        std::vector<std::string> model;
+        auto modelFind = [&](const std::string& name) -> int64_t {
+            for (size_t i = 0; i < model.size(); ++i)
+                if (fold(model[i]) == fold(name))
+                    return static_cast<int64_t>(i);
+            return -1;
+        };
+        auto randomName = [&] {
+            std::string s;
+            const int len = static_cast<int>(rng() % 20);
+            for (int i = 0; i < len; ++i)
+                s.push_back("aAbB.-9\xC4"[rng() % 8]);
+            return s;
+        };
+        for (int step = 0; step < 20000; ++step) {
+            const std::string name = randomName();
+            const unsigned op = rng() % 10;
+            if (op < 6) {
+                const bool expect = !noDup || modelFind(name) < 0;
+                ASSERT_EQ(list.AddName(name), expect) << name;
+                if (expect)
+                    model.push_back(name);
+            } else if (op < 8) {
+                const int64_t at = modelFind(name);
+                ASSERT_EQ(list.RemoveName(name), at >= 0);
+                if (at >= 0)
+                    model.erase(model.begin() + at);
+            } else if (op < 9) {
+                ASSERT_EQ(list.FindName(name), modelFind(name)) << name;
+            } else if (step % 5000 == 4999) {
+                list.RemoveAll();
+                model.clear();
+            }
+        }
+        ASSERT_EQ(list.GetSize(), model.size());
+        for (size_t i = 0; i < model.size(); ++i)
+            ASSERT_EQ(list.GetItem(static_cast<int64_t>(i)), model[i]);
+    }
+}
+
+TEST(SerStringArray, BatchAddDropsDuplicatesInsideTheBatchToo) {
+    CSerStringArray list(true);
+    list.AddName("b.com");
+    std::vector<std::string_view> names = {"a.com", "B.COM", "c.com", "A.com", "d.com"};
+    bool added[5];
+    EXPECT_EQ(list.AddNames(names.data(), names.size(), added), 3u);
+    EXPECT_TRUE(added[0]);
+    EXPECT_FALSE(added[1]);
+    EXPECT_TRUE(added[2]);
+    EXPECT_FALSE(added[3]);
+    EXPECT_TRUE(added[4]);
+    EXPECT_EQ(list.GetItem(1), "a.com");
+    EXPECT_EQ(list.GetItem(3), "d.com");
+}
+
+TEST(SerStringArray, SwitchingTheRuleOnIndexesTheFirstOfEqualNames) {
+    CSerStringArray list(false);
+    for (const char* n : {"x.com", "y.com", "X.COM"})
+        list.AddName(n);
+    list.SetNoDuplicates(true);
+    EXPECT_EQ(list.FindName("x.COM"), 0);
+    EXPECT_FALSE(list.AddName("x.com"));
+    EXPECT_TRUE(list.RemoveName("x.com"));
+    // The later copy is now the first and is found.
+    EXPECT_EQ(list.FindName("x.com"), 1);
+}
