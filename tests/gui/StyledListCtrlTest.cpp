@@ -193,24 +193,44 @@ TEST_F(StyledListTest, TagsAreNotDrawnAndAnUnclosedTagHidesTheRest) {
 
 TEST_F(StyledListTest, AmpersandIsShownAndLongTextEndsBeforeTheColumnEdge) {
     UseBigBoldFont();
-    SetRows({"W&W", "WW", std::string(300, 'm')});
+    SetRows({"W&W", "WW", std::string(300, 'l')});
     const QImage image = Render();
+    // Ink of a row's name: the rightmost column, and the height of the ink in
+    // the given pixel columns.
+    auto isInk = [&](int row, int x, int y) {
+        return ColorDistance(image.pixelColor(x, y), Background(image, row)) > 60;
+    };
     auto inkRight = [&](int row) {
         const QRect cell = Cell(row, 1);
-        const QColor background = Background(image, row);
         int right = -1;
         for (int x = cell.left(); x <= cell.right(); ++x)
             for (int y = cell.top(); y <= cell.bottom(); ++y)
-                if (ColorDistance(image.pixelColor(x, y), background) > 60)
+                if (isInk(row, x, y))
                     right = x;
         return right;
     };
+    auto inkHeight = [&](int row, int fromX, int toX) {
+        const QRect cell = Cell(row, 1);
+        int top = cell.bottom() + 1;
+        int bottom = cell.top() - 1;
+        for (int x = fromX; x <= toX; ++x)
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                if (isInk(row, x, y)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return bottom - top + 1;
+    };
     // "&" takes its own width instead of underlining the next letter.
     EXPECT_GT(inkRight(0) - inkRight(1), 5);
-    // The long name stops short of the column's inner margin (with an ellipsis).
+    // The long name stops short of the column's inner margin and ends in an
+    // ellipsis: low dots, not the tall strokes of its letters.
     const int margin = 2 * m_list.fontMetrics().horizontalAdvance(QLatin1Char(' '));
-    EXPECT_LT(inkRight(2), Cell(2, 1).right() - margin + 2);
-    EXPECT_GT(inkRight(2), Cell(2, 1).right() - margin - 40);
+    const int right = inkRight(2);
+    EXPECT_LT(right, Cell(2, 1).right() - margin + 2);
+    EXPECT_GT(right, Cell(2, 1).right() - margin - 40);
+    const int letters = inkHeight(2, Cell(2, 1).left(), Cell(2, 1).left() + 30);
+    EXPECT_LT(inkHeight(2, right - 3, right), letters / 2);
 }
 
 TEST_F(StyledListTest, RowHeightIsTheFontHeightTimesThePercentage) {
