@@ -209,8 +209,10 @@ void CMainDlg::CreateControls() {
 }
 
 bool CMainDlg::OnInitDialog() {
-    // There is no window menu to add "&About Larkspan" to on this platform;
-    // IDM_ABOUTBOX stays in OnSysCommand for the platforms that have one.
+    // Qt gives no access to the window menu, so "&About Larkspan" cannot be
+    // appended to it; IDM_ABOUTBOX stays in OnSysCommand for a platform layer
+    // that can. The window system draws the minimised window and the drag
+    // image from the window icon, large and small alike.
     setWindowIcon(m_hIcon);
 
     SetupListView(*m_pInputView, settings::kSectionInputList.data());
