@@ -136,7 +136,8 @@ size_t CSerStringArray::AddNames(const std::string_view* names, size_t count, bo
         size_t bytes = 0;
         for (size_t i = 0; i < count; ++i)
             bytes += names[i].size();
-        m_bytes.Reserve(m_bytes.size() + bytes);
+        m_bytes.ReserveMore(bytes);
+        m_offsets.ReserveMore(count);
         for (size_t i = 0; i < count; ++i) {
             AppendUnchecked(names[i]);
             if (added)
