@@ -1,0 +1,83 @@
+// The filter run from a file of names to a file of names, for comparison with
+// other tools: filter_driver INPUT OUTPUT
+// Loads the names (one per line), runs the filter with the default settings
+// and writes the output list one name per line. Prints the time of each phase.
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "engine/EngineState.h"
+#include "engine/FilterRun.h"
+#include "engine/ImportNames.h"
+#include "storage/MemoryProfileStore.h"
+
+using namespace velkarn;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: filter_driver INPUT OUTPUT\n");
+        return 2;
+    }
+    const auto t0 = Clock::now();
+    EngineState engine;
+    {
+        std::FILE* f = std::fopen(argv[1], "rb");
+        if (!f) {
+            std::perror(argv[1]);
+            return 1;
+        }
+        std::string text;
+        std::fseek(f, 0, SEEK_END);
+        text.resize(static_cast<size_t>(std::ftell(f)));
+        std::fseek(f, 0, SEEK_SET);
+        const size_t got = std::fread(text.data(), 1, text.size(), f);
+        std::fclose(f);
+        text.resize(got);
+        ImportNames(engine.m_input, text, SeparatorSet::Exactly("\n"), &engine.m_lock);
+    }
+    const auto t1 = Clock::now();
+
+    MemoryProfileStore store;  // every setting at its default
+    const CSerStringArray none(true);
+    if (!StartFilterRun(engine, store, none, none, none)) {
+        std::fprintf(stderr, "filter_driver: the worker did not start\n");
+        return 1;
+    }
+    WaitForFilterRun(engine);
+    const auto t2 = Clock::now();
+
+    std::FILE* out = std::fopen(argv[2], "wb");
+    if (!out) {
+        std::perror(argv[2]);
+        return 1;
+    }
+    std::string chunk;
+    chunk.reserve(1 << 20);
+    const CSerStringArray& list = engine.m_output;
+    for (size_t i = 0; i < list.GetSize(); ++i) {
+        chunk += list.ItemView(i);
+        chunk.push_back('\n');
+        if (chunk.size() >= (1 << 20) - 4096) {
+            std::fwrite(chunk.data(), 1, chunk.size(), out);
+            chunk.clear();
+        }
+    }
+    std::fwrite(chunk.data(), 1, chunk.size(), out);
+    if (std::fclose(out) != 0) {
+        std::perror(argv[2]);
+        return 1;
+    }
+    const auto t3 = Clock::now();
+    std::printf("names in %zu, out %zu\n", engine.m_input.GetSize(), list.GetSize());
+    std::printf("load %.3f s, run %.3f s, write %.3f s, total %.3f s\n", Seconds(t0, t1),
+                Seconds(t1, t2), Seconds(t2, t3), Seconds(t0, t3));
+    return 0;
+}
