@@ -80,44 +80,64 @@ FilterRules::FilterRules(const EngineState& s)
 }
 
 FilterVerdict FilterRules::Apply(std::string_view in, std::string& out) const {
-    // 1. Trim whitespace, lower-case.
+    out.resize(OutputRoom(in.size()));
+    size_t len = 0;
+    const FilterVerdict verdict = Apply(in, out.data(), len);
+    out.resize(len);
+    return verdict;
+}
+
+FilterVerdict FilterRules::Apply(std::string_view in, char* buf, size_t& outLen) const {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    // Non-zero when some byte of w equals c (exact as a yes/no answer).
+    auto hasByte = [](uint64_t w, unsigned char c) {
+        const uint64_t v = w ^ (kOnes * c);
+        return (v - kOnes) & ~v & (kOnes * 0x80);
+    };
+
+    // 1. Trim whitespace; copy and lower-case eight bytes at a time, noting on
+    // the way whether a slash or a 'w' occurs, which the qualify step needs.
     const char* b = in.data();
     const char* e = b + in.size();
     while (b < e && IsSpace(static_cast<unsigned char>(*b)))
         ++b;
     while (e > b && IsSpace(static_cast<unsigned char>(e[-1])))
         --e;
-    out.assign(b, static_cast<size_t>(e - b));
-    ToLowerAscii(out);
+    size_t n = static_cast<size_t>(e - b);
+    uint64_t slash = 0;
+    uint64_t w = 0;
+    for (size_t i = 0; i < n; i += 8) {
+        // The buffer has eight bytes to spare, so a short last block is stored whole.
+        const uint64_t word = FoldWord(n - i >= 8 ? LoadWord(b + i) : LoadTail(b + i, n - i));
+        std::memcpy(buf + i, &word, 8);
+        slash |= hasByte(word, '/');
+        w |= hasByte(word, 'w');
+    }
 
     // 2. Qualify: "http://", then "www.", then every slash. Without a slash
-    // there is no "http://" either.
-    if (m_bQualify && !out.empty()) {
-        char* p = out.data();
-        size_t n = out.size();
-        const bool slash = std::memchr(p, '/', n) != nullptr;
+    // there is no "http://", without a 'w' no "www.".
+    if (m_bQualify) {
         if (slash)
-            n = RemoveAll(p, n, "http://");
-        n = RemoveAll(p, n, "www.");
+            n = RemoveAll(buf, n, "http://");
+        if (w)
+            n = RemoveAll(buf, n, "www.");
         if (slash) {
-            size_t w = 0;
+            size_t k = 0;
             for (size_t r = 0; r < n; ++r)
-                if (p[r] != '/')
-                    p[w++] = p[r];
-            n = w;
+                if (buf[r] != '/')
+                    buf[k++] = buf[r];
+            n = k;
         }
-        out.resize(n);
     }
 
     // 3. Length, both bounds inclusive.
-    const auto len = static_cast<int64_t>(out.size());
+    const auto len = static_cast<int64_t>(n);
     if (len < m_nMin || len > m_nMax)
         return FilterVerdict::Length;
 
-    const auto* u = reinterpret_cast<const unsigned char*>(out.data());
-    const size_t n = out.size();
+    const auto* u = reinterpret_cast<const unsigned char*>(buf);
 
-    // 4. Forbidden bytes.
+    // 4. Forbidden bytes, taken as stored.
     if (m_bHasIgnore) {
         for (size_t i = 0; i < n; ++i)
             if (m_ignore[u[i]])
@@ -134,12 +154,12 @@ FilterVerdict FilterRules::Apply(std::string_view in, std::string& out) const {
     }
 
     // 6-8. Word tests, each judged by the word's first occurrence.
-    const std::string_view name(out);
+    const std::string_view name(buf, n);
     if (m_any.enabled) {
         bool hit = false;
-        for (const std::string& w : m_any.words) {
-            const int64_t p = Position(name, w);
-            if (0 < p && p < len - static_cast<int64_t>(w.size())) {
+        for (const std::string& word : m_any.words) {
+            const int64_t p = Position(name, word);
+            if (0 < p && p < len - static_cast<int64_t>(word.size())) {
                 hit = true;
                 break;
             }
@@ -149,8 +169,8 @@ FilterVerdict FilterRules::Apply(std::string_view in, std::string& out) const {
     }
     if (m_start.enabled) {
         bool hit = false;
-        for (const std::string& w : m_start.words) {
-            if (name.starts_with(w)) {  // first occurrence at 0
+        for (const std::string& word : m_start.words) {
+            if (name.starts_with(word)) {  // first occurrence at 0
                 hit = true;
                 break;
             }
@@ -160,9 +180,9 @@ FilterVerdict FilterRules::Apply(std::string_view in, std::string& out) const {
     }
     if (m_end.enabled) {
         bool hit = false;
-        for (const std::string& w : m_end.words) {
-            const int64_t p = Position(name, w);
-            if (p >= 0 && p == len - static_cast<int64_t>(w.size())) {
+        for (const std::string& word : m_end.words) {
+            const int64_t p = Position(name, word);
+            if (p >= 0 && p == len - static_cast<int64_t>(word.size())) {
                 hit = true;
                 break;
             }
@@ -171,18 +191,33 @@ FilterVerdict FilterRules::Apply(std::string_view in, std::string& out) const {
             return FilterVerdict::EndWords;
     }
 
+    auto hasDot = [&] {
+        for (size_t i = 0; i < n; ++i)
+            if (buf[i] == '.')
+                return true;
+        return false;
+    };
     // 9. Cut before the first full stop.
     if (m_bStripTld) {
-        const size_t dot = out.find('.');
-        if (dot != std::string::npos)
-            out.resize(dot);
+        for (size_t i = 0; i < n; ++i) {
+            if (buf[i] == '.') {
+                n = i;
+                break;
+            }
+        }
     }
     // 10. The start word as stored (neither trimmed nor lower-cased).
-    if (m_bAddAtStart)
-        out.insert(0, m_strStartWord);
+    if (m_bAddAtStart && !m_strStartWord.empty()) {
+        std::memmove(buf + m_strStartWord.size(), buf, n);
+        std::memcpy(buf, m_strStartWord.data(), m_strStartWord.size());
+        n += m_strStartWord.size();
+    }
     // 11. The end word, judged on the name as it is now.
-    if (m_bAddAtEnd && (!m_bAppendFullDomain || out.find('.') == std::string::npos))
-        out.append(m_strEndWord);
+    if (m_bAddAtEnd && (!m_bAppendFullDomain || !hasDot())) {
+        std::memcpy(buf + n, m_strEndWord.data(), m_strEndWord.size());
+        n += m_strEndWord.size();
+    }
+    outLen = n;
     return FilterVerdict::Passed;
 }
 

@@ -36,6 +36,13 @@ public:
     // between names, so it stops growing after the first few.
     FilterVerdict Apply(std::string_view in, std::string& out) const;
 
+    // The same into a buffer of at least OutputRoom(in.size()) bytes, for loops
+    // that keep one buffer for many names; len receives the output's length.
+    FilterVerdict Apply(std::string_view in, char* buf, size_t& len) const;
+    size_t OutputRoom(size_t inSize) const {
+        return inSize + m_strStartWord.size() + m_strEndWord.size() + 8;
+    }
+
 private:
     struct WordTest {
         // The filter is on and its list holds elements. When every element was

@@ -94,17 +94,16 @@ unsigned FilterThreadProc(EngineState* engine) {
             count = e.m_input.GetSize();
         }
 
-        // Buffers kept for the whole run, so a name costs no allocation.
+        // Buffers kept for the whole run, so a name costs no allocation. Each
+        // output name is written straight to the end of the batch's output bytes.
         std::string inBytes;
         std::vector<size_t> inEnds;
-        std::string outBytes;
+        std::vector<char> outBytes(4096);
         std::vector<size_t> outEnds;
         std::vector<std::string_view> outViews;
-        std::string name;
         inEnds.reserve(kRunBatch);
         outEnds.reserve(kRunBatch);
         outViews.reserve(kRunBatch);
-        name.reserve(256);
 
         bool stopped = false;
         for (size_t i = 0; i < count && !stopped;) {
@@ -123,8 +122,8 @@ unsigned FilterThreadProc(EngineState* engine) {
                 }
             }
 
-            outBytes.clear();
             outEnds.clear();
+            size_t used = 0;
             size_t begin = 0;
             for (size_t j = i; j < batchEnd; ++j) {
                 e.m_nProgress.store(static_cast<int32_t>(j * 100 / count),
@@ -136,9 +135,13 @@ unsigned FilterThreadProc(EngineState* engine) {
                 const size_t end = inEnds[j - i];
                 const std::string_view in(inBytes.data() + begin, end - begin);
                 begin = end;
-                if (rules.Apply(in, name) == FilterVerdict::Passed) {
-                    outBytes.append(name);
-                    outEnds.push_back(outBytes.size());
+                const size_t room = rules.OutputRoom(in.size());
+                if (outBytes.size() - used < room)
+                    outBytes.resize(2 * (used + room));
+                size_t len = 0;
+                if (rules.Apply(in, outBytes.data() + used, len) == FilterVerdict::Passed) {
+                    used += len;
+                    outEnds.push_back(used);
                 }
             }
 
