@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/EngineState.h"
@@ -29,19 +30,38 @@ int main(int argc, char* argv[]) {
     const auto t0 = Clock::now();
     EngineState engine;
     {
+        // Read in chunks through one buffer: fresh memory is slow to touch, and
+        // the names need it only once, in the list. A name cut by the end of a
+        // chunk moves to the start of the next.
         std::FILE* f = std::fopen(argv[1], "rb");
         if (!f) {
             std::perror(argv[1]);
             return 1;
         }
-        std::string text;
-        std::fseek(f, 0, SEEK_END);
-        text.resize(static_cast<size_t>(std::ftell(f)));
-        std::fseek(f, 0, SEEK_SET);
-        const size_t got = std::fread(text.data(), 1, text.size(), f);
+        const SeparatorSet lines = SeparatorSet::Exactly("\n");
+        std::string buf(size_t{4} << 20, '\0');
+        size_t carried = 0;
+        for (;;) {
+            const size_t got = std::fread(buf.data() + carried, 1, buf.size() - carried, f);
+            const size_t have = carried + got;
+            if (got == 0) {
+                ImportNames(engine.m_input, std::string_view(buf.data(), have), lines,
+                            &engine.m_lock);
+                break;
+            }
+            size_t cut = have;
+            while (cut > 0 && buf[cut - 1] != '\n')
+                --cut;
+            if (cut == 0) {
+                buf.resize(buf.size() * 2);  // a line longer than the buffer
+                carried = have;
+                continue;
+            }
+            ImportNames(engine.m_input, std::string_view(buf.data(), cut), lines, &engine.m_lock);
+            carried = have - cut;
+            std::memmove(buf.data(), buf.data() + cut, carried);
+        }
         std::fclose(f);
-        text.resize(got);
-        ImportNames(engine.m_input, text, SeparatorSet::Exactly("\n"), &engine.m_lock);
     }
     const auto t1 = Clock::now();
 
