@@ -1,10 +1,12 @@
 // The filter run from a file of names to a file of names, for comparison with
-// other tools: filter_driver INPUT OUTPUT
+// other tools: filter_driver INPUT OUTPUT [RUNS]
 // Loads the names (one per line), runs the filter with the default settings
 // and writes the output list one name per line. Prints the time of each phase.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -23,10 +25,13 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: filter_driver INPUT OUTPUT\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: filter_driver INPUT OUTPUT [RUNS]\n");
         return 2;
     }
+    // Further runs show a run that finds the output list's memory in place, as
+    // a second Go in the same session does.
+    const int runs = argc == 4 ? std::atoi(argv[3]) : 1;
     const auto t0 = Clock::now();
     EngineState engine;
     {
@@ -67,11 +72,20 @@ int main(int argc, char* argv[]) {
 
     MemoryProfileStore store;  // every setting at its default
     const CSerStringArray none(true);
-    if (!StartFilterRun(engine, store, none, none, none)) {
-        std::fprintf(stderr, "filter_driver: the worker did not start\n");
-        return 1;
+    double firstRun = 0;
+    for (int run = 0; run < std::max(runs, 1); ++run) {
+        const auto start = Clock::now();
+        if (!StartFilterRun(engine, store, none, none, none)) {
+            std::fprintf(stderr, "filter_driver: the worker did not start\n");
+            return 1;
+        }
+        WaitForFilterRun(engine);
+        const double secs = Seconds(start, Clock::now());
+        if (run == 0)
+            firstRun = secs;
+        else
+            std::printf("run %d: %.3f s\n", run + 1, secs);
     }
-    WaitForFilterRun(engine);
     const auto t2 = Clock::now();
 
     std::FILE* out = std::fopen(argv[2], "wb");
@@ -97,7 +111,7 @@ int main(int argc, char* argv[]) {
     }
     const auto t3 = Clock::now();
     std::printf("names in %zu, out %zu\n", engine.m_input.GetSize(), list.GetSize());
-    std::printf("load %.3f s, run %.3f s, write %.3f s, total %.3f s\n", Seconds(t0, t1),
-                Seconds(t1, t2), Seconds(t2, t3), Seconds(t0, t3));
+    std::printf("load %.3f s, run %.3f s, write %.3f s, total %.3f s\n", Seconds(t0, t1), firstRun,
+                Seconds(t2, t3), Seconds(t0, t3));
     return 0;
 }

@@ -212,3 +212,19 @@ TEST(SerStringArray, BatchAddMatchesAddingOneAtATime) {
     for (size_t i = 0; i < single.GetSize(); ++i)
         ASSERT_EQ(batched.ItemView(i), single.ItemView(i));
 }
+
+TEST(SerStringArray, ClearKeepsTheMemoryAndTheRule) {
+    CSerStringArray list(true);
+    for (int i = 0; i < 1000; ++i)
+        list.AddName("name" + std::to_string(i) + ".com");
+    const size_t memory = list.MemoryBytes();
+    list.Clear();
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(list.FindName("name1.com"), -1);
+    EXPECT_EQ(list.MemoryBytes(), memory);
+    EXPECT_TRUE(list.AddName("NAME1.com"));
+    EXPECT_FALSE(list.AddName("name1.COM"));
+    EXPECT_TRUE(list.AddName("name2.com"));
+    EXPECT_EQ(list.FindName("name2.COM"), 1);
+    EXPECT_EQ(list.GetItem(0), "NAME1.com");
+}

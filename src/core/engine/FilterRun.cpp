@@ -68,8 +68,10 @@ bool StartFilterRun(EngineState& engine, const ProfileStore& store,
     if (engine.m_worker.joinable())
         engine.m_worker.join();
     {
+        // Emptied with its memory kept: the next run's output is likely as
+        // large, and fresh pages cost far more than reused ones.
         std::lock_guard<std::mutex> guard(engine.m_lock);
-        engine.m_output.RemoveAll();
+        engine.m_output.Clear();
     }
     TakeFilterSnapshot(engine, store, startWords, endWords, anyWords);
     engine.m_bAbort = false;

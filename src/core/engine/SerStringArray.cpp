@@ -285,6 +285,16 @@ void CSerStringArray::RemoveAll() {
     m_bUnindexedDuplicates = false;
 }
 
+void CSerStringArray::Clear() {
+    m_bytes.clear();
+    m_offsets.clear();
+    m_offsets.push_back(0);
+    if (!m_slots.empty())
+        std::memset(m_slots.data(), 0, m_slots.size() * sizeof(Slot));
+    m_used = 0;
+    m_bUnindexedDuplicates = false;
+}
+
 void CSerStringArray::SetCurrent(int64_t index) {
     m_nCurrent = (index >= 0 && static_cast<uint64_t>(index) < GetSize())
                      ? static_cast<int32_t>(index)
