@@ -32,7 +32,7 @@ public:
 
     // Runs one name, as it stands in the input list, through the cleaning,
     // tests and rewriting steps. On Passed, out holds the output name;
-    // otherwise its content is unspecified. out is a buffer the caller keeps
+    // otherwise its content means nothing. out is a buffer the caller keeps
     // between names, so it stops growing after the first few.
     FilterVerdict Apply(std::string_view in, std::string& out) const;
 

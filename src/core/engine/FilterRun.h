@@ -39,7 +39,7 @@ int32_t DecimalValue(std::string_view text);
 
 // Runs one name through the cleaning, tests and rewriting steps with the
 // engine's snapshot. On Passed, name holds the output name; otherwise its
-// content is unspecified. Adds nothing to any list. It prepares the snapshot
+// content means nothing. Adds nothing to any list. It prepares the snapshot
 // anew at every call; a loop over many names builds one FilterRules and calls
 // FilterRules::Apply instead.
 FilterVerdict ProcessName(const EngineState& engine, std::string& name);
