@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -507,9 +508,15 @@ TEST_F(MainDlgTest, GoReportsACutShortWordListsFileAndStillRuns) {
 
 TEST_F(MainDlgTest, AbortKeepsTheNamesProducedSoFar) {
     std::vector<std::string> names;
-    for (int i = 0; i < 300000; ++i)
+    for (int i = 0; i < 100000; ++i)
         names.push_back("name" + std::to_string(i) + ".com");
     FillList(g_engine.m_input, names);
+    // A thousand any-words of which only the last matches make every name
+    // slow, so the run is far from its end while the test looks at it.
+    for (int i = 0; i < 1000; ++i)
+        g_anyWords.AddName("qq" + std::to_string(i));
+    g_anyWords.AddName("ame");
+    m_store.WriteProfileInt(settings::kAnyFilter.section, settings::kAnyFilter.name, 1);
     CMainDlg& dlg = Open();
     Click(res::IDC_GO);
     ASSERT_EQ(dlg.GoButton().text(), QStringLiteral("Abort!"));
@@ -540,9 +547,13 @@ TEST_F(MainDlgTest, AbortKeepsTheNamesProducedSoFar) {
 
     WaitForFilterRun(g_engine);
     const size_t kept = Size(g_engine.m_output);
+    // The names produced stay, plus at most what the worker had in hand when
+    // it saw the flag; the run stopped long before the end.
     EXPECT_GE(kept, produced);
-    EXPECT_LE(kept, produced + 1);
-    EXPECT_LT(kept, names.size());
+    EXPECT_LE(kept, produced + 1024);
+    EXPECT_LT(kept, names.size() / 2);
+    const std::vector<std::string> output = Names(g_engine.m_output);
+    EXPECT_TRUE(std::equal(output.begin(), output.end(), names.begin()));
     dlg.OnTimer(res::IDT_REFRESH);
     EXPECT_EQ(dlg.GoButton().text(), QStringLiteral("&Go >>"));
     EXPECT_EQ(dlg.OutputView().GetItemCount(), static_cast<int>(kept));
