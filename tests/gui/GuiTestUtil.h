@@ -3,8 +3,10 @@
 #include <QColor>
 #include <QImage>
 #include <QPoint>
+#include <QString>
 #include <cstdlib>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,8 +79,7 @@ inline int InkPixels(const QImage& image, const QRect& area, const QColor& backg
 
 }  // namespace velkarn::test
 
-#include <QString>
-#include <ostream>
-
 // Readable QString values in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
