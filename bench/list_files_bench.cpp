@@ -21,6 +21,10 @@ namespace {
 
 constexpr size_t kNames = 10'000'000;
 
+// Hands the memory freed by the previous benchmark back, so that a baseline's
+// millions of small blocks do not leave the next benchmark a fragmented heap.
+void TrimHeap() { malloc_trim(0); }
+
 size_t HeapInUse() {
     const struct mallinfo2 mi = mallinfo2();
     return mi.uordblks + mi.hblkhd;
@@ -88,6 +92,7 @@ void BM_LoadNoDuplicates(benchmark::State& state) {
     const auto& path = ListFile();
     size_t size = 0;
     double extra = 0;
+    TrimHeap();
     for (auto _ : state) {
         const size_t before = HeapInUse();
         CSerStringArray list(true);
@@ -110,6 +115,7 @@ void BM_LoadNoDuplicates_Baseline(benchmark::State& state) {
     const auto& path = ListFile();
     size_t size = 0;
     double extra = 0;
+    TrimHeap();
     for (auto _ : state) {
         const size_t before = HeapInUse();
         std::vector<std::string> list;
@@ -143,6 +149,7 @@ void BM_LoadNoDuplicates_Baseline(benchmark::State& state) {
 void BM_LoadInput(benchmark::State& state) {
     const auto& path = ListFile();
     double extra = 0;
+    TrimHeap();
     for (auto _ : state) {
         const size_t before = HeapInUse();
         CSerStringArray list(false);
@@ -160,6 +167,7 @@ void BM_LoadInput(benchmark::State& state) {
 void BM_LoadInput_Baseline(benchmark::State& state) {
     const auto& path = ListFile();
     double extra = 0;
+    TrimHeap();
     for (auto _ : state) {
         const size_t before = HeapInUse();
         std::vector<std::string> list;
