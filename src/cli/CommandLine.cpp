@@ -1,0 +1,204 @@
+#include "CommandLine.h"
+
+#include "CliError.h"
+
+namespace velkarn::cli {
+
+namespace {
+
+namespace s = settings;
+
+constexpr unsigned kForSettings = kForSplit | kForFilter | kForWords;
+
+OptionSpec Flag(std::string_view name, unsigned commands) {
+    return {name, false, commands, {}, {}, false};
+}
+
+OptionSpec Valued(std::string_view name, unsigned commands, std::string_view valueName) {
+    return {name, true, commands, valueName, {}, false};
+}
+
+// A filter option that sets one value of section "Settings" to a fixed value.
+OptionSpec SetsTo(std::string_view name, const SettingDef& def, std::string_view value) {
+    return {name, false, kForFilter, {}, {SettingAssignment{&def, value, false}}, false};
+}
+
+// A filter option whose argument becomes the value of a setting.
+OptionSpec SetsFromArgument(std::string_view name, const SettingDef& def,
+                            std::string_view valueName, bool integer = false) {
+    return {name, true, kForFilter, valueName, {SettingAssignment{&def, {}, true}}, integer};
+}
+
+std::vector<OptionSpec> MakeOptions() {
+    std::vector<OptionSpec> o = {
+        Flag("--help", kForAll),
+        Flag("--version", kForAll),
+        Valued("--settings", kForSettings, "FILE.ini"),
+        Flag("--defaults", kForSettings),
+        Valued("--set", kForSettings, "NAME=VALUE"),
+        Valued("--words", kForFilter | kForWords, "FILE"),
+        Valued("--file", kForWords, "FILE"),
+        {"--separators",
+         true,
+         kForSettings,
+         "S",
+         {SettingAssignment{&s::kTextParseTokenString, {}, true}},
+         false},
+        SetsFromArgument("--min", s::kMinChars, "N", true),
+        SetsFromArgument("--max", s::kMaxChars, "N", true),
+        SetsFromArgument("--ignore-chars", s::kIgnoreChars, "S"),
+        SetsTo("--double", s::kIgnoreDoubleChar, "1"),
+        SetsTo("--no-double", s::kIgnoreDoubleChar, "0"),
+        SetsTo("--start-filter", s::kStartFilter, "1"),
+        SetsTo("--no-start-filter", s::kStartFilter, "0"),
+        SetsTo("--any-filter", s::kAnyFilter, "1"),
+        SetsTo("--no-any-filter", s::kAnyFilter, "0"),
+        SetsTo("--end-filter", s::kEndFilter, "1"),
+        SetsTo("--no-end-filter", s::kEndFilter, "0"),
+        SetsTo("--qualify", s::kQualifyNames, "1"),
+        SetsTo("--no-qualify", s::kQualifyNames, "0"),
+        SetsTo("--strip-tld", s::kStripTld, "1"),
+        SetsTo("--no-strip-tld", s::kStripTld, "0"),
+        {"--add-start",
+         true,
+         kForFilter,
+         "W",
+         {SettingAssignment{&s::kAddAtStart, "1", false},
+          SettingAssignment{&s::kStartWord, {}, true}},
+         false},
+        SetsTo("--no-add-start", s::kAddAtStart, "0"),
+        {"--add-end",
+         true,
+         kForFilter,
+         "W",
+         {SettingAssignment{&s::kAddAtEnd, "1", false}, SettingAssignment{&s::kEndWord, {}, true}},
+         false},
+        SetsTo("--no-add-end", s::kAddAtEnd, "0"),
+        SetsTo("--append-full-domain", s::kAppendFullDomain, "1"),
+        SetsTo("--no-append-full-domain", s::kAppendFullDomain, "0"),
+        Valued("--start-word", kForFilter, "W"),
+        Valued("--any-word", kForFilter, "W"),
+        Valued("--end-word", kForFilter, "W"),
+        Flag("--export", kForFilter),
+        Valued("--save-lists", kForFilter, "FILE"),
+        Flag("--stats", kForFilter),
+    };
+    return o;
+}
+
+Command CommandFromName(std::string_view name) {
+    if (name == "split")
+        return Command::Split;
+    if (name == "filter")
+        return Command::Filter;
+    if (name == "words")
+        return Command::Words;
+    if (name == "dump")
+        return Command::Dump;
+    return Command::None;
+}
+
+unsigned MaskOf(Command command) {
+    switch (command) {
+        case Command::Split:
+            return kForSplit;
+        case Command::Filter:
+            return kForFilter;
+        case Command::Words:
+            return kForWords;
+        case Command::Dump:
+            return kForDump;
+        case Command::None:
+            break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+const std::vector<OptionSpec>& AllOptions() {
+    static const std::vector<OptionSpec> options = MakeOptions();
+    return options;
+}
+
+const OptionSpec* FindOption(std::string_view name) {
+    if (name == "-h")
+        name = "--help";
+    for (const OptionSpec& spec : AllOptions())
+        if (spec.name == name)
+            return &spec;
+    return nullptr;
+}
+
+std::string_view CommandName(Command command) {
+    switch (command) {
+        case Command::Split:
+            return "split";
+        case Command::Filter:
+            return "filter";
+        case Command::Words:
+            return "words";
+        case Command::Dump:
+            return "dump";
+        case Command::None:
+            break;
+    }
+    return {};
+}
+
+CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
+    CommandLine cl;
+    std::vector<std::string> positional;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool looksLikeOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
+        if (!looksLikeOption) {
+            positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const size_t eq = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
+        const std::string name = arg.substr(0, eq);
+        const OptionSpec* spec = FindOption(name);
+        if (!spec)
+            throw CliError::Usage("unknown option '" + name + "'");
+        Option opt{spec, {}};
+        if (spec->takesValue) {
+            if (eq != std::string::npos)
+                opt.value = arg.substr(eq + 1);
+            else if (i + 1 < args.size())
+                opt.value = args[++i];
+            else
+                throw CliError::Usage("option '" + name + "' needs a value");
+        } else if (eq != std::string::npos) {
+            throw CliError::Usage("option '" + name + "' takes no value");
+        }
+        if (spec->name == "--help")
+            cl.help = true;
+        else if (spec->name == "--version")
+            cl.version = true;
+        else
+            cl.options.push_back(std::move(opt));
+    }
+    if (cl.help || cl.version)
+        return cl;
+
+    if (positional.empty())
+        throw CliError::Usage("no command given");
+    cl.command = CommandFromName(positional.front());
+    if (cl.command == Command::None)
+        throw CliError::Usage("unknown command '" + positional.front() + "'");
+    cl.operands.assign(positional.begin() + 1, positional.end());
+    const unsigned mask = MaskOf(cl.command);
+    for (const Option& opt : cl.options)
+        if (!(opt.spec->commands & mask))
+            throw CliError::Usage("option '" + std::string(opt.Name()) + "' does not apply to '" +
+                                  std::string(CommandName(cl.command)) + "'");
+    return cl;
+}
+
+}  // namespace velkarn::cli
