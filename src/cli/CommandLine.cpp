@@ -10,43 +10,41 @@ namespace s = settings;
 
 constexpr unsigned kForSettings = kForSplit | kForFilter | kForWords;
 
-OptionSpec Flag(std::string_view name, unsigned commands) {
-    return {name, false, commands, {}, {}, false};
+OptionInfo Flag(std::string_view name, unsigned commands) {
+    return {name, false, commands, {}, false};
 }
 
-OptionSpec Valued(std::string_view name, unsigned commands, std::string_view valueName) {
-    return {name, true, commands, valueName, {}, false};
+OptionInfo Valued(std::string_view name, unsigned commands) {
+    return {name, true, commands, {}, false};
 }
 
 // A filter option that sets one value of section "Settings" to a fixed value.
-OptionSpec SetsTo(std::string_view name, const SettingDef& def, std::string_view value) {
-    return {name, false, kForFilter, {}, {SettingAssignment{&def, value, false}}, false};
+OptionInfo SetsTo(std::string_view name, const SettingDef& def, std::string_view value) {
+    return {name, false, kForFilter, {SettingAssignment{&def, value, false}}, false};
 }
 
 // A filter option whose argument becomes the value of a setting.
-OptionSpec SetsFromArgument(std::string_view name, const SettingDef& def,
-                            std::string_view valueName, bool integer = false) {
-    return {name, true, kForFilter, valueName, {SettingAssignment{&def, {}, true}}, integer};
+OptionInfo SetsFromArgument(std::string_view name, const SettingDef& def, bool integer = false) {
+    return {name, true, kForFilter, {SettingAssignment{&def, {}, true}}, integer};
 }
 
-std::vector<OptionSpec> MakeOptions() {
-    std::vector<OptionSpec> o = {
+std::vector<OptionInfo> MakeOptions() {
+    std::vector<OptionInfo> o = {
         Flag("--help", kForAll),
         Flag("--version", kForAll),
-        Valued("--settings", kForSettings, "FILE.ini"),
+        Valued("--settings", kForSettings),
         Flag("--defaults", kForSettings),
-        Valued("--set", kForSettings, "NAME=VALUE"),
-        Valued("--words", kForFilter | kForWords, "FILE"),
-        Valued("--file", kForWords, "FILE"),
+        Valued("--set", kForSettings),
+        Valued("--words", kForFilter | kForWords),
+        Valued("--file", kForWords),
         {"--separators",
          true,
          kForSettings,
-         "S",
          {SettingAssignment{&s::kTextParseTokenString, {}, true}},
          false},
-        SetsFromArgument("--min", s::kMinChars, "N", true),
-        SetsFromArgument("--max", s::kMaxChars, "N", true),
-        SetsFromArgument("--ignore-chars", s::kIgnoreChars, "S"),
+        SetsFromArgument("--min", s::kMinChars, true),
+        SetsFromArgument("--max", s::kMaxChars, true),
+        SetsFromArgument("--ignore-chars", s::kIgnoreChars),
         SetsTo("--double", s::kIgnoreDoubleChar, "1"),
         SetsTo("--no-double", s::kIgnoreDoubleChar, "0"),
         SetsTo("--start-filter", s::kStartFilter, "1"),
@@ -62,7 +60,6 @@ std::vector<OptionSpec> MakeOptions() {
         {"--add-start",
          true,
          kForFilter,
-         "W",
          {SettingAssignment{&s::kAddAtStart, "1", false},
           SettingAssignment{&s::kStartWord, {}, true}},
          false},
@@ -70,17 +67,16 @@ std::vector<OptionSpec> MakeOptions() {
         {"--add-end",
          true,
          kForFilter,
-         "W",
          {SettingAssignment{&s::kAddAtEnd, "1", false}, SettingAssignment{&s::kEndWord, {}, true}},
          false},
         SetsTo("--no-add-end", s::kAddAtEnd, "0"),
         SetsTo("--append-full-domain", s::kAppendFullDomain, "1"),
         SetsTo("--no-append-full-domain", s::kAppendFullDomain, "0"),
-        Valued("--start-word", kForFilter, "W"),
-        Valued("--any-word", kForFilter, "W"),
-        Valued("--end-word", kForFilter, "W"),
+        Valued("--start-word", kForFilter),
+        Valued("--any-word", kForFilter),
+        Valued("--end-word", kForFilter),
         Flag("--export", kForFilter),
-        Valued("--save-lists", kForFilter, "FILE"),
+        Valued("--save-lists", kForFilter),
         Flag("--stats", kForFilter),
     };
     return o;
@@ -116,17 +112,17 @@ unsigned MaskOf(Command command) {
 
 }  // namespace
 
-const std::vector<OptionSpec>& AllOptions() {
-    static const std::vector<OptionSpec> options = MakeOptions();
+const std::vector<OptionInfo>& AllOptions() {
+    static const std::vector<OptionInfo> options = MakeOptions();
     return options;
 }
 
-const OptionSpec* FindOption(std::string_view name) {
+const OptionInfo* FindOption(std::string_view name) {
     if (name == "-h")
         name = "--help";
-    for (const OptionSpec& spec : AllOptions())
-        if (spec.name == name)
-            return &spec;
+    for (const OptionInfo& info : AllOptions())
+        if (info.name == name)
+            return &info;
     return nullptr;
 }
 
@@ -163,11 +159,11 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
         }
         const size_t eq = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
         const std::string name = arg.substr(0, eq);
-        const OptionSpec* spec = FindOption(name);
-        if (!spec)
+        const OptionInfo* info = FindOption(name);
+        if (!info)
             throw CliError::Usage("unknown option '" + name + "'");
-        Option opt{spec, {}};
-        if (spec->takesValue) {
+        Option opt{info, {}};
+        if (info->takesValue) {
             if (eq != std::string::npos)
                 opt.value = arg.substr(eq + 1);
             else if (i + 1 < args.size())
@@ -177,9 +173,9 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
         } else if (eq != std::string::npos) {
             throw CliError::Usage("option '" + name + "' takes no value");
         }
-        if (spec->name == "--help")
+        if (info->name == "--help")
             cl.help = true;
-        else if (spec->name == "--version")
+        else if (info->name == "--version")
             cl.version = true;
         else
             cl.options.push_back(std::move(opt));
@@ -195,7 +191,7 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
     cl.operands.assign(positional.begin() + 1, positional.end());
     const unsigned mask = MaskOf(cl.command);
     for (const Option& opt : cl.options)
-        if (!(opt.spec->commands & mask))
+        if (!(opt.info->commands & mask))
             throw CliError::Usage("option '" + std::string(opt.Name()) + "' does not apply to '" +
                                   std::string(CommandName(cl.command)) + "'");
     return cl;

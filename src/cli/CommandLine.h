@@ -28,23 +28,22 @@ struct SettingAssignment {
     bool fromArgument = false;
 };
 
-struct OptionSpec {
+struct OptionInfo {
     std::string_view name;
     bool takesValue;
     unsigned commands;
-    std::string_view valueName;  // for the help text
     std::array<SettingAssignment, 2> sets{};
     bool integerArgument = false;  // the argument must be a whole number
 };
 
 // Every option the tool knows, in the order of the help text.
-const std::vector<OptionSpec>& AllOptions();
-const OptionSpec* FindOption(std::string_view name);
+const std::vector<OptionInfo>& AllOptions();
+const OptionInfo* FindOption(std::string_view name);
 
 struct Option {
-    const OptionSpec* spec;
+    const OptionInfo* info;
     std::string value;
-    std::string_view Name() const { return spec->name; }
+    std::string_view Name() const { return info->name; }
 };
 
 // The arguments of one invocation: the command, its operands and its options

@@ -21,16 +21,16 @@ void SettingsOptions::Assign(const SettingDef& def, const std::string& value,
 }
 
 bool SettingsOptions::Take(const Option& opt) {
-    const OptionSpec& spec = *opt.spec;
-    if (spec.name == "--settings") {
+    const OptionInfo& info = *opt.info;
+    if (info.name == "--settings") {
         m_iniFile = opt.value;
         return true;
     }
-    if (spec.name == "--defaults") {
+    if (info.name == "--defaults") {
         m_defaults = true;
         return true;
     }
-    if (spec.name == "--set") {
+    if (info.name == "--set") {
         const size_t eq = opt.value.find('=');
         if (eq == std::string::npos)
             throw CliError::Usage("option '--set' needs NAME=VALUE, not '" + opt.value + "'");
@@ -38,20 +38,20 @@ bool SettingsOptions::Take(const Option& opt) {
         const SettingDef* def = settings::FindSetting(name);
         if (!def)
             throw CliError::Usage("option '--set': unknown setting \"" + name + "\"");
-        Assign(*def, opt.value.substr(eq + 1), spec.name);
+        Assign(*def, opt.value.substr(eq + 1), info.name);
         return true;
     }
-    if (!spec.sets[0].def)
+    if (!info.sets[0].def)
         return false;
-    if (spec.integerArgument) {
+    if (info.integerArgument) {
         int parsed = 0;
         if (!ParseWholeInt(opt.value, parsed))
-            throw CliError::Usage("option '" + std::string(spec.name) +
+            throw CliError::Usage("option '" + std::string(info.name) +
                                   "' needs a whole number, not '" + opt.value + "'");
     }
-    for (const SettingAssignment& a : spec.sets)
+    for (const SettingAssignment& a : info.sets)
         if (a.def)
-            Assign(*a.def, a.fromArgument ? opt.value : std::string(a.value), spec.name);
+            Assign(*a.def, a.fromArgument ? opt.value : std::string(a.value), info.name);
     return true;
 }
 
