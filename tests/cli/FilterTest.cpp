@@ -85,9 +85,11 @@ TEST_F(CliFilter, WordListsComeFromTheFileAndTheCommandLine) {
     const std::string before = ReadFile(m_words);
     const std::string input = "mysite.com sitemy.com shop.com";
 
-    EXPECT_EQ(Filter({"--defaults", "--start-filter"}, input).out, "mysite.com\n");
-    EXPECT_EQ(Filter({"--defaults", "--start-filter", "--start-word", "shop"}, input).out,
-              "mysite.com\nshop.com\n");
+    const std::vector<std::string> options = {"--defaults", "--ignore-chars", "", "--start-filter"};
+    EXPECT_EQ(Filter(options, input).out, "mysite.com\n");
+    auto more = options;
+    more.insert(more.end(), {"--start-word", "shop"});
+    EXPECT_EQ(Filter(more, input).out, "mysite.com\nshop.com\n");
     EXPECT_EQ(ReadFile(m_words), before);
 
     const CliResult missing =
@@ -166,7 +168,7 @@ TEST_F(CliFilter, StreamingGivesTheOutputOfTheInMemoryRun) {
         {"--double", "--any-filter", "--any-word", "net", "--any-word", "shop", "--ignore-chars",
          ""},
         {"--strip-tld", "--add-end", ".net", "--min", "3", "--no-append-full-domain"},
-        {"--start-filter", "--start-word", "my", "--end-filter", "--end-word", ".com",
+        {"--start-filter", "--start-word", "best", "--end-filter", "--end-word", ".com",
          "--no-qualify", "--add-start", "X"},
     };
     for (const auto& s : settings) {
