@@ -14,6 +14,7 @@
 #include "InputFiles.h"
 #include "NameReader.h"
 #include "OutputBuffer.h"
+#include "OutputCollector.h"
 #include "ProgressLine.h"
 #include "SettingsOptions.h"
 #include "engine/EngineState.h"
@@ -158,14 +159,16 @@ int RunStreaming(const CliContext& ctx, const FilterOptions& o, const ProfileSto
         if (progress.Due())
             progress.Show(ReadProgress(bytes, inputs.TotalSize(), stats.read, output.GetSize()));
     });
+    OutputCollector collector(output, out, lineEnd);
     inputs.ReadNames(reader, [&](std::string_view text) {
         ++stats.read;
         name.assign(text.data(), text.size());
         const FilterVerdict verdict = ProcessName(*engine, name);
         stats.Count(verdict);
-        if (verdict == FilterVerdict::Passed && output.AddName(name))
-            out.Line(name, lineEnd);
+        if (verdict == FilterVerdict::Passed)
+            collector.Add(name);
     });
+    collector.Flush();
     progress.Clear();
     CheckedFlush(out);
     stats.output = output.GetSize();
