@@ -7,16 +7,17 @@
 # /usr/bin/time -v), checks that both print the same names, and fails when
 # velkarn-cli is less than FLOOR times as fast.
 #
-# Usage: bench/run_cli_bench.sh [NAMES [RUNS]]
-#   NAMES  names in the corpus (default 10000000)
-#   RUNS   runs of each program (default 3)
-# Environment: VELKARN_BUILD_DIR (default build/), AWK (default mawk), FLOOR (default 3).
+# usage: bench/run_cli_bench.sh [BUILD_DIR] [COUNT] [RUNS]
+#   BUILD_DIR  the build tree with velkarn-cli and bench/make_corpus (default: build)
+#   COUNT      names in the corpus (default: 10000000)
+#   RUNS       runs of each program (default: 3)
+# Environment: AWK (default mawk), FLOOR (default 3).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${VELKARN_BUILD_DIR:-$root/build}
-names=${1:-10000000}
-runs=${2:-3}
+build=${1:-$root/build}
+names=${2:-10000000}
+runs=${3:-3}
 floor=${FLOOR:-3}
 awk_prog=${AWK:-mawk}
 

@@ -18,6 +18,7 @@
 #include "ProgressLine.h"
 #include "SettingsOptions.h"
 #include "engine/EngineState.h"
+#include "engine/FilterRules.h"
 #include "engine/FilterRun.h"
 #include "engine/ImportNames.h"
 #include "storage/Archive.h"
@@ -147,12 +148,14 @@ int RunStreaming(const CliContext& ctx, const FilterOptions& o, const ProfileSto
                  const SeparatorSet& seps, const RunWordLists& words, const InputFiles& inputs) {
     auto engine = std::make_unique<EngineState>();
     TakeFilterSnapshot(*engine, store, words.start, words.end, words.any);
+    // ProcessName's steps, prepared once for the whole run.
+    const FilterRules rules(*engine);
 
     CSerStringArray output(true);
     OutputBuffer out(ctx.out);
     const std::string_view lineEnd = o.exportText ? "\t\r\n" : "\n";
     FilterStats stats;
-    std::string name;
+    std::string outName;  // kept between names, so it stops growing
     ProgressLine progress(ctx.err, ctx.showProgress);
     NameReader reader(seps);
     reader.SetChunkHook([&](uint64_t bytes) {
@@ -162,11 +165,10 @@ int RunStreaming(const CliContext& ctx, const FilterOptions& o, const ProfileSto
     OutputCollector collector(output, out, lineEnd);
     inputs.ReadNames(reader, [&](std::string_view text) {
         ++stats.read;
-        name.assign(text.data(), text.size());
-        const FilterVerdict verdict = ProcessName(*engine, name);
+        const FilterVerdict verdict = rules.Apply(text, outName);
         stats.Count(verdict);
         if (verdict == FilterVerdict::Passed)
-            collector.Add(name);
+            collector.Add(outName);
     });
     collector.Flush();
     progress.Clear();
@@ -215,12 +217,11 @@ int RunInMemory(const CliContext& ctx, const FilterOptions& o, const ProfileStor
     stats.read = engine->m_input.GetSize();
     stats.output = engine->m_output.GetSize();
     if (o.stats) {
+        // The worker keeps no verdicts; the same steps over the input again count them.
+        const FilterRules rules(*engine);
         std::string name;
-        for (size_t i = 0; i < engine->m_input.GetSize(); ++i) {
-            const std::string_view text = engine->m_input.ItemView(i);
-            name.assign(text.data(), text.size());
-            stats.Count(ProcessName(*engine, name));
-        }
+        for (size_t i = 0; i < engine->m_input.GetSize(); ++i)
+            stats.Count(rules.Apply(engine->m_input.ItemView(i), name));
     }
 
     try {
