@@ -1,14 +1,12 @@
+#include <QCoreApplication>
 #include <iostream>
-#include <string_view>
+
+#include "Cli.h"
 
 int main(int argc, char* argv[]) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--version") {
-            std::cout << "velkarn-cli 0.1.0\n";
-            return 0;
-        }
-    }
-    std::cerr << "usage: velkarn-cli --version\n";
-    return 2;
+    // The program folder (where the word lists file lies) is the folder of
+    // this executable, which Qt finds through the application object.
+    QCoreApplication app(argc, argv);
+    std::ios::sync_with_stdio(false);
+    return velkarn::cli::RunCli(argc, argv, std::cin, std::cout, std::cerr);
 }

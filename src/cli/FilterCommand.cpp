@@ -1,0 +1,258 @@
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CliError.h"
+#include "Commands.h"
+#include "InputFiles.h"
+#include "NameReader.h"
+#include "OutputBuffer.h"
+#include "OutputCollector.h"
+#include "ProgressLine.h"
+#include "SettingsOptions.h"
+#include "engine/EngineState.h"
+#include "engine/FilterRules.h"
+#include "engine/FilterRun.h"
+#include "engine/ImportNames.h"
+#include "storage/Archive.h"
+#include "storage/ListFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace velkarn::cli {
+
+namespace {
+
+struct FilterOptions {
+    SettingsOptions settings;
+    std::optional<std::string> wordsFile;
+    std::vector<std::string> startWords;
+    std::vector<std::string> anyWords;
+    std::vector<std::string> endWords;
+    bool exportText = false;
+    std::optional<std::string> saveLists;
+    bool stats = false;
+};
+
+FilterOptions ReadOptions(const CommandLine& cl) {
+    FilterOptions o;
+    for (const Option& opt : cl.options) {
+        const std::string_view name = opt.Name();
+        if (name == "--words")
+            o.wordsFile = opt.value;
+        else if (name == "--start-word")
+            o.startWords.push_back(opt.value);
+        else if (name == "--any-word")
+            o.anyWords.push_back(opt.value);
+        else if (name == "--end-word")
+            o.endWords.push_back(opt.value);
+        else if (name == "--export")
+            o.exportText = true;
+        else if (name == "--save-lists")
+            o.saveLists = opt.value;
+        else if (name == "--stats")
+            o.stats = true;
+        else
+            o.settings.Take(opt);
+    }
+    return o;
+}
+
+struct RunWordLists {
+    CSerStringArray start{true};
+    CSerStringArray end{true};
+    CSerStringArray any{true};
+};
+
+// Each added word is cut at the separators, as words add cuts it.
+void AddWords(CSerStringArray& list, const std::vector<std::string>& words,
+              const SeparatorSet& seps) {
+    for (const std::string& text : words)
+        SplitNames(text, seps, [&list](std::string_view word) {
+            list.AddName(word);
+            return true;
+        });
+}
+
+// The word lists as Go reads them: when the window's file cannot be opened the
+// lists stay empty. A file named on the command line must exist.
+void LoadRunWords(const CliContext& ctx, const FilterOptions& o, const SeparatorSet& seps,
+                  RunWordLists& words) {
+    const fs::path path = o.wordsFile ? fs::path(*o.wordsFile) : DefaultWordListsPath();
+    const LoadResult loaded = LoadWordLists(path, words.start, words.end, words.any);
+    if (!loaded.opened && o.wordsFile)
+        throw CliError::File("cannot open word lists file '" + *o.wordsFile + "'");
+    for (const std::string& message : loaded.messages)
+        Warn(ctx, path.string() + ": " + message);
+    AddWords(words.start, o.startWords, seps);
+    AddWords(words.any, o.anyWords, seps);
+    AddWords(words.end, o.endWords, seps);
+}
+
+struct FilterStats {
+    uint64_t read = 0;
+    uint64_t output = 0;
+    std::array<uint64_t, 7> byVerdict{};
+
+    void Count(FilterVerdict v) { ++byVerdict[static_cast<size_t>(v)]; }
+    uint64_t Of(FilterVerdict v) const { return byVerdict[static_cast<size_t>(v)]; }
+};
+
+void PrintStats(const CliContext& ctx, const FilterStats& s) {
+    const uint64_t passed = s.Of(FilterVerdict::Passed);
+    ctx.out.flush();
+    ctx.err << "names read: " << s.read << '\n'
+            << "names passed: " << passed << '\n'
+            << "  in the output list: " << s.output << '\n'
+            << "  dropped as duplicates: " << passed - s.output << '\n'
+            << "rejected by length: " << s.Of(FilterVerdict::Length) << '\n'
+            << "rejected by ignore chars: " << s.Of(FilterVerdict::IgnoreChars) << '\n'
+            << "rejected by double char: " << s.Of(FilterVerdict::DoubleChar) << '\n'
+            << "rejected by any words: " << s.Of(FilterVerdict::AnyWords) << '\n'
+            << "rejected by start words: " << s.Of(FilterVerdict::StartWords) << '\n'
+            << "rejected by end words: " << s.Of(FilterVerdict::EndWords) << '\n'
+            << std::flush;
+}
+
+std::string Mebibytes(uint64_t bytes) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    return buf;
+}
+
+std::string ReadProgress(uint64_t bytes, std::optional<uint64_t> total, uint64_t names,
+                         std::optional<uint64_t> outputNames) {
+    std::string text = "velkarn-cli: " + Mebibytes(bytes);
+    if (total && *total > 0)
+        text += " of " + Mebibytes(*total) + " (" + std::to_string(bytes * 100 / *total) + "%)";
+    text += ", " + std::to_string(names) + " names read";
+    if (outputNames)
+        text += ", " + std::to_string(*outputNames) + " in the output list";
+    return text;
+}
+
+void CheckedFlush(OutputBuffer& out) {
+    if (!out.Flush())
+        throw CliError::File("cannot write standard output");
+}
+
+// Names pass through one at a time: memory grows with the output list only.
+int RunStreaming(const CliContext& ctx, const FilterOptions& o, const ProfileStore& store,
+                 const SeparatorSet& seps, const RunWordLists& words, const InputFiles& inputs) {
+    auto engine = std::make_unique<EngineState>();
+    TakeFilterSnapshot(*engine, store, words.start, words.end, words.any);
+    // ProcessName's steps, prepared once for the whole run.
+    const FilterRules rules(*engine);
+
+    CSerStringArray output(true);
+    OutputBuffer out(ctx.out);
+    const std::string_view lineEnd = o.exportText ? "\t\r\n" : "\n";
+    FilterStats stats;
+    std::string outName;  // kept between names, so it stops growing
+    ProgressLine progress(ctx.err, ctx.showProgress);
+    NameReader reader(seps);
+    reader.SetChunkHook([&](uint64_t bytes) {
+        if (progress.Due())
+            progress.Show(ReadProgress(bytes, inputs.TotalSize(), stats.read, output.GetSize()));
+    });
+    OutputCollector collector(output, out, lineEnd);
+    inputs.ReadNames(reader, [&](std::string_view text) {
+        ++stats.read;
+        const FilterVerdict verdict = rules.Apply(text, outName);
+        stats.Count(verdict);
+        if (verdict == FilterVerdict::Passed)
+            collector.Add(outName);
+    });
+    collector.Flush();
+    progress.Clear();
+    CheckedFlush(out);
+    stats.output = output.GetSize();
+    if (o.stats)
+        PrintStats(ctx, stats);
+    return kExitOk;
+}
+
+// The window's way: import everything into the input list, run the filter
+// worker over it, and keep both lists for the saved lists file.
+int RunInMemory(const CliContext& ctx, const FilterOptions& o, const ProfileStore& store,
+                const SeparatorSet& seps, const RunWordLists& words, const InputFiles& inputs) {
+    auto engine = std::make_unique<EngineState>();
+    ProgressLine progress(ctx.err, ctx.showProgress);
+    NameReader reader(seps);
+    reader.SetChunkHook([&](uint64_t bytes) {
+        if (progress.Due())
+            progress.Show(
+                ReadProgress(bytes, inputs.TotalSize(), engine->m_input.GetSize(), std::nullopt));
+    });
+    inputs.ReadNames(reader, [&](std::string_view text) { engine->m_input.AddName(text); });
+
+    if (StartFilterRun(*engine, store, words.start, words.end, words.any)) {
+        while (ctx.showProgress && engine->m_bBusy.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!progress.Due())
+                continue;
+            size_t outputNames = 0;
+            {
+                std::lock_guard<std::mutex> guard(engine->m_lock);
+                outputNames = engine->m_output.GetSize();
+            }
+            progress.Show("velkarn-cli: filtering, " + std::to_string(engine->m_nProgress.load()) +
+                          "%, " + std::to_string(outputNames) + " in the output list");
+        }
+        WaitForFilterRun(*engine);
+    } else {
+        // No thread to be had: the same work on this one.
+        FilterThreadProc(engine.get());
+    }
+    progress.Clear();
+
+    FilterStats stats;
+    stats.read = engine->m_input.GetSize();
+    stats.output = engine->m_output.GetSize();
+    if (o.stats) {
+        // The worker keeps no verdicts; the same steps over the input again count them.
+        const FilterRules rules(*engine);
+        std::string name;
+        for (size_t i = 0; i < engine->m_input.GetSize(); ++i)
+            stats.Count(rules.Apply(engine->m_input.ItemView(i), name));
+    }
+
+    try {
+        if (!SaveListsFile(*o.saveLists, engine->m_input, engine->m_output))
+            throw CliError::File("cannot write '" + *o.saveLists + "'");
+    } catch (const ArchiveError& e) {
+        throw CliError::File("cannot write '" + *o.saveLists + "': " + e.what());
+    }
+
+    OutputBuffer out(ctx.out);
+    const std::string_view lineEnd = o.exportText ? "\t\r\n" : "\n";
+    for (size_t i = 0; i < engine->m_output.GetSize(); ++i)
+        out.Line(engine->m_output.ItemView(i), lineEnd);
+    CheckedFlush(out);
+    if (o.stats)
+        PrintStats(ctx, stats);
+    return kExitOk;
+}
+
+}  // namespace
+
+int RunFilter(const CliContext& ctx, const CommandLine& cl) {
+    const FilterOptions o = ReadOptions(cl);
+    const auto store = o.settings.OpenStore();
+    const SeparatorSet seps = DefaultSeparators(*store);
+    RunWordLists words;
+    LoadRunWords(ctx, o, seps, words);
+    const InputFiles inputs(ctx, cl.operands);
+    if (o.saveLists)
+        return RunInMemory(ctx, o, *store, seps, words, inputs);
+    return RunStreaming(ctx, o, *store, seps, words, inputs);
+}
+
+}  // namespace velkarn::cli

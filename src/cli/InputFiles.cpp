@@ -1,0 +1,64 @@
+#include "InputFiles.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "CliError.h"
+
+namespace fs = std::filesystem;
+
+namespace velkarn::cli {
+
+namespace {
+
+bool IsStdin(const std::string& name) {
+    return name == "-";
+}
+
+}  // namespace
+
+InputFiles::InputFiles(const CliContext& ctx, const std::vector<std::string>& operands)
+    : m_ctx(ctx), m_files(operands) {
+    if (m_files.empty())
+        m_files.emplace_back("-");
+    uint64_t total = 0;
+    bool known = true;
+    for (const std::string& name : m_files) {
+        if (IsStdin(name)) {
+            known = false;
+            continue;
+        }
+        std::error_code ec;
+        if (fs::is_directory(name, ec))
+            throw CliError::File("cannot read '" + name + "': is a directory");
+        std::ifstream probe(name, std::ios::binary);
+        if (!probe.is_open())
+            throw CliError::File("cannot open '" + name + "': " + std::strerror(errno));
+        const auto size = fs::file_size(name, ec);
+        if (ec)
+            known = false;
+        else
+            total += size;
+    }
+    if (known)
+        m_total = total;
+}
+
+std::istream* InputFiles::Open(size_t index, std::ifstream& file) const {
+    const std::string& name = m_files[index];
+    if (IsStdin(name))
+        return &m_ctx.in;
+    file.open(name, std::ios::binary);
+    if (!file.is_open())
+        throw CliError::File("cannot open '" + name + "': " + std::strerror(errno));
+    return &file;
+}
+
+void InputFiles::ReadFailed(size_t index) const {
+    const std::string& name = m_files[index];
+    throw CliError::File("cannot read '" + (IsStdin(name) ? std::string("standard input") : name) +
+                         "'");
+}
+
+}  // namespace velkarn::cli

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace velkarn::cli {
+
+// Collects output lines in one large buffer and hands it to the stream in big
+// writes, so that millions of names cost a few hundred writes, not millions.
+class OutputBuffer {
+public:
+    static constexpr size_t kCapacity = size_t{1} << 20;
+
+    explicit OutputBuffer(std::ostream& out) : m_out(out) { m_buf.reserve(kCapacity); }
+    OutputBuffer(const OutputBuffer&) = delete;
+    OutputBuffer& operator=(const OutputBuffer&) = delete;
+    ~OutputBuffer() { Flush(); }
+
+    // The text and the line end ("\n", or TAB CR LF for the export text).
+    void Line(std::string_view text, std::string_view end) {
+        if (m_buf.size() + text.size() + end.size() > kCapacity)
+            Flush();
+        m_buf.append(text);
+        m_buf.append(end);
+    }
+
+    // False when the stream refused the data.
+    bool Flush() {
+        if (!m_buf.empty()) {
+            m_out.write(m_buf.data(), static_cast<std::streamsize>(m_buf.size()));
+            m_buf.clear();
+        }
+        m_out.flush();
+        return static_cast<bool>(m_out);
+    }
+
+private:
+    std::ostream& m_out;
+    std::string m_buf;
+};
+
+}  // namespace velkarn::cli

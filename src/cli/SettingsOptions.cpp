@@ -1,0 +1,79 @@
+#include "SettingsOptions.h"
+
+#include <QString>
+#include <filesystem>
+
+#include "CliError.h"
+#include "OverlayProfileStore.h"
+#include "QtProfileStore.h"
+#include "storage/MemoryProfileStore.h"
+#include "storage/Settings.h"
+
+namespace velkarn::cli {
+
+void SettingsOptions::Assign(const SettingDef& def, const std::string& value,
+                             std::string_view option) {
+    int parsed = 0;
+    if (def.kind == SettingKind::Integer && !ParseWholeInt(value, parsed))
+        throw CliError::Usage("option '" + std::string(option) + "': \"" + std::string(def.name) +
+                              "\" needs a whole number, not '" + value + "'");
+    m_overrides.emplace_back(&def, value);
+}
+
+bool SettingsOptions::Take(const Option& opt) {
+    const OptionInfo& info = *opt.info;
+    if (info.name == "--settings") {
+        m_iniFile = opt.value;
+        return true;
+    }
+    if (info.name == "--defaults") {
+        m_defaults = true;
+        return true;
+    }
+    if (info.name == "--set") {
+        const size_t eq = opt.value.find('=');
+        if (eq == std::string::npos)
+            throw CliError::Usage("option '--set' needs NAME=VALUE, not '" + opt.value + "'");
+        const std::string name = opt.value.substr(0, eq);
+        const SettingDef* def = settings::FindSetting(name);
+        if (!def)
+            throw CliError::Usage("option '--set': unknown setting \"" + name + "\"");
+        Assign(*def, opt.value.substr(eq + 1), info.name);
+        return true;
+    }
+    if (!info.sets[0].def)
+        return false;
+    if (info.integerArgument) {
+        int parsed = 0;
+        if (!ParseWholeInt(opt.value, parsed))
+            throw CliError::Usage("option '" + std::string(info.name) +
+                                  "' needs a whole number, not '" + opt.value + "'");
+    }
+    for (const SettingAssignment& a : info.sets)
+        if (a.def)
+            Assign(*a.def, a.fromArgument ? opt.value : std::string(a.value), info.name);
+    return true;
+}
+
+std::unique_ptr<ProfileStore> SettingsOptions::OpenStore() const {
+    std::unique_ptr<ProfileStore> base;
+    if (m_defaults) {
+        base = std::make_unique<MemoryProfileStore>();
+    } else if (m_iniFile) {
+        // A settings file that is not there is a mistake in the command line:
+        // the tool never writes settings, so it would only ever give defaults.
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(*m_iniFile, ec))
+            throw CliError::File("cannot open settings file '" + *m_iniFile + "': no such file");
+        base = QtProfileStore::ForIniFile(QString::fromStdString(*m_iniFile));
+    } else {
+        base = QtProfileStore::ForApplication(QString::fromUtf8(
+            settings::kApplication.data(), static_cast<qsizetype>(settings::kApplication.size())));
+    }
+    auto store = std::make_unique<OverlayProfileStore>(std::move(base));
+    for (const auto& [def, value] : m_overrides)
+        store->Override(def->section, def->name, value);
+    return store;
+}
+
+}  // namespace velkarn::cli

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CommandLine.h"
+#include "storage/ProfileStore.h"
+
+namespace velkarn::cli {
+
+// The options that choose the settings store (--settings, --defaults) and
+// override its values (--set and the friendly names of settings).
+class SettingsOptions {
+public:
+    // Takes the option when it concerns the settings and returns true; false
+    // for any other option. Throws CliError (usage) for an unknown setting name
+    // or an integer setting given something other than a whole number.
+    bool Take(const Option& opt);
+
+    // The store the command reads: the user's store of the window (or the INI
+    // file, or nothing with --defaults) under the overrides. Throws CliError
+    // (file) when the INI file does not exist.
+    std::unique_ptr<ProfileStore> OpenStore() const;
+
+private:
+    void Assign(const SettingDef& def, const std::string& value, std::string_view option);
+
+    std::optional<std::string> m_iniFile;
+    bool m_defaults = false;
+    std::vector<std::pair<const SettingDef*, std::string>> m_overrides;
+};
+
+}  // namespace velkarn::cli

@@ -1,0 +1,109 @@
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "CliError.h"
+#include "Commands.h"
+#include "OutputBuffer.h"
+#include "SettingsOptions.h"
+#include "engine/ImportNames.h"
+#include "engine/SerStringArray.h"
+#include "storage/ListFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace velkarn::cli {
+
+namespace {
+
+struct WordLists {
+    CSerStringArray start{true};
+    CSerStringArray end{true};
+    CSerStringArray any{true};
+
+    CSerStringArray* ByName(std::string_view name) {
+        if (name == "start")
+            return &start;
+        if (name == "any")
+            return &any;
+        if (name == "end")
+            return &end;
+        return nullptr;
+    }
+};
+
+void PrintList(OutputBuffer& out, std::string_view heading, const CSerStringArray& list) {
+    out.Line("# " + std::string(heading) + ": " + std::to_string(list.GetSize()), "\n");
+    for (size_t i = 0; i < list.GetSize(); ++i)
+        out.Line(list.ItemView(i), "\n");
+}
+
+}  // namespace
+
+int RunWords(const CliContext& ctx, const CommandLine& cl) {
+    SettingsOptions settingsOptions;
+    std::optional<std::string> file;
+    for (const Option& opt : cl.options) {
+        if (opt.Name() == "--words" || opt.Name() == "--file")
+            file = opt.value;
+        else
+            settingsOptions.Take(opt);
+    }
+    if (cl.operands.empty())
+        throw CliError::Usage("words needs show, add or remove");
+    const std::string& action = cl.operands[0];
+    if (action != "show" && action != "add" && action != "remove")
+        throw CliError::Usage("unknown words action '" + action + "' (show, add or remove)");
+    if (action == "show" && cl.operands.size() != 1)
+        throw CliError::Usage("words show takes no arguments");
+    if (action != "show" && cl.operands.size() < 3)
+        throw CliError::Usage("words " + action + " needs a list (start, any or end) and a WORD");
+
+    const fs::path path = file ? fs::path(*file) : DefaultWordListsPath();
+    const std::string shown = file ? *file : path.string();
+    WordLists lists;
+    const LoadResult loaded = LoadWordLists(path, lists.start, lists.end, lists.any);
+    std::error_code ec;
+    if (!loaded.opened && fs::exists(path, ec))
+        throw CliError::File("cannot open '" + shown + "'");
+    for (const std::string& message : loaded.messages)
+        Warn(ctx, shown + ": " + message);
+
+    if (action == "show") {
+        OutputBuffer out(ctx.out);
+        PrintList(out, "start words", lists.start);
+        PrintList(out, "any words", lists.any);
+        PrintList(out, "end words", lists.end);
+        if (!out.Flush())
+            throw CliError::File("cannot write standard output");
+        return loaded.messages.empty() ? kExitOk : kExitFile;
+    }
+
+    CSerStringArray* list = lists.ByName(cl.operands[1]);
+    if (!list)
+        throw CliError::Usage("unknown word list '" + cl.operands[1] + "' (start, any or end)");
+    // Saving what could be read of a damaged file would silently drop the rest.
+    if (!loaded.messages.empty())
+        throw CliError::File("'" + shown + "' is damaged; it was not changed");
+
+    if (action == "add") {
+        // A WORD is taken as the window's Add... button takes typed text: cut
+        // at the import separators, each piece added unless already there.
+        const auto store = settingsOptions.OpenStore();
+        const SeparatorSet seps = DefaultSeparators(*store);
+        for (size_t i = 2; i < cl.operands.size(); ++i)
+            SplitNames(cl.operands[i], seps, [list](std::string_view word) {
+                list->AddName(word);
+                return true;
+            });
+    } else {
+        for (size_t i = 2; i < cl.operands.size(); ++i)
+            if (!list->RemoveName(cl.operands[i]))
+                Warn(ctx, "'" + cl.operands[i] + "' is not in the " + cl.operands[1] + " words");
+    }
+    if (!SaveWordLists(path, lists.start, lists.end, lists.any))
+        throw CliError::File("cannot write '" + shown + "'");
+    return kExitOk;
+}
+
+}  // namespace velkarn::cli

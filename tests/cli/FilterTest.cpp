@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <algorithm>
+#include <random>
+
+#include "CliTestSupport.h"
+#include "QtProfileStore.h"
+#include "storage/ListFiles.h"
+
+namespace velkarn::test {
+namespace {
+
+// A test folder with an empty word lists file, so no run reads the user's.
+class CliFilter : public testing::Test {
+protected:
+    void SetUp() override {
+        CSerStringArray none(true);
+        ASSERT_TRUE(SaveWordLists(m_words, none, none, none));
+    }
+
+    CliResult Filter(std::vector<std::string> options, const std::string& input) {
+        options.insert(options.begin(), {"filter", "--words", m_words.string()});
+        return RunCliIn(options, input);
+    }
+
+    TempDir m_dir;
+    std::filesystem::path m_words = m_dir / "words.flt";
+};
+
+TEST_F(CliFilter, SetOverridesTheStoreAndDefaultsIgnoreIt) {
+    const std::string ini = (m_dir / "velkarn.ini").string();
+    auto store = QtProfileStore::ForIniFile(QString::fromStdString(ini));
+    store->WriteProfileString("Settings", "Min Chars", "3");
+    store->WriteProfileString("Settings", "Ignore Chars", "q");
+    const std::string input = "ab.c my-shop.com quick.com";
+
+    const struct {
+        std::vector<std::string> options;
+        std::string expected;
+    } cases[] = {
+        {{"--settings", ini}, "ab.c\nmy-shop.com\n"},
+        {{"--settings", ini, "--set", "Min Chars=5"}, "my-shop.com\n"},
+        {{"--settings", ini, "--ignore-chars", "-", "--min", "4"}, "ab.c\nquick.com\n"},
+        {{"--settings", ini, "--defaults"}, "quick.com\n"},
+        {{"--defaults", "--min", "3", "--ignore-chars", ""}, "ab.c\nmy-shop.com\nquick.com\n"},
+        // The later of two values for one setting wins.
+        {{"--defaults", "--set", "Max Chars=4", "--max", "9"}, "quick.com\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        const CliResult r = Filter(c.options, input);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, c.expected);
+    }
+}
+
+TEST_F(CliFilter, ExportTextIsEachNameATabAndCrLfInBothRuns) {
+    for (const bool inMemory : {false, true}) {
+        std::vector<std::string> options = {"--defaults", "--export"};
+        if (inMemory)
+            options.insert(options.end(), {"--save-lists", (m_dir / "l.dta").string()});
+        const CliResult r = Filter(options, "Abc.com abc.com www.shop.net");
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(Hex(r.out), Hex("abc.com\t\r\nshop.net\t\r\n"));
+    }
+}
+
+TEST_F(CliFilter, SavedListsReadBackByDump) {
+    const std::string lists = (m_dir / "velkarn.dta").string();
+    const CliResult r = Filter({"--defaults", "--save-lists", lists}, "WWW.ABC.COM a.de Abc.com");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "abc.com\n");
+    const CliResult dumped = RunCliIn({"dump", lists});
+    EXPECT_EQ(dumped.code, 0) << dumped.err;
+    EXPECT_EQ(dumped.out,
+              "# list 1: 3 names, current -1\nWWW.ABC.COM\na.de\nAbc.com\n"
+              "# list 2: 1 names, current -1\nabc.com\n");
+}
+
+TEST_F(CliFilter, WordListsComeFromTheFileAndTheCommandLine) {
+    CSerStringArray start(true), none(true);
+    start.AddName("my");
+    ASSERT_TRUE(SaveWordLists(m_words, start, none, none));
+    const std::string before = ReadFile(m_words);
+    const std::string input = "mysite.com sitemy.com shop.com";
+
+    const std::vector<std::string> options = {"--defaults", "--ignore-chars", "", "--start-filter"};
+    EXPECT_EQ(Filter(options, input).out, "mysite.com\n");
+    auto more = options;
+    more.insert(more.end(), {"--start-word", "shop"});
+    EXPECT_EQ(Filter(more, input).out, "mysite.com\nshop.com\n");
+    EXPECT_EQ(ReadFile(m_words), before);
+
+    const CliResult missing =
+        RunCliIn({"filter", "--defaults", "--words", (m_dir / "none.flt").string()}, input);
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.out, "");
+}
+
+TEST_F(CliFilter, StatsCountTheNamesEachTestRejected) {
+    const std::string input =
+        "abc.com ABC.com a.de my-shop.com bookshop.com web.net scom.com abcnet.org";
+    const std::vector<std::string> options = {
+        "--defaults",   "--double", "--any-filter", "--any-word", "c",    "--start-filter",
+        "--start-word", "abc",      "--end-filter", "--end-word", ".com", "--stats"};
+    for (const bool inMemory : {false, true}) {
+        SCOPED_TRACE(inMemory);
+        auto args = options;
+        if (inMemory)
+            args.insert(args.end(), {"--save-lists", (m_dir / "l.dta").string()});
+        const CliResult r = Filter(args, input);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, "abc.com\n");
+        EXPECT_EQ(r.err,
+                  "names read: 8\n"
+                  "names passed: 2\n"
+                  "  in the output list: 1\n"
+                  "  dropped as duplicates: 1\n"
+                  "rejected by length: 1\n"
+                  "rejected by ignore chars: 1\n"
+                  "rejected by double char: 1\n"
+                  "rejected by any words: 1\n"
+                  "rejected by start words: 1\n"
+                  "rejected by end words: 1\n");
+    }
+}
+
+// Names of every kind the steps treat differently, with duplicates in other
+// cases and all the default separators between them.
+std::string MixedInput(size_t count, unsigned seed) {
+    std::mt19937 rng(seed);
+    const char* words[] = {"shop", "net",  "my", "best", "web", "book", "zone", "aa",
+                           "00",   "info", "a",  "com",  "x",   "go",   "cloud"};
+    const char* tlds[] = {".com", ".net", ".de", ".co.uk", "", ".org"};
+    const char* prefixes[] = {"", "", "", "www.", "WWW.", "http://", "a-"};
+    const char* seps[] = {" ", "\r\n", ";", ", ", "\n", " \t ", "|", "  "};
+    std::vector<std::string> made;
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        std::string name;
+        if (!made.empty() && rng() % 8 == 0) {
+            name = made[rng() % made.size()];
+            for (char& c : name)
+                if (rng() % 2 && c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 32);
+        } else {
+            name = prefixes[rng() % std::size(prefixes)];
+            for (unsigned w = 0, n = 1 + rng() % 3; w < n; ++w)
+                name += words[rng() % std::size(words)];
+            if (rng() % 4 == 0)
+                name += std::to_string(rng() % 1000);
+            name += tlds[rng() % std::size(tlds)];
+            made.push_back(name);
+        }
+        text += name;
+        text += seps[rng() % std::size(seps)];
+    }
+    return text;
+}
+
+TEST_F(CliFilter, StreamingGivesTheOutputOfTheInMemoryRun) {
+    // Over a megabyte, so names cross the reader's chunk boundaries.
+    const std::string input = MixedInput(150000, 11);
+    ASSERT_GT(input.size(), size_t{1} << 20);
+    const std::vector<std::vector<std::string>> settings = {
+        {},
+        {"--double", "--any-filter", "--any-word", "net", "--any-word", "shop", "--ignore-chars",
+         ""},
+        {"--strip-tld", "--add-end", ".net", "--min", "3", "--no-append-full-domain"},
+        {"--start-filter", "--start-word", "best", "--end-filter", "--end-word", ".com",
+         "--no-qualify", "--add-start", "X"},
+    };
+    for (const auto& s : settings) {
+        SCOPED_TRACE(testing::PrintToString(s));
+        std::vector<std::string> options = {"--defaults"};
+        options.insert(options.end(), s.begin(), s.end());
+        const CliResult streamed = Filter(options, input);
+        options.insert(options.end(), {"--save-lists", (m_dir / "l.dta").string()});
+        const CliResult inMemory = Filter(options, input);
+        ASSERT_EQ(streamed.code, 0) << streamed.err;
+        ASSERT_EQ(inMemory.code, 0) << inMemory.err;
+        const auto lines = std::count(streamed.out.begin(), streamed.out.end(), '\n');
+        EXPECT_GT(lines, 10);
+        EXPECT_LT(lines, 150000);
+        EXPECT_TRUE(streamed.out == inMemory.out) << "the two runs differ";
+    }
+}
+
+}  // namespace
+}  // namespace velkarn::test
