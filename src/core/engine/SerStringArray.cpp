@@ -133,10 +133,6 @@ bool CSerStringArray::AddName(std::string_view name) {
 
 size_t CSerStringArray::AddNames(const std::string_view* names, size_t count, bool* added) {
     if (!m_bNoDuplicates) {
-        size_t bytes = 0;
-        for (size_t i = 0; i < count; ++i)
-            bytes += names[i].size();
-        m_bytes.Reserve(m_bytes.size() + bytes);
         for (size_t i = 0; i < count; ++i) {
             AppendUnchecked(names[i]);
             if (added)

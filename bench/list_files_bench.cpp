@@ -1,0 +1,193 @@
+// Saving and loading a list of 10,000,000 names: our name list against a plain
+// std::vector<std::string> (with a std::unordered_set<std::string> of the
+// folded names for the no-duplicates rule), through the same buffered reader.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/CaseFold.h"
+#include "engine/SerStringArray.h"
+#include "storage/Archive.h"
+#include "storage/ListFiles.h"
+
+using namespace velkarn;
+
+namespace {
+
+constexpr size_t kNames = 10'000'000;
+
+size_t HeapInUse() {
+    const struct mallinfo2 mi = mallinfo2();
+    return mi.uordblks + mi.hblkhd;
+}
+
+// About 15 bytes a name; one name in ten repeats an earlier one in other case.
+std::vector<std::string> MakeNames() {
+    static const char* const words[] = {"shop", "web", "net", "cloud", "best", "my",   "data",
+                                        "home", "go",  "app", "blue",  "city", "food", "tech"};
+    static const char* const tlds[] = {".com", ".net", ".org", ".de", ".io", ".co.uk"};
+    std::vector<std::string> names;
+    names.reserve(kNames);
+    uint64_t x = 0x9E3779B97F4A7C15ULL;
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    while (names.size() < kNames) {
+        const uint64_t r = next();
+        if (names.size() > 100 && r % 10 == 0) {
+            std::string dup = names[next() % names.size()];
+            for (char& c : dup)
+                if (next() & 1)
+                    c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+            names.push_back(std::move(dup));
+            continue;
+        }
+        std::string n = words[r % 14];
+        n += words[(r >> 8) % 14];
+        n += std::to_string((r >> 16) % 100000);
+        n += tlds[(r >> 40) % 6];
+        names.push_back(std::move(n));
+    }
+    return names;
+}
+
+const std::filesystem::path& ListFile() {
+    static const std::filesystem::path path = [] {
+        auto p = std::filesystem::temp_directory_path() / "velkarn-bench-lists.dta";
+        CSerStringArray input(false), output(true);
+        for (const std::string& n : MakeNames())
+            input.AddName(n);
+        SaveListsFile(p, input, output);
+        return p;
+    }();
+    return path;
+}
+
+void BM_Save(benchmark::State& state) {
+    CSerStringArray input(false), output(true);
+    for (const std::string& n : MakeNames())
+        input.AddName(n);
+    const auto path = std::filesystem::temp_directory_path() / "velkarn-bench-save.dta";
+    for (auto _ : state)
+        SaveListsFile(path, input, output);
+    state.counters["names_per_s"] =
+        benchmark::Counter(static_cast<double>(kNames), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+    std::filesystem::remove(path);
+}
+
+void BM_LoadNoDuplicates(benchmark::State& state) {
+    const auto& path = ListFile();
+    size_t size = 0;
+    double extra = 0;
+    for (auto _ : state) {
+        const size_t before = HeapInUse();
+        CSerStringArray list(true);
+        {
+            FileSource source(path);
+            Archive ar(source);
+            list.Load(ar);
+        }
+        size = list.GetSize();
+        extra = static_cast<double>(HeapInUse() - before - list.NameBytes()) /
+                static_cast<double>(size);
+    }
+    state.counters["names"] = static_cast<double>(size);
+    state.counters["names_per_s"] =
+        benchmark::Counter(static_cast<double>(kNames), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["bytes_per_name_beyond_text"] = extra;
+}
+
+void BM_LoadNoDuplicates_Baseline(benchmark::State& state) {
+    const auto& path = ListFile();
+    size_t size = 0;
+    double extra = 0;
+    for (auto _ : state) {
+        const size_t before = HeapInUse();
+        std::vector<std::string> list;
+        std::unordered_set<std::string> seen;
+        size_t textBytes = 0;
+        {
+            FileSource source(path);
+            Archive ar(source);
+            uint32_t count = 0, current = 0;
+            ar.ReadU32(count);
+            ar.ReadU32(current);
+            std::string s;
+            for (uint32_t i = 0; i < count && ar.ReadString(s); ++i) {
+                std::string folded = s;
+                ToLowerAscii(folded);
+                if (seen.insert(std::move(folded)).second) {
+                    textBytes += s.size();
+                    list.push_back(s);
+                }
+            }
+        }
+        size = list.size();
+        extra = static_cast<double>(HeapInUse() - before - textBytes) / static_cast<double>(size);
+    }
+    state.counters["names"] = static_cast<double>(size);
+    state.counters["names_per_s"] =
+        benchmark::Counter(static_cast<double>(kNames), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["bytes_per_name_beyond_text"] = extra;
+}
+
+void BM_LoadInput(benchmark::State& state) {
+    const auto& path = ListFile();
+    double extra = 0;
+    for (auto _ : state) {
+        const size_t before = HeapInUse();
+        CSerStringArray list(false);
+        FileSource source(path);
+        Archive ar(source);
+        list.Load(ar);
+        extra = static_cast<double>(HeapInUse() - before - list.NameBytes()) /
+                static_cast<double>(list.GetSize());
+    }
+    state.counters["names_per_s"] =
+        benchmark::Counter(static_cast<double>(kNames), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["bytes_per_name_beyond_text"] = extra;
+}
+
+void BM_LoadInput_Baseline(benchmark::State& state) {
+    const auto& path = ListFile();
+    double extra = 0;
+    for (auto _ : state) {
+        const size_t before = HeapInUse();
+        std::vector<std::string> list;
+        size_t textBytes = 0;
+        FileSource source(path);
+        Archive ar(source);
+        uint32_t count = 0, current = 0;
+        ar.ReadU32(count);
+        ar.ReadU32(current);
+        std::string s;
+        for (uint32_t i = 0; i < count && ar.ReadString(s); ++i) {
+            textBytes += s.size();
+            list.push_back(s);
+        }
+        extra = static_cast<double>(HeapInUse() - before - textBytes) /
+                static_cast<double>(list.size());
+    }
+    state.counters["names_per_s"] =
+        benchmark::Counter(static_cast<double>(kNames), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["bytes_per_name_beyond_text"] = extra;
+}
+
+}  // namespace
+
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LoadNoDuplicates)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadNoDuplicates_Baseline)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadInput)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadInput_Baseline)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();
