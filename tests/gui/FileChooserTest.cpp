@@ -94,10 +94,10 @@ TEST_F(FileChooserTest, CancelChangesNothing) {
     EXPECT_FALSE(PromptSaveTextFile(m_store, path, QStringLiteral("Save File Name")));
     EXPECT_EQ(path, QStringLiteral("before"));
     EXPECT_EQ(Remembered(), "/nowhere/*.txt");
-    std::string text = "kept";
+    QByteArray text = "kept";
     seam::QueueChooserCancel();
     EXPECT_EQ(OpenAndReadTextFile(m_store, text, QStringLiteral("File Name")), 0);
-    EXPECT_EQ(text, "kept");
+    EXPECT_EQ(text, QByteArray("kept"));
 }
 
 TEST_F(FileChooserTest, OpenRefusesAMissingFileAndWaitsForAnother) {
@@ -136,28 +136,28 @@ TEST_F(FileChooserTest, SavingOverAFileAsksAndNoReturnsToTheChooser) {
 
 TEST_F(FileChooserTest, ReadWholeFileStopsAtTheFirstZeroByteAndReturnsTheFileLength) {
     Write(File("one", "zero.txt"), QByteArray("a.com\nb.com\0c.com\r\n", 19));
-    std::string text = "old";
+    QByteArray text = "old";
     EXPECT_EQ(ReadWholeFile(File("one", "zero.txt"), text), 19);
-    EXPECT_EQ(text, "a.com\nb.com");
+    EXPECT_EQ(text, QByteArray("a.com\nb.com"));
 
     Write(File("one", "bytes.txt"), QByteArray("x\xE9y\r\n\t"));
     EXPECT_EQ(ReadWholeFile(File("one", "bytes.txt"), text), 6);
-    EXPECT_EQ(text, "x\xE9y\r\n\t");
+    EXPECT_EQ(text, QByteArray("x\xE9y\r\n\t"));
 
     Write(File("one", "empty.txt"), QByteArray());
     text = "old";
     EXPECT_EQ(ReadWholeFile(File("one", "empty.txt"), text), 0);
     EXPECT_EQ(ReadWholeFile(File("one", "missing.txt"), text), 0);
-    EXPECT_EQ(text, "");  // the empty file's text; the missing one left it alone
+    EXPECT_EQ(text, QByteArray());  // the empty file's text; the missing one left it alone
     EXPECT_TRUE(seam::TakeMessageBoxTexts().isEmpty()) << "opening failures are silent";
 }
 
 TEST_F(FileChooserTest, OpenAndReadTextFileReadsTheChosenFile) {
     Write(File("one", "names.txt"), QByteArray("a.com b.com"));
     seam::QueueChooserFile(File("one", "names.txt"));
-    std::string text;
+    QByteArray text;
     EXPECT_EQ(OpenAndReadTextFile(m_store, text, QStringLiteral("File Name")), 11);
-    EXPECT_EQ(text, "a.com b.com");
+    EXPECT_EQ(text, QByteArray("a.com b.com"));
 }
 
 TEST_F(FileChooserTest, SaveWritesExactlyTheBytesOverALongerFile) {

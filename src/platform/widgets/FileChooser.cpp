@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <cstring>
 #include <deque>
 #include <new>
 #include <optional>
@@ -148,14 +147,15 @@ bool PromptSaveTextFile(ProfileStore& store, QString& path, const QString& title
     return PromptForFile(store, false, path, kTextFileFilter, QStringLiteral("txt"), title, parent);
 }
 
-qint64 ReadWholeFile(const QString& path, std::string& text, QWidget* parent) {
+qint64 ReadWholeFile(const QString& path, QByteArray& text, QWidget* parent) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return 0;
     const qint64 length = file.size();
-    std::string bytes;
+    QByteArray bytes;
     try {
-        bytes.resize(static_cast<size_t>(length));
+        // Not filled first: the read is the first and only pass over a large file.
+        bytes = QByteArray(static_cast<qsizetype>(length), Qt::Uninitialized);
     } catch (const std::bad_alloc&) {
         ShowFileError(parent, true, path, QStringLiteral("Not enough memory."));
         return 0;
@@ -171,9 +171,8 @@ qint64 ReadWholeFile(const QString& path, std::string& text, QWidget* parent) {
             break;  // the file shrank since its length was taken
         done += n;
     }
-    const size_t end = static_cast<size_t>(done);
-    const void* zero = std::memchr(bytes.data(), 0, end);
-    bytes.resize(zero ? static_cast<size_t>(static_cast<const char*>(zero) - bytes.data()) : end);
+    const qsizetype zero = bytes.indexOf('\0');
+    bytes.truncate(zero >= 0 && zero < done ? zero : static_cast<qsizetype>(done));
     text = std::move(bytes);
     return length;
 }
@@ -200,7 +199,7 @@ bool WriteWholeFile(const QString& path, std::string_view text, QWidget* parent)
     return true;
 }
 
-qint64 OpenAndReadTextFile(ProfileStore& store, std::string& text, const QString& title,
+qint64 OpenAndReadTextFile(ProfileStore& store, QByteArray& text, const QString& title,
                            QWidget* parent) {
     QString path;
     if (!PromptOpenTextFile(store, path, title, parent))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -32,14 +33,14 @@ bool PromptSaveTextFile(ProfileStore& store, QString& path, const QString& title
 // The file's bytes up to its first zero byte, unconverted. Returns the file's
 // length (not the text's), or 0 when it cannot be opened or a read error is
 // shown to the user; the text is then unchanged.
-qint64 ReadWholeFile(const QString& path, std::string& text, QWidget* parent = nullptr);
+qint64 ReadWholeFile(const QString& path, QByteArray& text, QWidget* parent = nullptr);
 
 // Creates or empties the file and writes the bytes unchanged. False, with no
 // message, when the file cannot be created; a write error is shown to the user.
 bool WriteWholeFile(const QString& path, std::string_view text, QWidget* parent = nullptr);
 
 // The open chooser with the given title, then ReadWholeFile; 0 when cancelled.
-qint64 OpenAndReadTextFile(ProfileStore& store, std::string& text, const QString& title,
+qint64 OpenAndReadTextFile(ProfileStore& store, QByteArray& text, const QString& title,
                            QWidget* parent = nullptr);
 
 // The save chooser titled "Save File Name", then WriteWholeFile.
