@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "ProgressDlg.h"
+#include "Resource.h"
 #include "engine/ImportNames.h"
 #include "widgets/WaitCursor.h"
 
@@ -54,7 +55,7 @@ size_t ImportNamesWithProgress(CSerStringArray& target, std::string_view text,
     dlg.Create(owner);
     dlg.SetStatusText(QStringLiteral("Importing Domain Names"));
     dlg.Bar()->hide();
-    if (auto* percent = dlg.findChild<QLabel*>(QStringLiteral("IDC_PROGDLG_PERCENT")))
+    if (auto* percent = dlg.findChild<QLabel*>(QLatin1String(res::IDC_PROGDLG_PERCENT.name)))
         percent->hide();
 
     ThrottledImportObserver observer(dlg, refresh);

@@ -1,19 +1,484 @@
 #include "MainDlg.h"
 
-#include <QDialogButtonBox>
+#include <QApplication>
+#include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QVBoxLayout>
+#include <QTimerEvent>
+#include <algorithm>
+#include <climits>
+#include <mutex>
+#include <vector>
+
+#include "DialogUnits.h"
+#include "MessageBox.h"
+#include "ProgramFolder.h"
+#include "Resource.h"
+#include "StyledListCtrl.h"
+#include "engine/EngineState.h"
+#include "engine/FilterRun.h"
+#include "storage/Archive.h"
+#include "storage/ListFiles.h"
+#include "storage/ProfileStore.h"
+#include "storage/Settings.h"
+
+// The icons are compiled into the library; a static library needs its
+// resources registered by name.
+static void InitGuiResources() {
+    Q_INIT_RESOURCE(velkarn);
+}
 
 namespace velkarn {
 
-CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Larkspan"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Larkspan"), this));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+namespace {
+
+using namespace res;
+
+// Until the branding texts exist, the window shows the product name alone.
+constexpr auto kCaption = u"Larkspan";
+constexpr auto kGoText = u"&Go >>";
+constexpr auto kAbortText = u"Abort!";
+
+QString Str(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
+
+// Dialog template 102: 312 by 241 dialog units. Controls in template order,
+// which is also the tab order.
+enum class Kind { PushButton, DefPushButton, Label, ListView, GroupBox, EtchedLine, Progress };
+
+struct ControlTemplate {
+    Kind kind;
+    ResourceId id;
+    const char16_t* text;
+    int x, y, cx, cy;
+};
+
+constexpr int kDialogWidth = 312;
+constexpr int kDialogHeight = 241;
+
+constexpr ControlTemplate kTemplate[] = {
+    {Kind::PushButton, IDC_ADD_NAMES, u"&Add Names", 7, 7, 52, 14},
+    {Kind::PushButton, IDC_IMPORT_NAMES, u"&Import Names...", 64, 7, 66, 14},
+    {Kind::PushButton, IDC_PREV_LIST, u"&Prev List", 135, 7, 52, 14},
+    {Kind::PushButton, IDC_FILTER_SETUP, u"&Filter Setup", 192, 7, 56, 14},
+    {Kind::PushButton, IDC_PROCESSOR, u"Processor", 253, 7, 52, 14},
+    {Kind::Label, IDC_STATIC_INPUT_LIST, u"Input List", 7, 31, 146, 8},
+    {Kind::ListView, IDC_INPUT_LIST, u"", 7, 41, 146, 127},
+    {Kind::Label, IDC_STATIC_OUTPUT_LIST, u"Output List", 159, 31, 146, 8},
+    {Kind::ListView, IDC_OUTPUT_LIST, u"", 159, 41, 146, 127},
+    {Kind::PushButton, IDC_DELETE_INPUT, u"&Delete Selected", 7, 172, 60, 14},
+    {Kind::DefPushButton, IDC_GO, u"&Go >>", 99, 172, 54, 14},
+    {Kind::PushButton, IDC_DELETE_OUTPUT, u"&Delete Selected", 159, 172, 60, 14},
+    {Kind::PushButton, IDC_EXPORT_OUTPUT, u"Export &Output", 251, 172, 54, 14},
+    {Kind::GroupBox, IDC_STATIC_GROUP, u"", 7, 190, 298, 29},
+    {Kind::PushButton, IDC_ABOUT, u"&About...", 13, 199, 46, 14},
+    {Kind::PushButton, IDC_CHECK_FOR_UPDATES, u"&Check For Updates...", 63, 199, 78, 14},
+    {Kind::PushButton, IDC_MORE_SOFTWARE, u"&More Software...", 145, 199, 66, 14},
+    {Kind::PushButton, IDC_TRAY, u"&Tray", 215, 199, 40, 14},
+    {Kind::PushButton, ID_CANCEL, u"&Close", 259, 199, 40, 14},
+    {Kind::EtchedLine, IDC_STATIC_LINE, u"", 7, 26, 298, 1},
+    {Kind::Progress, IDC_PROGRESS, u"", 7, 224, 298, 10},
+    {Kind::PushButton, IDC_WIPE_INPUT, u"Wipe", 70, 172, 26, 14},
+    {Kind::PushButton, IDC_WIPE_OUTPUT, u"Wipe", 222, 172, 26, 14},
+};
+
+const char16_t* const kPrevListQuestion =
+    u"This will wipe the current input & output lists and then try to load the\r\n"
+    u"lists that were present the last time the software was run.\r\n\r\n"
+    u"Are you sure?";
+
+int ClampedCount(size_t size) {
+    return static_cast<int>(std::min<size_t>(size, INT_MAX));
+}
+
+size_t LockedSize(const CSerStringArray& list) {
+    std::lock_guard<std::mutex> guard(g_engine.m_lock);
+    return list.GetSize();
+}
+
+void ShowMessages(QWidget* parent, const std::vector<std::string>& messages) {
+    for (const std::string& message : messages)
+        ShowMessageBox(parent, QString::fromStdString(message));
+}
+
+}  // namespace
+
+CMainDlg::CMainDlg(ProfileStore& store, QWidget* parent) : QDialog(parent), m_store(store) {
+    InitGuiResources();
+    m_hIcon.addFile(QStringLiteral(":/icons/app16.png"), QSize(16, 16));
+    m_hIcon.addFile(QStringLiteral(":/icons/app32.png"), QSize(32, 32));
+    m_hIcon.addFile(QStringLiteral(":/icons/app64.png"), QSize(64, 64));
+    CreateControls();
+    OnInitDialog();
+}
+
+CMainDlg::~CMainDlg() {
+    OnDestroy();
+}
+
+std::filesystem::path CMainDlg::ProgramFolder() const {
+    return m_programFolder ? *m_programFolder : GetProgramFolder();
+}
+
+void CMainDlg::CreateControls() {
+    setObjectName(QString::fromLatin1(IDD_MAINDLG.name));
+    // A fixed frame with title bar, window menu, minimise box and close box,
+    // no maximise box, and a taskbar button of its own.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(Str(kCaption));
+
+    const DialogUnits du(font());
+    setFixedSize(du.X(kDialogWidth), du.Y(kDialogHeight));
+
+    for (const ControlTemplate& t : kTemplate) {
+        QWidget* widget = nullptr;
+        const QString text = Str(t.text);
+        switch (t.kind) {
+            case Kind::PushButton:
+            case Kind::DefPushButton: {
+                auto* button = new QPushButton(text, this);
+                button->setAutoDefault(true);
+                if (t.kind == Kind::DefPushButton)
+                    button->setDefault(true);
+                const int id = t.id;
+                connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
+                widget = button;
+                break;
+            }
+            case Kind::Label:
+                widget = new QLabel(text, this);
+                break;
+            case Kind::ListView: {
+                auto* view = new CStyledListCtrl(this);
+                view->SetShowSelectionAlways(true);
+                // The output list's column headers are buttons (that do nothing).
+                view->SetHeaderClickable(t.id == IDC_OUTPUT_LIST);
+                const int id = t.id;
+                view->SetCellTextSource([this, id](int row, int column, std::string& cell) {
+                    OnGetDispInfo(id, row, column, cell);
+                });
+                widget = view;
+                break;
+            }
+            case Kind::GroupBox:
+                widget = new QGroupBox(this);
+                break;
+            case Kind::EtchedLine: {
+                auto* line = new QFrame(this);
+                line->setFrameShape(QFrame::HLine);
+                line->setFrameShadow(QFrame::Sunken);
+                widget = line;
+                break;
+            }
+            case Kind::Progress: {
+                auto* progress = new QProgressBar(this);
+                progress->setRange(0, 100);
+                progress->setValue(0);
+                progress->setTextVisible(false);
+                widget = progress;
+                break;
+            }
+        }
+        widget->setObjectName(QString::fromLatin1(t.id.name));
+        QRect r = du.ToPixels(t.x, t.y, t.cx, t.cy);
+        if (t.kind == Kind::EtchedLine)
+            r.setHeight(std::max(r.height(), 2));
+        widget->setGeometry(r);
+    }
+
+    // The controls the window works with afterwards.
+    auto button = [this](ResourceId id) {
+        return findChild<QPushButton*>(QString::fromLatin1(id.name), Qt::FindDirectChildrenOnly);
+    };
+    auto view = [this](ResourceId id) {
+        return findChild<CStyledListCtrl*>(QString::fromLatin1(id.name),
+                                           Qt::FindDirectChildrenOnly);
+    };
+    m_pMoreSoftware = button(IDC_MORE_SOFTWARE);
+    m_pExportOutput = button(IDC_EXPORT_OUTPUT);
+    m_pProgress = findChild<QProgressBar*>(QString::fromLatin1(IDC_PROGRESS.name),
+                                           Qt::FindDirectChildrenOnly);
+    m_pGoButton = button(IDC_GO);
+    m_pOutputView = view(IDC_OUTPUT_LIST);
+    m_pInputView = view(IDC_INPUT_LIST);
+}
+
+bool CMainDlg::OnInitDialog() {
+    // Qt gives no access to the window menu, so "&About Larkspan" cannot be
+    // appended to it; IDM_ABOUTBOX stays in OnSysCommand for a platform layer
+    // that can. The window system draws the minimised window and the drag
+    // image from the window icon, large and small alike.
+    setWindowIcon(m_hIcon);
+
+    SetupListView(*m_pInputView, settings::kSectionInputList.data());
+    SetupListView(*m_pOutputView, settings::kSectionOutputList.data());
+
+    // The tray icon, the "Minimize" setting, the caption from the branding
+    // texts and the co-brand caption of More Software arrive here with their
+    // own features.
+
+    m_nRefreshTimer = startTimer(2000);
+    return true;
+}
+
+void CMainDlg::SetupListView(CStyledListCtrl& view, const char* section) {
+    view.m_strSection = section;
+    view.LoadAppearance(m_store, view.m_strSection);
+    view.SetFont(view.m_font, false);
+    const int width = view.GetClientWidth();
+    view.InsertColumn(0, QStringLiteral("#"), Qt::AlignLeft, 48);
+    view.InsertColumn(1, QStringLiteral("Domains"), Qt::AlignLeft, width - 50);
+}
+
+// ---------------------------------------------------------------- dispatch
+
+bool CMainDlg::OnCommand(int nID) {
+    switch (nID) {
+        case IDC_PREV_LIST:
+            OnPrevList();
+            return true;
+        case IDC_DELETE_INPUT:
+            OnDeleteSelectedInput();
+            return true;
+        case IDC_WIPE_INPUT:
+            OnWipeInput();
+            return true;
+        case IDC_GO:
+            OnGo();
+            return true;
+        case IDC_DELETE_OUTPUT:
+            OnDeleteSelectedOutput();
+            return true;
+        case IDC_WIPE_OUTPUT:
+            OnWipeOutput();
+            return true;
+        case ID_CANCEL:
+            OnCancel();
+            return true;
+        case ID_OK:
+            OnOK();
+            return true;
+
+        // Each of these arrives with its own feature: Add Names and Import
+        // Names... with the name import, Filter Setup and Processor with their
+        // dialogs, Export Output with its menu and the list text export, About
+        // with the About box, Check For Updates and More Software with the web
+        // links, Tray and the tray menu with the tray icon.
+        case IDC_ADD_NAMES:
+        case IDC_IMPORT_NAMES:
+        case IDC_FILTER_SETUP:
+        case IDC_PROCESSOR:
+        case IDC_EXPORT_OUTPUT:
+        case ID_COPY_FULL_LIST:
+        case ID_COPY_SELECTED:
+        case ID_SAVE_ALL:
+        case ID_SAVE_SELECTED:
+        case IDC_ABOUT:
+        case IDC_CHECK_FOR_UPDATES:
+        case IDC_MORE_SOFTWARE:
+        case IDC_TRAY:
+        case ID_MINIMIZE_TO_TRAY:
+        case ID_TRAY_RESTORE:
+        case ID_TRAY_EXIT:
+            return false;
+        default:
+            return false;
+    }
+}
+
+void CMainDlg::OnSysCommand(int nID) {
+    // Any window-menu command from 16 to 31 is the About item.
+    if ((nID & 0xFFF0) == IDM_ABOUTBOX)
+        OnCommand(IDC_ABOUT);
+}
+
+// ---------------------------------------------------------------- rows
+
+void CMainDlg::OnGetDispInfo(int nCtrlId, int row, int column, std::string& text) {
+    text.clear();
+    if (column == 0) {
+        text = std::to_string(int64_t{row} + 1);
+    } else if (column == 1) {
+        const CSerStringArray& list =
+            nCtrlId == IDC_INPUT_LIST ? g_engine.m_input : g_engine.m_output;
+        std::lock_guard<std::mutex> guard(g_engine.m_lock);
+        text = list.GetItem(row);
+    }
+}
+
+void CMainDlg::OnDeleteSelectedInput() {
+    DeleteSelected(*m_pInputView, g_engine.m_input);
+}
+
+void CMainDlg::OnDeleteSelectedOutput() {
+    DeleteSelected(*m_pOutputView, g_engine.m_output);
+}
+
+void CMainDlg::DeleteSelected(CStyledListCtrl& view, CSerStringArray& list) {
+    // By text: each selected name removes the first equal name of the list.
+    // The texts are all collected before the first removal.
+    std::vector<std::string> texts;
+    view.GetSelectedTexts(1, texts);
+    for (const std::string& text : texts) {
+        std::lock_guard<std::mutex> guard(g_engine.m_lock);
+        list.RemoveName(text);
+    }
+    // The selected names are gone; the rows now at those places were not chosen.
+    view.ClearSelection();
+    view.SetItemCount(ClampedCount(LockedSize(list)));
+}
+
+void CMainDlg::OnWipeInput() {
+    Wipe(*m_pInputView, g_engine.m_input, QStringLiteral("Empty the input list?"));
+}
+
+void CMainDlg::OnWipeOutput() {
+    Wipe(*m_pOutputView, g_engine.m_output, QStringLiteral("Empty the output list?"));
+}
+
+void CMainDlg::Wipe(CStyledListCtrl& view, CSerStringArray& list, const QString& question) {
+    // Short lists are emptied without asking; longer ones only on Yes.
+    if (LockedSize(list) > 5 &&
+        ShowMessageBox(this, question, MsgButtons::YesNoCancel) != MsgAnswer::Yes)
+        return;
+    CSerStringArray gone(list.NoDuplicates());
+    size_t left = 0;
+    {
+        std::lock_guard<std::mutex> guard(g_engine.m_lock);
+        list.Swap(gone);
+        left = list.GetSize();
+    }
+    view.SetItemCount(ClampedCount(left));
+    // The old names are freed here, outside the lock.
+}
+
+// ---------------------------------------------------------------- filter run
+
+void CMainDlg::OnGo() {
+    if (g_engine.m_bBusy) {
+        if (ShowMessageBox(this, QStringLiteral("Abort ?"), MsgButtons::YesNoCancel) ==
+            MsgAnswer::Yes)
+            g_engine.m_bAbort = true;
+        return;
+    }
+    LoadResult words;
+    try {
+        words = LoadWordLists(ProgramFolder() / kWordListsFileName, g_startWords, g_endWords,
+                              g_anyWords);
+    } catch (const ArchiveError& error) {
+        ShowMessageBox(this, QString::fromUtf8(error.what()));
+        return;
+    }
+    ShowMessages(this, words.messages);
+
+    m_pProgress->setValue(0);
+    if (!StartFilterRun(g_engine, m_store, g_startWords, g_endWords, g_anyWords))
+        return;
+    m_pGoButton->setText(Str(kAbortText));
+}
+
+void CMainDlg::OnTimer(int nIDEvent) {
+    if (nIDEvent != IDT_REFRESH)
+        return;
+    // New output rows appear without the rows on screen being drawn again
+    // and without moving the list.
+    const int rows = ClampedCount(LockedSize(g_engine.m_output));
+    if (m_pOutputView->GetItemCount() != rows)
+        m_pOutputView->SetItemCountEx(rows, CStyledListCtrl::kNoInvalidateAll);
+    if (g_engine.m_bBusy) {
+        m_pProgress->setValue(g_engine.m_nProgress);
+        return;
+    }
+    if (m_pGoButton->text().compare(Str(kAbortText), Qt::CaseInsensitive) == 0) {
+        m_pGoButton->setText(Str(kGoText));
+        m_pProgress->setValue(0);
+    }
+}
+
+void CMainDlg::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == m_nRefreshTimer)
+        OnTimer(IDT_REFRESH);
+    else
+        QDialog::timerEvent(event);
+}
+
+// ---------------------------------------------------------------- saved lists
+
+void CMainDlg::OnPrevList() {
+    const bool holdsNames = LockedSize(g_engine.m_input) > 0 || LockedSize(g_engine.m_output) > 0;
+    if (holdsNames &&
+        ShowMessageBox(this, Str(kPrevListQuestion), MsgButtons::YesNoCancel) != MsgAnswer::Yes)
+        return;
+
+    // The file is read into lists of our own, so that no message box is
+    // shown while the lists lock is held (the refresh timer keeps taking it).
+    CSerStringArray input(false);
+    CSerStringArray output(true);
+    LoadResult result;
+    QString failure;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        result = LoadListsFile(ProgramFolder() / kListsFileName, input, output);
+    } catch (const ArchiveError& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    size_t inputSize = 0;
+    {
+        std::lock_guard<std::mutex> guard(g_engine.m_lock);
+        g_engine.m_input.Swap(input);
+        g_engine.m_output.Swap(output);
+        inputSize = g_engine.m_input.GetSize();
+    }
+    // The output view follows at the next refresh tick.
+    m_pInputView->SetItemCount(ClampedCount(inputSize));
+    QApplication::restoreOverrideCursor();
+
+    ShowMessages(this, result.messages);
+    if (!failure.isEmpty())
+        ShowMessageBox(this, failure);
+}
+
+void CMainDlg::OnDestroy() {
+    if (LockedSize(g_engine.m_input) == 0 && LockedSize(g_engine.m_output) == 0)
+        return;  // an earlier file stays as it is
+    try {
+        SaveListsFile(ProgramFolder() / kListsFileName, g_engine);
+    } catch (const ArchiveError& error) {
+        ShowMessageBox(nullptr, QString::fromUtf8(error.what()));
+    }
+}
+
+// ---------------------------------------------------------------- closing
+
+void CMainDlg::OnCancel() {
+    // The lists are saved when the window goes, so it never goes under a
+    // running filter.
+    if (g_engine.m_bBusy) {
+        ShowMessageBox(this, QStringLiteral("Busy!"));
+        return;
+    }
+    QDialog::reject();
+}
+
+void CMainDlg::OnOK() {
+    if (g_engine.m_bBusy) {
+        ShowMessageBox(this, QStringLiteral("Busy!"));
+        return;
+    }
+    QDialog::accept();
+}
+
+void CMainDlg::reject() {
+    OnCancel();
+}
+
+void CMainDlg::accept() {
+    OnOK();
 }
 
 }  // namespace velkarn

@@ -1,15 +1,86 @@
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+class QProgressBar;
+class QPushButton;
 
 namespace velkarn {
 
-// The program's one main window.
+class CSerStringArray;
+class CStyledListCtrl;
+class ProfileStore;
+
+// The program's one window: the input and output lists side by side, the
+// buttons that fill, run and empty them, and the refresh timer that shows
+// what a filter run has produced so far.
 class CMainDlg : public QDialog {
     Q_OBJECT
 
 public:
-    explicit CMainDlg(QWidget* parent = nullptr);
+    explicit CMainDlg(ProfileStore& store, QWidget* parent = nullptr);
+    // The window's end: the lists are saved for the next run's Prev List.
+    ~CMainDlg() override;
+
+    // The folder of the list files; GetProgramFolder() unless set (tests).
+    void SetProgramFolder(const std::filesystem::path& folder) { m_programFolder = folder; }
+    std::filesystem::path ProgramFolder() const;
+
+    // The message map: every button, menu item and posted command of the
+    // window arrives here. Returns false for a command nobody handles yet.
+    bool OnCommand(int nID);
+    // Commands of the window menu (About).
+    void OnSysCommand(int nID);
+
+    void OnGo();
+    void OnTimer(int nIDEvent);
+    void OnPrevList();
+    void OnDeleteSelectedInput();
+    void OnDeleteSelectedOutput();
+    void OnWipeInput();
+    void OnWipeOutput();
+    void OnCancel();
+    void OnOK();
+
+    // Row text requests of the input view (IDC_INPUT_LIST) and the output
+    // view (IDC_OUTPUT_LIST).
+    void OnGetDispInfo(int nCtrlId, int row, int column, std::string& text);
+
+    CStyledListCtrl& InputView() const { return *m_pInputView; }
+    CStyledListCtrl& OutputView() const { return *m_pOutputView; }
+    QPushButton& GoButton() const { return *m_pGoButton; }
+    QProgressBar& ProgressBar() const { return *m_pProgress; }
+
+protected:
+    void reject() override;  // Escape and the close box
+    void accept() override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void CreateControls();
+    bool OnInitDialog();
+    void SetupListView(CStyledListCtrl& view, const char* section);
+    void OnDestroy();
+    void DeleteSelected(CStyledListCtrl& view, CSerStringArray& list);
+    void Wipe(CStyledListCtrl& view, CSerStringArray& list, const QString& question);
+
+    ProfileStore& m_store;
+    std::optional<std::filesystem::path> m_programFolder;
+
+    // The controls the window works with.
+    QPushButton* m_pMoreSoftware = nullptr;
+    QPushButton* m_pExportOutput = nullptr;
+    QProgressBar* m_pProgress = nullptr;
+    QPushButton* m_pGoButton = nullptr;
+    CStyledListCtrl* m_pOutputView = nullptr;
+    CStyledListCtrl* m_pInputView = nullptr;
+    QIcon m_hIcon;
+
+    int m_nRefreshTimer = 0;
 };
 
 }  // namespace velkarn

@@ -9,31 +9,32 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "DialogUnits.h"
 #include "Resource.h"
 
 namespace velkarn {
 
 namespace {
-// The template's 186 x 79 dialog units at the 8-point dialog font.
-constexpr int kWidth = 279;
-constexpr int kHeight = 128;
+// The template's size in dialog units.
+constexpr int kWidthDu = 186;
+constexpr int kHeightDu = 79;
 }  // namespace
 
 CProgressDlg::CProgressDlg(const QString& caption) : QDialog(nullptr), m_caption(caption) {
     // No parent: a child window would be disabled together with its owner.
-    setObjectName(QStringLiteral("IDD_PROGRESS"));
+    setObjectName(QLatin1String(res::IDD_PROGRESS.name));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("IDC_PROGDLG_STATUS"));
+    m_status->setObjectName(QLatin1String(res::IDC_PROGDLG_STATUS.name));
     auto* percent = new QLabel(QStringLiteral(" 0 %"), this);
-    percent->setObjectName(QStringLiteral("IDC_PROGDLG_PERCENT"));
+    percent->setObjectName(QLatin1String(res::IDC_PROGDLG_PERCENT.name));
     percent->setAlignment(Qt::AlignCenter);
     m_bar = new QProgressBar(this);
-    m_bar->setObjectName(QStringLiteral("IDC_PROGDLG_PROGRESS"));
+    m_bar->setObjectName(QLatin1String(res::IDC_PROGDLG_PROGRESS.name));
     m_bar->setTextVisible(false);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("IDCANCEL"));
+    cancel->setObjectName(QLatin1String(res::ID_CANCEL.name));
     cancel->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &CProgressDlg::reject);
 
@@ -46,7 +47,8 @@ CProgressDlg::CProgressDlg(const QString& caption) : QDialog(nullptr), m_caption
     layout->addWidget(percent);
     layout->addWidget(m_bar);
     layout->addLayout(buttons);
-    resize(kWidth, kHeight);
+    const DialogUnits du(font());
+    resize(du.X(kWidthDu), du.Y(kHeightDu));
 }
 
 CProgressDlg::~CProgressDlg() {

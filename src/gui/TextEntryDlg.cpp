@@ -6,26 +6,27 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "DialogUnits.h"
 #include "Resource.h"
 
 namespace velkarn {
 
 namespace {
-// The template's 201 x 169 dialog units at the 8-point dialog font.
-constexpr int kWidth = 302;
-constexpr int kHeight = 275;
+// The template's size in dialog units.
+constexpr int kWidthDu = 201;
+constexpr int kHeightDu = 169;
 }  // namespace
 
 CTextEntryDlg::CTextEntryDlg(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("IDD_TEXT_ENTRY"));
+    setObjectName(QLatin1String(res::IDD_TEXT_ENTRY.name));
     setWindowTitle(QStringLiteral("Manual Add "));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     m_prompt =
         new QGroupBox(QStringLiteral("Please type in the domain names (one entry / line)"), this);
-    m_prompt->setObjectName(QStringLiteral("IDC_ENTRY_PROMPT"));
+    m_prompt->setObjectName(QLatin1String(res::IDC_ENTRY_PROMPT.name));
     m_edit = new QPlainTextEdit(m_prompt);
-    m_edit->setObjectName(QStringLiteral("IDC_ENTRY_TEXT"));
+    m_edit->setObjectName(QLatin1String(res::IDC_ENTRY_TEXT.name));
     // Long names scroll sideways instead of wrapping, so one line stays one entry.
     m_edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -35,10 +36,10 @@ CTextEntryDlg::CTextEntryDlg(QWidget* parent) : QDialog(parent) {
     promptLayout->addWidget(m_edit);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("IDOK"));
+    ok->setObjectName(QLatin1String(res::ID_OK.name));
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("IDCANCEL"));
+    cancel->setObjectName(QLatin1String(res::ID_CANCEL.name));
     connect(ok, &QPushButton::clicked, this, &CTextEntryDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CTextEntryDlg::reject);
 
@@ -49,7 +50,8 @@ CTextEntryDlg::CTextEntryDlg(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_prompt, 1);
     layout->addLayout(buttons);
-    resize(kWidth, kHeight);
+    const DialogUnits du(font());
+    resize(du.X(kWidthDu), du.Y(kHeightDu));
 }
 
 void CTextEntryDlg::setVisible(bool visible) {

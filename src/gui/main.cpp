@@ -1,14 +1,7 @@
-#include <QApplication>
-#include <QFileInfo>
-
-#include "MainDlg.h"
+#include "LarkspanApp.h"
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    // The application name is the program file's base name.
-    QApplication::setOrganizationName(QStringLiteral("Quorvel Technologies"));
-    QApplication::setApplicationName(QFileInfo(QApplication::applicationFilePath()).completeBaseName());
-    velkarn::CMainDlg dlg;
-    dlg.exec();
+    velkarn::CLarkspanApp app(argc, argv);
+    app.InitInstance();
     return 0;
 }

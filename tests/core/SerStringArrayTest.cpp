@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -170,4 +172,59 @@ TEST(SerStringArray, SwitchingTheRuleOnIndexesTheFirstOfEqualNames) {
     EXPECT_TRUE(list.RemoveName("x.com"));
     // The later copy is now the first and is found.
     EXPECT_EQ(list.FindName("x.com"), 1);
+}
+
+// The batch add looks ahead over the names and grows the index in the middle
+// of a batch; its results must still be those of adding one at a time.
+TEST(SerStringArray, BatchAddMatchesAddingOneAtATime) {
+    std::mt19937 rng(11);
+    std::vector<std::string> pool;
+    for (int i = 0; i < 5000; ++i) {
+        std::string s;
+        const size_t len = rng() % 14;
+        for (size_t k = 0; k < len; ++k)
+            s.push_back("abAB.-"[rng() % 6]);
+        pool.push_back(s);
+    }
+    CSerStringArray batched(true);
+    CSerStringArray single(true);
+    std::vector<std::string_view> views;
+    size_t pos = 0;
+    while (pos < pool.size()) {
+        const size_t n = std::min<size_t>(rng() % 600, pool.size() - pos);
+        views.assign(pool.begin() + static_cast<std::ptrdiff_t>(pos),
+                     pool.begin() + static_cast<std::ptrdiff_t>(pos + n));
+        std::vector<char> expected(n);
+        size_t expectedCount = 0;
+        for (size_t i = 0; i < n; ++i) {
+            expected[i] = single.AddName(views[i]);
+            expectedCount += expected[i] != 0;
+        }
+        std::unique_ptr<bool[]> added(new bool[n + 1]);
+        for (size_t i = 0; i < n; ++i)
+            added[i] = !expected[i];  // each must be overwritten
+        ASSERT_EQ(batched.AddNames(views.data(), n, added.get()), expectedCount);
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_EQ(added[i], expected[i] != 0) << pos + i;
+        pos += n;
+    }
+    ASSERT_EQ(batched.GetSize(), single.GetSize());
+    for (size_t i = 0; i < single.GetSize(); ++i)
+        ASSERT_EQ(batched.ItemView(i), single.ItemView(i));
+}
+
+TEST(SerStringArray, ClearKeepsTheMemoryAndTheRule) {
+    CSerStringArray list(true);
+    for (int i = 0; i < 1000; ++i)
+        list.AddName("name" + std::to_string(i) + ".com");
+    const size_t memory = list.MemoryBytes();
+    list.Clear();
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(list.FindName("name1.com"), -1);
+    EXPECT_EQ(list.MemoryBytes(), memory);
+    EXPECT_TRUE(list.AddName("NAME1.com"));
+    EXPECT_FALSE(list.AddName("name1.COM"));
+    EXPECT_TRUE(list.AddName("name2.com"));
+    EXPECT_EQ(list.FindName("name2.COM"), 1);
+    EXPECT_EQ(list.GetItem(0), "NAME1.com");
 }

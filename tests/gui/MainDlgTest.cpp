@@ -1,15 +1,601 @@
 #include <gtest/gtest.h>
 
-#include <QTimer>
+#include <QApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include "GuiTestUtil.h"
 #include "MainDlg.h"
+#include "MessageBox.h"
+#include "ProgramFolder.h"
+#include "Resource.h"
+#include "StyledListCtrl.h"
+#include "engine/FilterRun.h"
+#include "storage/ListFiles.h"
+#include "storage/MemoryProfileStore.h"
+#include "storage/Settings.h"
 
-TEST(MainDlg, OpensAndCloses) {
-    velkarn::CMainDlg dlg;
-    QTimer::singleShot(0, &dlg, [&dlg] {
-        EXPECT_TRUE(dlg.isVisible());
-        dlg.reject();
-    });
-    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
-    EXPECT_FALSE(dlg.isVisible());
+namespace velkarn {
+namespace {
+
+using test::FillList;
+using test::Names;
+namespace mb = velkarn::testing;
+
+QString Name(res::ResourceId id) {
+    return QString::fromLatin1(id.name);
 }
+
+size_t Size(const CSerStringArray& list) {
+    std::lock_guard<std::mutex> guard(g_engine.m_lock);
+    return list.GetSize();
+}
+
+class MainDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        test::ResetEngine();
+        mb::ClearMessageBoxQueue();
+        mb::TakeMessageBoxTexts();
+    }
+    void TearDown() override {
+        g_engine.m_bBusy = false;
+        WaitForFilterRun(g_engine);
+        m_dlg.reset();
+        test::ResetEngine();
+        mb::ClearMessageBoxQueue();
+    }
+
+    CMainDlg& Open() {
+        m_dlg = std::make_unique<CMainDlg>(m_store);
+        m_dlg->SetProgramFolder(Folder());
+        m_dlg->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        return *m_dlg;
+    }
+    std::filesystem::path Folder() const { return ToPath(m_dir.path()); }
+    std::filesystem::path ListsFile() const { return Folder() / kListsFileName; }
+    template <typename T>
+    T* Child(res::ResourceId id) const {
+        return m_dlg->findChild<T*>(Name(id));
+    }
+    void Click(res::ResourceId id) {
+        QPushButton* button = Child<QPushButton>(id);
+        ASSERT_NE(button, nullptr) << id.name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void ClickRow(CStyledListCtrl& view, int row, Qt::KeyboardModifiers mods = {}) {
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, mods, view.GetItemRect(row).center());
+    }
+
+    QTemporaryDir m_dir;
+    MemoryProfileStore m_store;
+    std::unique_ptr<CMainDlg> m_dlg;
+};
+
+TEST_F(MainDlgTest, HasEveryControlInTemplateOrderWithItsText) {
+    CMainDlg& dlg = Open();
+    struct Expected {
+        res::ResourceId id;
+        const char* className;
+        const char* text;
+    };
+    using namespace res;
+    const std::vector<Expected> expected = {
+        {IDC_ADD_NAMES, "QPushButton", "&Add Names"},
+        {IDC_IMPORT_NAMES, "QPushButton", "&Import Names..."},
+        {IDC_PREV_LIST, "QPushButton", "&Prev List"},
+        {IDC_FILTER_SETUP, "QPushButton", "&Filter Setup"},
+        {IDC_PROCESSOR, "QPushButton", "Processor"},
+        {IDC_STATIC_INPUT_LIST, "QLabel", "Input List"},
+        {IDC_INPUT_LIST, "velkarn::CStyledListCtrl", ""},
+        {IDC_STATIC_OUTPUT_LIST, "QLabel", "Output List"},
+        {IDC_OUTPUT_LIST, "velkarn::CStyledListCtrl", ""},
+        {IDC_DELETE_INPUT, "QPushButton", "&Delete Selected"},
+        {IDC_GO, "QPushButton", "&Go >>"},
+        {IDC_DELETE_OUTPUT, "QPushButton", "&Delete Selected"},
+        {IDC_EXPORT_OUTPUT, "QPushButton", "Export &Output"},
+        {IDC_STATIC_GROUP, "QGroupBox", ""},
+        {IDC_ABOUT, "QPushButton", "&About..."},
+        {IDC_CHECK_FOR_UPDATES, "QPushButton", "&Check For Updates..."},
+        {IDC_MORE_SOFTWARE, "QPushButton", "&More Software..."},
+        {IDC_TRAY, "QPushButton", "&Tray"},
+        {ID_CANCEL, "QPushButton", "&Close"},
+        {IDC_STATIC_LINE, "QFrame", ""},
+        {IDC_PROGRESS, "QProgressBar", ""},
+        {IDC_WIPE_INPUT, "QPushButton", "Wipe"},
+        {IDC_WIPE_OUTPUT, "QPushButton", "Wipe"},
+    };
+    std::vector<QWidget*> widgets;
+    for (QObject* child : dlg.children())
+        if (auto* w = qobject_cast<QWidget*>(child))
+            widgets.push_back(w);
+    ASSERT_EQ(widgets.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        QWidget* w = widgets[i];
+        EXPECT_EQ(w->objectName(), Name(expected[i].id)) << "position " << i;
+        EXPECT_STREQ(w->metaObject()->className(), expected[i].className) << expected[i].id.name;
+        EXPECT_TRUE(w->isVisible() && w->isEnabled()) << expected[i].id.name;
+        if (auto* b = qobject_cast<QPushButton*>(w)) {
+            EXPECT_EQ(b->text(), QString::fromUtf8(expected[i].text));
+        }
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            EXPECT_EQ(l->text(), QString::fromUtf8(expected[i].text));
+        }
+    }
+    // The tab order is the template order.
+    std::vector<QString> tabOrder;
+    QWidget* w = Child<QPushButton>(IDC_ADD_NAMES);
+    do {
+        if (w->focusPolicy() & Qt::TabFocus)
+            tabOrder.push_back(w->objectName());
+        w = w->nextInFocusChain();
+    } while (w != Child<QPushButton>(IDC_ADD_NAMES));
+    std::vector<QString> expectedTabs;
+    for (const Expected& e : expected)
+        if (std::string(e.className) == "QPushButton" ||
+            std::string(e.className) == "velkarn::CStyledListCtrl")
+            expectedTabs.push_back(Name(e.id));
+    EXPECT_EQ(tabOrder, expectedTabs);
+
+    EXPECT_TRUE(Child<QPushButton>(IDC_GO)->isDefault());
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Larkspan"));
+    EXPECT_EQ(dlg.minimumSize(), dlg.maximumSize());
+    EXPECT_FALSE(dlg.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(dlg.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(dlg.windowIcon().isNull());
+    EXPECT_EQ(dlg.ProgressBar().minimum(), 0);
+    EXPECT_EQ(dlg.ProgressBar().maximum(), 100);
+    EXPECT_EQ(dlg.ProgressBar().value(), 0);
+}
+
+TEST_F(MainDlgTest, ControlsAreArrangedAsTheTemplateLaysThemOut) {
+    CMainDlg& dlg = Open();
+    using namespace res;
+    auto geo = [&](res::ResourceId id) { return dlg.findChild<QWidget*>(Name(id))->geometry(); };
+    // Five buttons in a row at the top, left to right.
+    const ResourceId top[] = {IDC_ADD_NAMES, IDC_IMPORT_NAMES, IDC_PREV_LIST, IDC_FILTER_SETUP,
+                              IDC_PROCESSOR};
+    for (size_t i = 1; i < std::size(top); ++i) {
+        EXPECT_EQ(geo(top[i]).top(), geo(top[0]).top());
+        EXPECT_GT(geo(top[i]).left(), geo(top[i - 1]).right());
+    }
+    EXPECT_GT(geo(IDC_STATIC_LINE).top(), geo(IDC_ADD_NAMES).bottom());
+    EXPECT_LT(geo(IDC_STATIC_LINE).bottom(), geo(IDC_STATIC_INPUT_LIST).top());
+    // Two lists of equal size side by side under their labels.
+    const QRect in = geo(IDC_INPUT_LIST);
+    const QRect out = geo(IDC_OUTPUT_LIST);
+    EXPECT_EQ(in.size(), out.size());
+    EXPECT_EQ(in.top(), out.top());
+    EXPECT_GT(out.left(), in.right());
+    EXPECT_LT(geo(IDC_STATIC_INPUT_LIST).bottom(), in.top());
+    EXPECT_EQ(geo(IDC_STATIC_OUTPUT_LIST).left(), out.left());
+    // Under each list its three buttons, left to right, within the list's width.
+    for (const auto& [list, row] :
+         {std::pair{in, std::vector<ResourceId>{IDC_DELETE_INPUT, IDC_WIPE_INPUT, IDC_GO}},
+          std::pair{out, std::vector<ResourceId>{IDC_DELETE_OUTPUT, IDC_WIPE_OUTPUT,
+                                                 IDC_EXPORT_OUTPUT}}}) {
+        EXPECT_EQ(geo(row.front()).left(), list.left());
+        EXPECT_EQ(geo(row.back()).right(), list.right());
+        for (size_t i = 0; i < row.size(); ++i) {
+            EXPECT_GT(geo(row[i]).top(), list.bottom());
+            if (i > 0) {
+                EXPECT_GT(geo(row[i]).left(), geo(row[i - 1]).right());
+            }
+        }
+    }
+    // The frame holds the last five buttons; the progress bar spans the bottom.
+    const QRect group = geo(IDC_STATIC_GROUP);
+    EXPECT_GT(group.top(), geo(IDC_GO).bottom());
+    for (ResourceId id : {IDC_ABOUT, IDC_CHECK_FOR_UPDATES, IDC_MORE_SOFTWARE, IDC_TRAY, ID_CANCEL})
+        EXPECT_TRUE(group.contains(geo(id))) << id.name;
+    const QRect progress = geo(IDC_PROGRESS);
+    EXPECT_GT(progress.top(), group.bottom());
+    EXPECT_EQ(progress.left(), in.left());
+    EXPECT_EQ(progress.right(), out.right());
+    EXPECT_LT(progress.bottom(), dlg.height());
+    EXPECT_GT(progress.bottom(), dlg.height() - 20);
+}
+
+TEST_F(MainDlgTest, ListViewsStartEmptyWithTheirColumnsAndSections) {
+    m_store.WriteProfileInt(settings::kSectionInputList, settings::kRowHeight.name, 200);
+    CMainDlg& dlg = Open();
+    for (CStyledListCtrl* view : {&dlg.InputView(), &dlg.OutputView()}) {
+        EXPECT_EQ(view->GetItemCount(), 0);
+        EXPECT_EQ(view->m_strEmptyText, QStringLiteral("The list is empty"));
+        ASSERT_EQ(view->GetColumnCount(), 2);
+        EXPECT_EQ(view->GetColumnHeading(0), QStringLiteral("#"));
+        EXPECT_EQ(view->GetColumnWidth(0), 48);
+        EXPECT_EQ(view->GetColumnHeading(1), QStringLiteral("Domains"));
+        EXPECT_EQ(view->GetColumnWidth(1), view->GetClientWidth() - 50);
+        EXPECT_TRUE(view->ShowsSelectionAlways());
+    }
+    EXPECT_EQ(dlg.InputView().m_strSection, "Input List");
+    EXPECT_EQ(dlg.OutputView().m_strSection, "Output List");
+    EXPECT_EQ(dlg.InputView().GetRowHeight(), 28);  // 14 x 200 / 100
+    EXPECT_EQ(dlg.OutputView().GetRowHeight(), 18);
+    EXPECT_FALSE(dlg.InputView().GetHeaderCtrl()->sectionsClickable());
+    EXPECT_TRUE(dlg.OutputView().GetHeaderCtrl()->sectionsClickable());
+}
+
+TEST_F(MainDlgTest, RowsShowTheirNumberAndName) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i)
+        names.push_back("name" + std::to_string(i) + ".com");
+    FillList(g_engine.m_input, names);
+    FillList(g_engine.m_output, {"out.com"});
+    CMainDlg& dlg = Open();
+    dlg.InputView().SetItemCount(12);
+    EXPECT_EQ(dlg.InputView().GetItemText(9, 0), "10");
+    EXPECT_EQ(dlg.InputView().GetItemText(9, 1), "name9.com");
+    EXPECT_EQ(dlg.InputView().GetItemText(0, 0), "1");
+    EXPECT_EQ(dlg.OutputView().GetItemText(0, 1), "out.com");
+    // A row the list no longer has reads as empty.
+    EXPECT_EQ(dlg.InputView().GetItemText(12, 1), "");
+    EXPECT_EQ(dlg.OutputView().GetItemText(1, 1), "");
+    EXPECT_EQ(dlg.InputView().GetItemText(3, 2), "");
+}
+
+TEST_F(MainDlgTest, DeleteSelectedRemovesTheFirstEqualNameOfEachSelectedText) {
+    FillList(g_engine.m_input, {"dup.com", "other.com", "DUP.com", "keep.com", "gone.com"});
+    CMainDlg& dlg = Open();
+    dlg.InputView().SetItemCount(5);
+    ClickRow(dlg.InputView(), 2);
+    ClickRow(dlg.InputView(), 4, Qt::ControlModifier);
+    Click(res::IDC_DELETE_INPUT);
+    EXPECT_EQ(Names(g_engine.m_input),
+              (std::vector<std::string>{"other.com", "DUP.com", "keep.com"}));
+    EXPECT_EQ(dlg.InputView().GetItemCount(), 3);
+    EXPECT_EQ(dlg.InputView().GetSelectedCount(), 0);
+
+    // Nothing selected: the list stays.
+    Click(res::IDC_DELETE_INPUT);
+    EXPECT_EQ(Size(g_engine.m_input), 3u);
+
+    FillList(g_engine.m_output, {"a.com", "b.com"});
+    dlg.OnTimer(res::IDT_REFRESH);
+    ClickRow(dlg.OutputView(), 1);
+    Click(res::IDC_DELETE_OUTPUT);
+    EXPECT_EQ(Names(g_engine.m_output), (std::vector<std::string>{"a.com"}));
+    EXPECT_EQ(dlg.OutputView().GetItemCount(), 1);
+    EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
+}
+
+TEST_F(MainDlgTest, WipeAsksOnlyForMoreThanFiveNames) {
+    CMainDlg& dlg = Open();
+    struct Case {
+        res::ResourceId button;
+        CSerStringArray* list;
+        CStyledListCtrl* view;
+        int names;
+        std::optional<MsgAnswer> answer;  // asked, and answered so
+        size_t left;
+    };
+    const QString inputQuestion = QStringLiteral("Empty the input list?");
+    const QString outputQuestion = QStringLiteral("Empty the output list?");
+    using res::IDC_WIPE_INPUT;
+    using res::IDC_WIPE_OUTPUT;
+    const std::vector<Case> cases = {
+        {IDC_WIPE_INPUT, &g_engine.m_input, &dlg.InputView(), 5, std::nullopt, 0},
+        {IDC_WIPE_INPUT, &g_engine.m_input, &dlg.InputView(), 1, std::nullopt, 0},
+        {IDC_WIPE_INPUT, &g_engine.m_input, &dlg.InputView(), 6, MsgAnswer::No, 6},
+        {IDC_WIPE_INPUT, &g_engine.m_input, &dlg.InputView(), 6, MsgAnswer::Cancel, 6},
+        {IDC_WIPE_INPUT, &g_engine.m_input, &dlg.InputView(), 6, MsgAnswer::Yes, 0},
+        {IDC_WIPE_OUTPUT, &g_engine.m_output, &dlg.OutputView(), 5, std::nullopt, 0},
+        {IDC_WIPE_OUTPUT, &g_engine.m_output, &dlg.OutputView(), 7, MsgAnswer::No, 7},
+        {IDC_WIPE_OUTPUT, &g_engine.m_output, &dlg.OutputView(), 7, MsgAnswer::Yes, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> names;
+        for (int i = 0; i < c.names; ++i)
+            names.push_back("n" + std::to_string(i) + ".com");
+        FillList(*c.list, names);
+        c.view->SetItemCount(c.names);
+        if (c.answer)
+            mb::QueueMessageBoxAnswer(*c.answer);
+        Click(c.button);
+        const QStringList asked = mb::TakeMessageBoxTexts();
+        if (c.answer)
+            EXPECT_EQ(asked,
+                      QStringList{c.list == &g_engine.m_input ? inputQuestion : outputQuestion})
+                << c.button.name << " with " << c.names;
+        else
+            EXPECT_TRUE(asked.isEmpty()) << c.button.name << " with " << c.names;
+        EXPECT_EQ(Size(*c.list), c.left) << c.button.name << " with " << c.names;
+        EXPECT_EQ(c.view->GetItemCount(), static_cast<int>(c.left));
+    }
+}
+
+TEST_F(MainDlgTest, PrevListRestoresWhatTheLastWindowSaved) {
+    FillList(g_engine.m_input, {"dup.com", "dup.com", "b.com"});
+    FillList(g_engine.m_output, {"x.com"});
+    Open();
+    m_dlg.reset();  // the window ends: both lists are saved
+    ASSERT_TRUE(std::filesystem::exists(ListsFile()));
+
+    test::ResetEngine();
+    CMainDlg& dlg = Open();
+    Click(res::IDC_PREV_LIST);  // both lists empty: nothing asked
+    EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
+    EXPECT_EQ(Names(g_engine.m_input), (std::vector<std::string>{"dup.com", "dup.com", "b.com"}));
+    EXPECT_EQ(Names(g_engine.m_output), (std::vector<std::string>{"x.com"}));
+    EXPECT_EQ(dlg.InputView().GetItemCount(), 3);
+    EXPECT_EQ(dlg.OutputView().GetItemCount(), 0);  // until the next tick
+    dlg.OnTimer(res::IDT_REFRESH);
+    EXPECT_EQ(dlg.OutputView().GetItemCount(), 1);
+
+    // With names present it asks first; only Yes goes on.
+    const QString question = QStringLiteral(
+        "This will wipe the current input & output lists and then try to load the\r\nlists that "
+        "were present the last time the software was run.\r\n\r\nAre you sure?");
+    FillList(g_engine.m_input, {"new.com"});
+    for (MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Cancel}) {
+        mb::QueueMessageBoxAnswer(answer);
+        Click(res::IDC_PREV_LIST);
+        EXPECT_EQ(mb::TakeMessageBoxTexts(), QStringList{question});
+        EXPECT_EQ(Names(g_engine.m_input), (std::vector<std::string>{"new.com"}));
+    }
+    mb::QueueMessageBoxAnswer(MsgAnswer::Yes);
+    Click(res::IDC_PREV_LIST);
+    EXPECT_EQ(mb::TakeMessageBoxTexts(), QStringList{question});
+    EXPECT_EQ(Size(g_engine.m_input), 3u);
+}
+
+TEST_F(MainDlgTest, EndingWithEmptyListsLeavesTheSavedFileAlone) {
+    FillList(g_engine.m_input, {"kept.com"});
+    Open();
+    m_dlg.reset();
+    QFile file(QString::fromStdU16String(ListsFile().u16string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    file.close();
+
+    test::ResetEngine();
+    Open();
+    m_dlg.reset();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), saved);
+}
+
+TEST_F(MainDlgTest, PrevListWithoutAFileEmptiesBothListsSilently) {
+    FillList(g_engine.m_input, {"a.com"});
+    FillList(g_engine.m_output, {"b.com"});
+    CMainDlg& dlg = Open();
+    dlg.InputView().SetItemCount(1);
+    mb::QueueMessageBoxAnswer(MsgAnswer::Yes);
+    Click(res::IDC_PREV_LIST);
+    EXPECT_EQ(mb::TakeMessageBoxTexts().size(), 1);  // the question only
+    EXPECT_EQ(Size(g_engine.m_input), 0u);
+    EXPECT_EQ(Size(g_engine.m_output), 0u);
+    EXPECT_EQ(dlg.InputView().GetItemCount(), 0);
+}
+
+TEST_F(MainDlgTest, PrevListReportsACutShortFileAndKeepsWhatWasRead) {
+    CSerStringArray input(false);
+    CSerStringArray output(true);
+    for (const char* name : {"first.com", "second.com", "third.com"})
+        input.AddName(name);
+    output.AddName("out.com");
+    ASSERT_TRUE(SaveListsFile(ListsFile(), input, output));
+    // Cut inside the second name of the input list.
+    std::filesystem::resize_file(ListsFile(), 20);
+
+    CMainDlg& dlg = Open();
+    mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    Click(res::IDC_PREV_LIST);
+    const QString endOfData =
+        QStringLiteral("An attempt was made to access an unnamed file past its end.");
+    EXPECT_EQ(mb::TakeMessageBoxTexts(), (QStringList{endOfData, endOfData}));
+    const std::vector<std::string> read = Names(g_engine.m_input);
+    ASSERT_FALSE(read.empty());
+    EXPECT_LT(read.size(), 3u);
+    EXPECT_EQ(read.front(), "first.com");
+    EXPECT_EQ(Size(g_engine.m_output), 0u);
+    EXPECT_EQ(dlg.InputView().GetItemCount(), static_cast<int>(read.size()));
+}
+
+TEST_F(MainDlgTest, AFailedSaveIsShownInAMessageBox) {
+    // A folder where the file should be: the save cannot replace it.
+    std::filesystem::create_directory(ListsFile());
+    FillList(g_engine.m_input, {"a.com"});
+    Open();
+    mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    m_dlg.reset();
+    EXPECT_EQ(mb::TakeMessageBoxTexts().size(), 1);
+    EXPECT_TRUE(std::filesystem::is_directory(ListsFile()));
+}
+
+TEST_F(MainDlgTest, CloseEscapeAndCloseBoxAreRefusedWhileBusy) {
+    CMainDlg& dlg = Open();
+    g_engine.m_bBusy = true;
+    const QStringList busy{QStringLiteral("Busy!")};
+
+    mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    Click(res::ID_CANCEL);
+    EXPECT_EQ(mb::TakeMessageBoxTexts(), busy);
+    EXPECT_TRUE(dlg.isVisible());
+
+    mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_EQ(mb::TakeMessageBoxTexts(), busy);
+    EXPECT_TRUE(dlg.isVisible());
+
+    mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    EXPECT_FALSE(dlg.close());
+    EXPECT_EQ(mb::TakeMessageBoxTexts(), busy);
+    EXPECT_TRUE(dlg.isVisible());
+
+    mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    dlg.OnCommand(res::ID_OK);
+    EXPECT_EQ(mb::TakeMessageBoxTexts(), busy);
+    EXPECT_TRUE(dlg.isVisible());
+
+    // Enter goes to Go, which offers to abort the run.
+    dlg.InputView().setFocus();
+    mb::QueueMessageBoxAnswer(MsgAnswer::No);
+    QTest::keyClick(&dlg.InputView(), Qt::Key_Return);
+    EXPECT_EQ(mb::TakeMessageBoxTexts(), QStringList{QStringLiteral("Abort ?")});
+    EXPECT_FALSE(g_engine.m_bAbort);
+    EXPECT_TRUE(dlg.isVisible());
+
+    g_engine.m_bBusy = false;
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+}
+
+TEST_F(MainDlgTest, GoFiltersTheInputAndTheTimerPutsTheCaptionBack) {
+    FillList(g_engine.m_input, {"WWW.ABC.COM", "my-shop.com", "abc.de", "a.de", "Abc.com",
+                                "awww.shop.com", "lazy.net"});
+    FillList(g_engine.m_output, {"stale.com"});
+    CMainDlg& dlg = Open();
+    Click(res::IDC_GO);
+    EXPECT_EQ(dlg.GoButton().text(), QStringLiteral("Abort!"));
+    WaitForFilterRun(g_engine);
+    EXPECT_EQ(Names(g_engine.m_output),
+              (std::vector<std::string>{"abc.com", "abc.de", "ashop.com"}));
+    EXPECT_EQ(Names(g_engine.m_input).size(), 7u);  // a run never changes the input
+
+    // The window's own two-second timer shows the rows and restores the caption.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return dlg.GoButton().text() == QStringLiteral("&Go >>"); }, 5000));
+    EXPECT_EQ(dlg.OutputView().GetItemCount(), 3);
+    EXPECT_EQ(dlg.OutputView().GetItemText(2, 1), "ashop.com");
+    EXPECT_EQ(dlg.ProgressBar().value(), 0);
+    EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
+}
+
+TEST_F(MainDlgTest, GoReportsACutShortWordListsFileAndStillRuns) {
+    CSerStringArray start(true);
+    start.AddName("my");
+    CSerStringArray empty(true);
+    ASSERT_TRUE(SaveWordLists(Folder() / kWordListsFileName, start, empty, empty));
+    std::filesystem::resize_file(Folder() / kWordListsFileName, 10);
+    FillList(g_engine.m_input, {"shop.com"});
+    CMainDlg& dlg = Open();
+    for (int i = 0; i < 3; ++i)
+        mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    Click(res::IDC_GO);
+    const QStringList texts = mb::TakeMessageBoxTexts();
+    ASSERT_FALSE(texts.isEmpty());
+    for (const QString& text : texts)
+        EXPECT_EQ(text,
+                  QStringLiteral("An attempt was made to access an unnamed file past its end."));
+    EXPECT_EQ(dlg.GoButton().text(), QStringLiteral("Abort!"));
+    WaitForFilterRun(g_engine);
+    dlg.OnTimer(res::IDT_REFRESH);
+    EXPECT_EQ(dlg.GoButton().text(), QStringLiteral("&Go >>"));
+    EXPECT_EQ(Names(g_engine.m_output), (std::vector<std::string>{"shop.com"}));
+}
+
+TEST_F(MainDlgTest, AbortKeepsTheNamesProducedSoFar) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 100000; ++i)
+        names.push_back("name" + std::to_string(i) + ".com");
+    FillList(g_engine.m_input, names);
+    // A thousand any-words of which only the last matches make every name
+    // slow, so the run is far from its end while the test looks at it.
+    for (int i = 0; i < 1000; ++i)
+        g_anyWords.AddName("qq" + std::to_string(i));
+    g_anyWords.AddName("ame");
+    m_store.WriteProfileInt(settings::kAnyFilter.section, settings::kAnyFilter.name, 1);
+    CMainDlg& dlg = Open();
+    Click(res::IDC_GO);
+    ASSERT_EQ(dlg.GoButton().text(), QStringLiteral("Abort!"));
+
+    // Hold the worker still once it has produced names.
+    std::unique_lock<std::mutex> hold(g_engine.m_lock, std::defer_lock);
+    for (;;) {
+        hold.lock();
+        if (g_engine.m_output.GetSize() > 0 || !g_engine.m_bBusy)
+            break;
+        hold.unlock();
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(g_engine.m_bBusy);
+    const size_t produced = g_engine.m_output.GetSize();
+
+    // The window cannot close while the run is busy.
+    mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_EQ(mb::TakeMessageBoxTexts(), QStringList{QStringLiteral("Busy!")});
+    EXPECT_TRUE(dlg.isVisible());
+
+    mb::QueueMessageBoxAnswer(MsgAnswer::Yes);
+    dlg.GoButton().click();
+    EXPECT_EQ(mb::TakeMessageBoxTexts(), QStringList{QStringLiteral("Abort ?")});
+    EXPECT_TRUE(g_engine.m_bAbort);
+    hold.unlock();
+
+    WaitForFilterRun(g_engine);
+    const size_t kept = Size(g_engine.m_output);
+    // The names produced stay, plus at most what the worker had in hand when
+    // it saw the flag; the run stopped long before the end.
+    EXPECT_GE(kept, produced);
+    EXPECT_LE(kept, produced + 1024);
+    EXPECT_LT(kept, names.size() / 2);
+    const std::vector<std::string> output = Names(g_engine.m_output);
+    EXPECT_TRUE(std::equal(output.begin(), output.end(), names.begin()));
+    dlg.OnTimer(res::IDT_REFRESH);
+    EXPECT_EQ(dlg.GoButton().text(), QStringLiteral("&Go >>"));
+    EXPECT_EQ(dlg.OutputView().GetItemCount(), static_cast<int>(kept));
+    EXPECT_EQ(dlg.ProgressBar().value(), 0);
+}
+
+TEST_F(MainDlgTest, TimerShowsNewOutputRowsWithoutRedrawingOrScrolling) {
+    CMainDlg& dlg = Open();
+    CStyledListCtrl& view = dlg.OutputView();
+    std::vector<int> asked;
+    view.SetCellTextSource([&](int row, int column, std::string& text) {
+        asked.push_back(row);
+        dlg.OnGetDispInfo(res::IDC_OUTPUT_LIST, row, column, text);
+    });
+    FillList(g_engine.m_output, {"a.com", "b.com", "c.com"});
+    dlg.OnTimer(res::IDT_REFRESH);
+    QApplication::processEvents();
+    ASSERT_FALSE(asked.empty());
+
+    asked.clear();
+    FillList(g_engine.m_output, {"a.com", "b.com", "c.com", "d.com", "e.com"});
+    dlg.OnTimer(res::IDT_REFRESH);
+    QApplication::processEvents();
+    EXPECT_EQ(view.GetItemCount(), 5);
+    EXPECT_EQ(std::set<int>(asked.begin(), asked.end()), (std::set<int>{3, 4}));
+
+    // A list longer than the view grows below without moving it.
+    std::vector<std::string> many;
+    for (int i = 0; i < 500; ++i)
+        many.push_back("n" + std::to_string(i) + ".com");
+    FillList(g_engine.m_output, many);
+    dlg.OnTimer(res::IDT_REFRESH);
+    QApplication::processEvents();
+    asked.clear();
+    many.push_back("more.com");
+    FillList(g_engine.m_output, many);
+    dlg.OnTimer(res::IDT_REFRESH);
+    QApplication::processEvents();
+    EXPECT_EQ(view.GetTopIndex(), 0);
+    EXPECT_EQ(view.GetItemCount(), 501);
+    EXPECT_TRUE(asked.empty());
+}
+
+}  // namespace
+}  // namespace velkarn

@@ -16,7 +16,7 @@ using velkarn::CProgressDlg;
 
 namespace {
 QPushButton* CancelButton(CProgressDlg& dlg) {
-    return dlg.findChild<QPushButton*>(QStringLiteral("IDCANCEL"));
+    return dlg.findChild<QPushButton*>(QStringLiteral("ID_CANCEL"));
 }
 }  // namespace
 

@@ -30,7 +30,7 @@ TEST(TextEntryDlg, EnterStartsANewLineAndOkReturnsTheTextWithCrLf) {
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_TRUE(dlg.m_strText.empty()) << "the text is taken only on OK";
 
-    QTest::mouseClick(Button(dlg, "IDOK"), Qt::LeftButton);
+    QTest::mouseClick(Button(dlg, "ID_OK"), Qt::LeftButton);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.m_strText, "a.com b.com\r\nc.com\r\nd.com");
@@ -42,12 +42,12 @@ TEST(TextEntryDlg, StartsWithTheGivenTextAndOkWithNothingTypedKeepsIt) {
     dlg.show();
     auto* edit = dlg.findChild<QPlainTextEdit*>(QStringLiteral("IDC_ENTRY_TEXT"));
     EXPECT_EQ(edit->toPlainText(), QString::fromUtf8("x.com\n\xC3\xA9t\xC3\xA9.com"));
-    QTest::mouseClick(Button(dlg, "IDOK"), Qt::LeftButton);
+    QTest::mouseClick(Button(dlg, "ID_OK"), Qt::LeftButton);
     EXPECT_EQ(dlg.m_strText, "x.com\r\n\xC3\xA9t\xC3\xA9.com");
 
     CTextEntryDlg empty;
     empty.show();
-    QTest::mouseClick(Button(empty, "IDOK"), Qt::LeftButton);
+    QTest::mouseClick(Button(empty, "ID_OK"), Qt::LeftButton);
     EXPECT_EQ(empty.result(), QDialog::Accepted);
     EXPECT_EQ(empty.m_strText, "");
 }
@@ -62,7 +62,7 @@ TEST(TextEntryDlg, CancelAndEscapeLeaveTheTextAlone) {
         if (escape)
             QTest::keyClick(edit, Qt::Key_Escape);
         else
-            QTest::mouseClick(Button(dlg, "IDCANCEL"), Qt::LeftButton);
+            QTest::mouseClick(Button(dlg, "ID_CANCEL"), Qt::LeftButton);
         EXPECT_FALSE(dlg.isVisible()) << escape;
         EXPECT_EQ(dlg.result(), QDialog::Rejected) << escape;
         EXPECT_EQ(dlg.m_strText, "keep.com") << escape;
@@ -80,9 +80,9 @@ TEST(TextEntryDlg, CaptionAndPromptForNamesAndForWords) {
         EXPECT_EQ(prompt->title(),
                   words ? QStringLiteral("Please type in the words (one entry/line)")
                         : QStringLiteral("Please type in the domain names (one entry / line)"));
-        EXPECT_EQ(Button(dlg, "IDOK")->text(), QStringLiteral("OK"));
-        EXPECT_TRUE(Button(dlg, "IDOK")->isDefault());
-        EXPECT_EQ(Button(dlg, "IDCANCEL")->text(), QStringLiteral("Cancel"));
+        EXPECT_EQ(Button(dlg, "ID_OK")->text(), QStringLiteral("OK"));
+        EXPECT_TRUE(Button(dlg, "ID_OK")->isDefault());
+        EXPECT_EQ(Button(dlg, "ID_CANCEL")->text(), QStringLiteral("Cancel"));
         dlg.reject();
     }
 }

@@ -31,10 +31,22 @@ inline uint64_t LoadWord(const char* p) {
     return w;
 }
 
+// The n < 8 bytes at p, as memcpy into a zeroed word would place them on a
+// little-endian machine. Two overlapping fixed-size loads instead of a call to
+// memcpy with a variable size, which costs more than the rest of a short hash.
 inline uint64_t LoadTail(const char* p, size_t n) {
-    uint64_t w = 0;
-    std::memcpy(&w, p, n);
-    return w;
+    if (n >= 4) {
+        uint32_t lo;
+        uint32_t hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + n - 4, 4);
+        return lo | (uint64_t{hi} << ((n - 4) * 8));
+    }
+    if (n == 0)
+        return 0;
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return uint64_t{u[0]} | (uint64_t{u[n / 2]} << (n / 2 * 8)) |
+           (uint64_t{u[n - 1]} << ((n - 1) * 8));
 }
 
 inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/EngineState.h"
+#include "engine/FilterRules.h"
 
 namespace velkarn {
 
@@ -13,7 +14,8 @@ class ProfileStore;
 // lock), copies the three word lists into the run's own copies (with their
 // current index and no-duplicates flag), reads the fourteen settings into the
 // snapshot, clears m_bAbort and m_nProgress, sets m_bBusy and starts the worker
-// thread. Returns false (m_bBusy back to false) when the thread cannot start.
+// thread in m_worker. Returns false (m_bBusy back to false) when the thread
+// cannot start, and false without touching anything when a run is still busy.
 // The caller reloads the word lists file first and sets the Go button's text.
 bool StartFilterRun(EngineState& engine, const ProfileStore& store,
                     const CSerStringArray& startWords, const CSerStringArray& endWords,
@@ -35,20 +37,14 @@ void WaitForFilterRun(EngineState& engine);
 // optional sign, digits; no digits gives 0; too large saturates.
 int32_t DecimalValue(std::string_view text);
 
-// Why a name was rejected, or Passed.
-enum class FilterVerdict {
-    Passed,
-    Length,
-    IgnoreChars,
-    DoubleChar,
-    AnyWords,
-    StartWords,
-    EndWords,
-};
-
 // Runs one name through the cleaning, tests and rewriting steps with the
 // engine's snapshot. On Passed, name holds the output name; otherwise its
-// content is unspecified. Adds nothing to any list.
+// content means nothing. Adds nothing to any list. It prepares the snapshot
+// anew at every call; a loop over many names builds one FilterRules and calls
+// FilterRules::Apply instead.
 FilterVerdict ProcessName(const EngineState& engine, std::string& name);
+
+// A short English word for the verdict ("passed", "length", ...), for reports.
+std::string_view VerdictName(FilterVerdict verdict);
 
 }  // namespace velkarn

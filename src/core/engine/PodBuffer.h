@@ -67,6 +67,13 @@ public:
             Reallocate(n);
     }
 
+    // Room for n more values, growing geometrically: callers that reserve per
+    // batch would otherwise reallocate at every batch.
+    void ReserveMore(size_t n) {
+        if (m_capacity - m_size < n)
+            Grow(m_size + n);
+    }
+
     void ShrinkToFit() {
         if (m_size == 0)
             Release();

@@ -133,6 +133,11 @@ bool CSerStringArray::AddName(std::string_view name) {
 
 size_t CSerStringArray::AddNames(const std::string_view* names, size_t count, bool* added) {
     if (!m_bNoDuplicates) {
+        size_t bytes = 0;
+        for (size_t i = 0; i < count; ++i)
+            bytes += names[i].size();
+        m_bytes.ReserveMore(bytes);
+        m_offsets.ReserveMore(count);
         for (size_t i = 0; i < count; ++i) {
             AppendUnchecked(names[i]);
             if (added)
@@ -140,19 +145,56 @@ size_t CSerStringArray::AddNames(const std::string_view* names, size_t count, bo
         }
         return count;
     }
+    if (count == 0)
+        return 0;
+    // A software pipeline over the names: kAhead names apart, one stage starts
+    // loading a name's home slot, the next looks there for a slot with the
+    // same tag and starts loading that element's offsets, the next starts
+    // loading its bytes, and the last does the real lookup and insert with all
+    // of it in cache. A random load costs hundreds of nanoseconds, so the
+    // stages keep several of them in flight instead of waiting for each. The
+    // early stages only warm the cache; the result comes from the last one.
+    constexpr size_t kAhead = 8;
+    constexpr size_t kRing = 4 * kAhead;
+    constexpr size_t kPeek = 8;  // slots the early stage looks at
+    uint64_t hashes[kRing];
+    uint32_t candidates[kRing];
+    GrowIndexIfNeeded(count < kBatch ? count : kBatch);
+
     size_t n = 0;
-    uint64_t hashes[kBatch];
-    for (size_t start = 0; start < count; start += kBatch) {
-        const size_t end = start + kBatch < count ? start + kBatch : count;
-        GrowIndexIfNeeded(end - start);
-        // Hash the whole batch and start loading each home slot before the first
-        // lookup, so the cache misses of the batch overlap.
-        for (size_t i = start; i < end; ++i) {
-            hashes[i - start] = FoldedHash(names[i]);
-            Prefetch(&m_slots[HomeSlot(static_cast<uint32_t>(hashes[i - start] >> 32))]);
+    for (size_t t = 0; t < count + 3 * kAhead; ++t) {
+        if (t < count) {
+            const uint64_t h = FoldedHash(names[t]);
+            hashes[t % kRing] = h;
+            Prefetch(&m_slots[HomeSlot(static_cast<uint32_t>(h >> 32))]);
         }
-        for (size_t i = start; i < end; ++i) {
-            const uint64_t h = hashes[i - start];
+        if (t >= kAhead && t - kAhead < count) {
+            const size_t i = t - kAhead;
+            const auto tag = static_cast<uint32_t>(hashes[i % kRing] >> 32);
+            const size_t mask = SlotCount() - 1;
+            uint32_t cand = 0;
+            size_t slot = HomeSlot(tag);
+            for (size_t k = 0; k < kPeek; ++k, slot = (slot + 1) & mask) {
+                const Slot sl = m_slots[slot];
+                if (sl.index1 == 0)
+                    break;
+                if (sl.tag == tag) {
+                    cand = sl.index1;
+                    Prefetch(&m_offsets[cand - 1]);
+                    break;
+                }
+            }
+            candidates[i % kRing] = cand;
+        }
+        if (t >= 2 * kAhead && t - 2 * kAhead < count) {
+            const uint32_t cand = candidates[(t - 2 * kAhead) % kRing];
+            if (cand && cand - 1 < GetSize())
+                Prefetch(m_bytes.data() + m_offsets[cand - 1]);
+        }
+        if (t >= 3 * kAhead) {
+            const size_t i = t - 3 * kAhead;
+            const uint64_t h = hashes[i % kRing];
+            GrowIndexIfNeeded(1);
             const bool isNew = Lookup(names[i], h) < 0;
             if (isNew) {
                 const auto index = static_cast<uint32_t>(GetSize());
@@ -239,6 +281,16 @@ void CSerStringArray::RemoveAll() {
     m_offsets.push_back(0);
     m_slots.Release();
     m_bits = 0;
+    m_used = 0;
+    m_bUnindexedDuplicates = false;
+}
+
+void CSerStringArray::Clear() {
+    m_bytes.clear();
+    m_offsets.clear();
+    m_offsets.push_back(0);
+    if (!m_slots.empty())
+        std::memset(m_slots.data(), 0, m_slots.size() * sizeof(Slot));
     m_used = 0;
     m_bUnindexedDuplicates = false;
 }

@@ -51,6 +51,9 @@ public:
     bool RemoveName(std::string_view name);
     void RemoveAt(size_t index);
     void RemoveAll();
+    // Empties the list but keeps its memory for the names to come: a list
+    // refilled with millions of names then touches no fresh pages.
+    void Clear();
 
     void SetCurrent(int64_t index);
     int32_t GetCurrent() const { return m_nCurrent; }

@@ -1,0 +1,224 @@
+#include "engine/FilterRules.h"
+
+#include <cstring>
+
+#include "engine/CaseFold.h"
+#include "engine/EngineState.h"
+
+namespace velkarn {
+
+namespace {
+
+inline bool IsSpace(unsigned char c) {
+    return c == ' ' || (c >= 9 && c <= 13);
+}
+
+// Removes every occurrence of pat found in one left-to-right pass (what the
+// removal uncovers is not looked at again). Returns the new length.
+size_t RemoveAll(char* p, size_t n, std::string_view pat) {
+    const size_t pos = std::string_view(p, n).find(pat);
+    if (pos == std::string_view::npos)
+        return n;
+    size_t w = pos;
+    size_t r = pos;
+    while (r < n) {
+        if (n - r >= pat.size() && std::memcmp(p + r, pat.data(), pat.size()) == 0)
+            r += pat.size();
+        else
+            p[w++] = p[r++];
+    }
+    return w;
+}
+
+int64_t Position(std::string_view name, std::string_view word) {
+    const size_t p = name.find(word);
+    return p == std::string_view::npos ? -1 : static_cast<int64_t>(p);
+}
+
+}  // namespace
+
+FilterRules::WordTest FilterRules::MakeWordTest(bool enabled, const CSerStringArray& list) {
+    WordTest t;
+    t.enabled = enabled && !list.IsEmpty();  // an empty list rejects nothing
+    if (!t.enabled)
+        return t;
+    for (size_t i = 0; i < list.GetSize(); ++i) {
+        std::string_view w = list.ItemView(i);
+        while (!w.empty() && IsSpace(static_cast<unsigned char>(w.front())))
+            w.remove_prefix(1);
+        while (!w.empty() && IsSpace(static_cast<unsigned char>(w.back())))
+            w.remove_suffix(1);
+        if (w.empty())
+            continue;  // skipped, but it still made the list non-empty
+        std::string word(w);
+        ToLowerAscii(word);
+        t.words.push_back(std::move(word));
+    }
+    return t;
+}
+
+FilterRules::FilterRules(const EngineState& s)
+    : m_bQualify(s.m_bQualifyNames),
+      m_bDoubleChar(s.m_bIgnoreDoubleChar),
+      m_nMin(s.m_nMinChars),
+      m_nMax(s.m_nMaxChars),
+      m_any(MakeWordTest(s.m_bAnyFilter, s.m_anyWords)),
+      m_start(MakeWordTest(s.m_bStartFilter, s.m_startWords)),
+      m_end(MakeWordTest(s.m_bEndFilter, s.m_endWords)),
+      m_bStripTld(s.m_bStripTld),
+      m_bAddAtStart(s.m_bAddAtStart),
+      m_bAddAtEnd(s.m_bAddAtEnd),
+      m_bAppendFullDomain(s.m_bAppendFullDomain),
+      m_strStartWord(s.m_strStartWord),
+      m_strEndWord(s.m_strEndWord) {
+    // Taken byte for byte: an upper-case letter here never matches, since the
+    // name has been lower-cased by then.
+    for (char c : s.m_strIgnoreChars) {
+        m_ignore[static_cast<unsigned char>(c)] = true;
+        m_bHasIgnore = true;
+    }
+}
+
+FilterVerdict FilterRules::Apply(std::string_view in, std::string& out) const {
+    out.resize(OutputRoom(in.size()));
+    size_t len = 0;
+    const FilterVerdict verdict = Apply(in, out.data(), len);
+    out.resize(len);
+    return verdict;
+}
+
+FilterVerdict FilterRules::Apply(std::string_view in, char* buf, size_t& outLen) const {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    // Non-zero when some byte of w equals c (exact as a yes/no answer).
+    auto hasByte = [](uint64_t w, unsigned char c) {
+        const uint64_t v = w ^ (kOnes * c);
+        return (v - kOnes) & ~v & (kOnes * 0x80);
+    };
+
+    // 1. Trim whitespace; copy and lower-case eight bytes at a time, noting on
+    // the way whether a slash or a 'w' occurs, which the qualify step needs.
+    const char* b = in.data();
+    const char* e = b + in.size();
+    while (b < e && IsSpace(static_cast<unsigned char>(*b)))
+        ++b;
+    while (e > b && IsSpace(static_cast<unsigned char>(e[-1])))
+        --e;
+    size_t n = static_cast<size_t>(e - b);
+    uint64_t slash = 0;
+    uint64_t w = 0;
+    for (size_t i = 0; i < n; i += 8) {
+        // The buffer has eight bytes to spare, so a short last block is stored whole.
+        const uint64_t word = FoldWord(n - i >= 8 ? LoadWord(b + i) : LoadTail(b + i, n - i));
+        std::memcpy(buf + i, &word, 8);
+        slash |= hasByte(word, '/');
+        w |= hasByte(word, 'w');
+    }
+
+    // 2. Qualify: "http://", then "www.", then every slash. Without a slash
+    // there is no "http://", without a 'w' no "www.".
+    if (m_bQualify) {
+        if (slash)
+            n = RemoveAll(buf, n, "http://");
+        if (w)
+            n = RemoveAll(buf, n, "www.");
+        if (slash) {
+            size_t k = 0;
+            for (size_t r = 0; r < n; ++r)
+                if (buf[r] != '/')
+                    buf[k++] = buf[r];
+            n = k;
+        }
+    }
+
+    // 3. Length, both bounds inclusive.
+    const auto len = static_cast<int64_t>(n);
+    if (len < m_nMin || len > m_nMax)
+        return FilterVerdict::Length;
+
+    const auto* u = reinterpret_cast<const unsigned char*>(buf);
+
+    // 4. Forbidden bytes, taken as stored.
+    if (m_bHasIgnore) {
+        for (size_t i = 0; i < n; ++i)
+            if (m_ignore[u[i]])
+                return FilterVerdict::IgnoreChars;
+    }
+
+    // 5. The same letter a-z or digit twice in a row; other doubled bytes pass.
+    if (m_bDoubleChar) {
+        for (size_t i = 1; i < n; ++i) {
+            const unsigned char c = u[i];
+            if (c == u[i - 1] && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+                return FilterVerdict::DoubleChar;
+        }
+    }
+
+    // 6-8. Word tests, each judged by the word's first occurrence.
+    const std::string_view name(buf, n);
+    if (m_any.enabled) {
+        bool hit = false;
+        for (const std::string& word : m_any.words) {
+            const int64_t p = Position(name, word);
+            if (0 < p && p < len - static_cast<int64_t>(word.size())) {
+                hit = true;
+                break;
+            }
+        }
+        if (!hit)
+            return FilterVerdict::AnyWords;
+    }
+    if (m_start.enabled) {
+        bool hit = false;
+        for (const std::string& word : m_start.words) {
+            if (name.starts_with(word)) {  // first occurrence at 0
+                hit = true;
+                break;
+            }
+        }
+        if (!hit)
+            return FilterVerdict::StartWords;
+    }
+    if (m_end.enabled) {
+        bool hit = false;
+        for (const std::string& word : m_end.words) {
+            const int64_t p = Position(name, word);
+            if (p >= 0 && p == len - static_cast<int64_t>(word.size())) {
+                hit = true;
+                break;
+            }
+        }
+        if (!hit)
+            return FilterVerdict::EndWords;
+    }
+
+    auto hasDot = [&] {
+        for (size_t i = 0; i < n; ++i)
+            if (buf[i] == '.')
+                return true;
+        return false;
+    };
+    // 9. Cut before the first full stop.
+    if (m_bStripTld) {
+        for (size_t i = 0; i < n; ++i) {
+            if (buf[i] == '.') {
+                n = i;
+                break;
+            }
+        }
+    }
+    // 10. The start word as stored (neither trimmed nor lower-cased).
+    if (m_bAddAtStart && !m_strStartWord.empty()) {
+        std::memmove(buf + m_strStartWord.size(), buf, n);
+        std::memcpy(buf, m_strStartWord.data(), m_strStartWord.size());
+        n += m_strStartWord.size();
+    }
+    // 11. The end word, judged on the name as it is now.
+    if (m_bAddAtEnd && (!m_bAppendFullDomain || !hasDot())) {
+        std::memcpy(buf + n, m_strEndWord.data(), m_strEndWord.size());
+        n += m_strEndWord.size();
+    }
+    outLen = n;
+    return FilterVerdict::Passed;
+}
+
+}  // namespace velkarn

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velkarn {
+
+struct EngineState;
+class CSerStringArray;
+
+// Why a name was rejected, or Passed.
+enum class FilterVerdict {
+    Passed,
+    Length,
+    IgnoreChars,
+    DoubleChar,
+    AnyWords,
+    StartWords,
+    EndWords,
+};
+
+// The settings snapshot of a run in the form the worker applies it: byte
+// tables for the forbidden characters and the doubled letters and digits,
+// and the word lists trimmed and lower-cased once, so testing a name costs no
+// allocation and no repeated preparation.
+class FilterRules {
+public:
+    explicit FilterRules(const EngineState& snapshot);
+
+    // Runs one name, as it stands in the input list, through the cleaning,
+    // tests and rewriting steps. On Passed, out holds the output name;
+    // otherwise its content means nothing. out is a buffer the caller keeps
+    // between names, so it stops growing after the first few.
+    FilterVerdict Apply(std::string_view in, std::string& out) const;
+
+    // The same into a buffer of at least OutputRoom(in.size()) bytes, for loops
+    // that keep one buffer for many names; len receives the output's length.
+    FilterVerdict Apply(std::string_view in, char* buf, size_t& len) const;
+    size_t OutputRoom(size_t inSize) const {
+        return inSize + m_strStartWord.size() + m_strEndWord.size() + 8;
+    }
+
+private:
+    struct WordTest {
+        // The filter is on and its list holds elements. When every element was
+        // blank, words is empty and no name can pass.
+        bool enabled = false;
+        std::vector<std::string> words;  // trimmed, lower-cased, non-empty
+    };
+    static WordTest MakeWordTest(bool enabled, const CSerStringArray& list);
+
+    std::array<bool, 256> m_ignore{};
+    bool m_bHasIgnore = false;
+    bool m_bQualify;
+    bool m_bDoubleChar;
+    int64_t m_nMin;
+    int64_t m_nMax;
+    WordTest m_any;
+    WordTest m_start;
+    WordTest m_end;
+    bool m_bStripTld;
+    bool m_bAddAtStart;
+    bool m_bAddAtEnd;
+    bool m_bAppendFullDomain;
+    std::string m_strStartWord;
+    std::string m_strEndWord;
+};
+
+}  // namespace velkarn

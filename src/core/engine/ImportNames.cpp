@@ -1,0 +1,75 @@
+#include "engine/ImportNames.h"
+
+#include <array>
+
+#include "storage/Settings.h"
+
+namespace velkarn {
+
+SeparatorSet::SeparatorSet() {
+    m_class[0] = kEnd;
+}
+
+void SeparatorSet::Add(std::string_view bytes) {
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == 0)
+            m_bZero = true;  // the text ends there anyway
+        else
+            m_class[c] = kSeparator;
+    }
+}
+
+SeparatorSet SeparatorSet::FromSetting(std::string_view tokens) {
+    SeparatorSet set;
+    set.Add(tokens);
+    set.Add("\r\n");
+    return set;
+}
+
+SeparatorSet SeparatorSet::Exactly(std::string_view bytes) {
+    SeparatorSet set;
+    set.Add(bytes);
+    return set;
+}
+
+SeparatorSet DefaultSeparators(const ProfileStore& store) {
+    return SeparatorSet::FromSetting(settings::ReadString(store, settings::kTextParseTokenString));
+}
+
+size_t ImportNames(CSerStringArray& target, std::string_view text, const SeparatorSet& seps,
+                   std::mutex* lock, ImportObserver* observer) {
+    // The names are views into the caller's text, which stays untouched; a
+    // batch goes to the list in one call so the lock is taken once per batch.
+    std::array<std::string_view, kImportBatch> batch;
+    size_t pending = 0;
+    size_t added = 0;
+
+    auto flush = [&]() -> bool {
+        if (pending) {
+            if (lock) {
+                std::lock_guard<std::mutex> guard(*lock);
+                added += target.AddNames(batch.data(), pending);
+            } else {
+                added += target.AddNames(batch.data(), pending);
+            }
+            pending = 0;
+        }
+        return !(observer && observer->IsCancelled(added));
+    };
+
+    bool cancelled = false;
+    SplitNames(text, seps, [&](std::string_view name) {
+        batch[pending++] = name;
+        if (pending == batch.size() && !flush()) {
+            cancelled = true;
+            return false;
+        }
+        return true;
+    });
+    if (!cancelled && pending)
+        flush();
+    return added;
+}
+
+}  // namespace velkarn

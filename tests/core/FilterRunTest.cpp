@@ -1,0 +1,243 @@
+#include "engine/FilterRun.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/ImportNames.h"
+#include "storage/MemoryProfileStore.h"
+
+using namespace velkarn;
+
+namespace {
+
+// Names that exercise every outcome of the default settings: prefixes,
+// forbidden letters, short and long names, duplicates in other case.
+std::vector<std::string> MakeNames(size_t n, uint32_t seed) {
+    static const char* const words[] = {"shop",  "Web", "NET", "buy",  "zoo",  "a",   "best",
+                                        "cloud", "x",   "my",  "data", "info", "tech"};
+    static const char* const tails[] = {".com", ".net", ".de", ".co.uk", "", ".ORG"};
+    std::mt19937 rng(seed);
+    std::vector<std::string> names;
+    names.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0 && rng() % 10 == 0) {
+            std::string dup = names[rng() % names.size()];
+            for (char& c : dup)
+                if (c >= 'a' && c <= 'z' && rng() % 2)
+                    c = static_cast<char>(c - 32);
+            names.push_back(dup);
+            continue;
+        }
+        std::string s = rng() % 8 == 0 ? "www." : (rng() % 16 == 0 ? "http://" : "");
+        const int parts = 1 + static_cast<int>(rng() % 3);
+        for (int p = 0; p < parts; ++p) {
+            if (p && rng() % 4 == 0)
+                s += '-';
+            s += words[rng() % std::size(words)];
+            if (rng() % 5 == 0)
+                s += std::to_string(rng() % 100);
+        }
+        s += tails[rng() % std::size(tails)];
+        names.push_back(s);
+    }
+    return names;
+}
+
+void Fill(EngineState& engine, const std::vector<std::string>& names) {
+    std::lock_guard<std::mutex> guard(engine.m_lock);
+    for (const std::string& n : names)
+        engine.m_input.AddName(n);
+}
+
+std::vector<std::string> Items(const CSerStringArray& list) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < list.GetSize(); ++i)
+        out.emplace_back(list.ItemView(i));
+    return out;
+}
+
+// The output of processing the names one at a time, in order.
+std::vector<std::string> OneAtATime(const EngineState& snapshot,
+                                    const std::vector<std::string>& names) {
+    CSerStringArray out(true);
+    for (std::string name : names)
+        if (ProcessName(snapshot, name) == FilterVerdict::Passed)
+            out.AddName(name);
+    return Items(out);
+}
+
+const CSerStringArray kNoWords(true);
+
+}  // namespace
+
+TEST(FilterRun, WorkerGivesTheResultOfOneNameAtATime) {
+    const std::vector<std::string> names = MakeNames(3000, 1);
+    for (int variant = 0; variant < 3; ++variant) {
+        MemoryProfileStore store;
+        CSerStringArray any(true);
+        if (variant == 1) {
+            store.WriteProfileString("Settings", "Ignore Chars", "");
+            store.WriteProfileInt("Settings", "Any Filter", 1);
+            any.AddName("e");
+        }
+        if (variant == 2) {
+            store.WriteProfileInt("Settings", "Proc-Strip TLD", 1);
+            store.WriteProfileInt("Settings", "Proc-Add At End", 1);
+            store.WriteProfileString("Settings", "Proc-End Word", ".Net");
+        }
+        EngineState engine;
+        Fill(engine, names);
+        engine.m_output.AddName("left.over");  // emptied by the start of a run
+        ASSERT_TRUE(StartFilterRun(engine, store, kNoWords, kNoWords, any));
+        WaitForFilterRun(engine);
+        EXPECT_FALSE(engine.m_bBusy);
+        EXPECT_EQ(engine.m_nProgress, 99);
+        const std::vector<std::string> expected = OneAtATime(engine, names);
+        EXPECT_GT(expected.size(), 100u);
+        EXPECT_EQ(Items(engine.m_output), expected) << "variant " << variant;
+        EXPECT_EQ(engine.m_input.GetSize(), names.size());  // the input is never changed
+    }
+}
+
+TEST(FilterRun, EmptyInputAndBusyRun) {
+    MemoryProfileStore store;
+    EngineState engine;
+    engine.m_output.AddName("old.com");
+    engine.m_bAbort = true;
+    engine.m_nProgress = 42;
+    ASSERT_TRUE(StartFilterRun(engine, store, kNoWords, kNoWords, kNoWords));
+    WaitForFilterRun(engine);
+    EXPECT_FALSE(engine.m_bBusy);
+    EXPECT_FALSE(engine.m_bAbort);
+    EXPECT_EQ(engine.m_nProgress, 0);
+    EXPECT_TRUE(engine.m_output.IsEmpty());
+
+    // While a run is busy no second worker starts and nothing is touched.
+    engine.m_bBusy = true;
+    engine.m_output.AddName("kept.com");
+    EXPECT_FALSE(StartFilterRun(engine, store, kNoWords, kNoWords, kNoWords));
+    EXPECT_EQ(engine.m_output.GetSize(), 1u);
+    engine.m_bBusy = false;
+}
+
+// The shared machine may let the worker run to the end before the test thread
+// gets to act; such an attempt still checks what it can, and another follows.
+constexpr int kAttempts = 5;
+
+TEST(FilterRun, AbortKeepsTheNamesProducedSoFar) {
+    const std::vector<std::string> names = MakeNames(200000, 2);
+    MemoryProfileStore store;
+    EngineState engine;
+    Fill(engine, names);
+    bool abortedEarly = false;
+    for (int attempt = 0; attempt < kAttempts && !abortedEarly; ++attempt) {
+        ASSERT_TRUE(StartFilterRun(engine, store, kNoWords, kNoWords, kNoWords));
+        // Abort as soon as output appears; holding the lock keeps the worker
+        // from running far past that point.
+        for (;;) {
+            std::lock_guard<std::mutex> guard(engine.m_lock);
+            if (!engine.m_output.IsEmpty()) {
+                engine.m_bAbort = true;
+                break;
+            }
+        }
+        WaitForFilterRun(engine);
+        EXPECT_FALSE(engine.m_bBusy);
+        EXPECT_TRUE(engine.m_bAbort);
+        // What was produced is the start of the full result, in order.
+        const std::vector<std::string> full = OneAtATime(engine, names);
+        const std::vector<std::string> got = Items(engine.m_output);
+        ASSERT_FALSE(got.empty());
+        ASSERT_LE(got.size(), full.size());
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), full.begin()));
+        abortedEarly = got.size() < full.size();
+        if (abortedEarly) {
+            EXPECT_LT(engine.m_nProgress, 99);
+        }
+    }
+    EXPECT_TRUE(abortedEarly);
+}
+
+TEST(FilterRun, InputChangedDuringTheRun) {
+    const std::vector<std::string> names = MakeNames(100000, 3);
+    const std::vector<std::string> extra = MakeNames(2000, 4);
+    MemoryProfileStore store;
+    EngineState engine;
+    Fill(engine, names);
+    ASSERT_TRUE(StartFilterRun(engine, store, kNoWords, kNoWords, kNoWords));
+
+    // Delete names from the end and the middle, and import more, each under the
+    // lock, while the worker runs; then stop it.
+    std::string text;
+    for (const std::string& n : extra)
+        text += n + "\n";
+    std::mt19937 rng(5);
+    for (int round = 0; round < 200 && engine.m_bBusy; ++round) {
+        {
+            std::lock_guard<std::mutex> guard(engine.m_lock);
+            for (int k = 0; k < 50 && !engine.m_input.IsEmpty(); ++k)
+                engine.m_input.RemoveAt(engine.m_input.GetSize() - 1);
+            if (!engine.m_input.IsEmpty())
+                engine.m_input.RemoveAt(rng() % engine.m_input.GetSize());
+        }
+        if (round % 50 == 0)
+            ImportNames(engine.m_input, text, SeparatorSet::FromSetting(""), &engine.m_lock);
+        std::this_thread::yield();
+    }
+    engine.m_bAbort = true;
+    WaitForFilterRun(engine);
+    EXPECT_FALSE(engine.m_bBusy);
+
+    // Only names that pass, each once, each the result of some input name.
+    std::set<std::string> allowed;
+    std::vector<std::string> all = names;
+    all.insert(all.end(), extra.begin(), extra.end());
+    for (const std::string& n : OneAtATime(engine, all))
+        allowed.insert(n);
+    std::lock_guard<std::mutex> guard(engine.m_lock);
+    for (size_t i = 0; i < engine.m_output.GetSize(); ++i) {
+        const std::string name(engine.m_output.ItemView(i));
+        EXPECT_TRUE(allowed.count(name)) << name;
+        EXPECT_EQ(engine.m_output.FindName(name), static_cast<int64_t>(i));
+    }
+}
+
+TEST(FilterRun, IndexesPastTheShrunkenListReadAsEmptyNames) {
+    // Only an empty name passes these bounds.
+    MemoryProfileStore store;
+    store.WriteProfileString("Settings", "Min Chars", "0");
+    store.WriteProfileString("Settings", "Max Chars", "0");
+    const std::vector<std::string> names = MakeNames(100000, 6);
+    bool emptiedEarly = false;
+    for (int attempt = 0; attempt < kAttempts && !emptiedEarly; ++attempt) {
+        EngineState engine;
+        Fill(engine, names);
+        ASSERT_TRUE(StartFilterRun(engine, store, kNoWords, kNoWords, kNoWords));
+        // Progress above 0 shows the worker has read the count.
+        while (engine.m_nProgress == 0 && engine.m_bBusy)
+            std::this_thread::yield();
+        {
+            std::lock_guard<std::mutex> guard(engine.m_lock);
+            // The worker holds at most one batch of 256 names beyond the name
+            // it reports; the rest of its indexes are gone after this.
+            emptiedEarly = engine.m_bBusy && engine.m_nProgress < 98;
+            engine.m_input.RemoveAll();
+        }
+        WaitForFilterRun(engine);
+        EXPECT_FALSE(engine.m_bBusy);
+        if (emptiedEarly) {
+            ASSERT_EQ(engine.m_output.GetSize(), 1u);
+            EXPECT_EQ(engine.m_output.GetItem(0), "");
+        } else {
+            EXPECT_LE(engine.m_output.GetSize(), 1u);
+        }
+    }
+    EXPECT_TRUE(emptiedEarly);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <cstdlib>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/EngineState.h"
+
+namespace velkarn::test {
+
+// Both lists and the word lists empty, no run state left from another test.
+inline void ResetEngine() {
+    {
+        std::lock_guard<std::mutex> guard(g_engine.m_lock);
+        g_engine.m_input.RemoveAll();
+        g_engine.m_output.RemoveAll();
+    }
+    g_engine.m_bBusy = false;
+    g_engine.m_bAbort = false;
+    g_engine.m_nProgress = 0;
+    g_startWords.RemoveAll();
+    g_endWords.RemoveAll();
+    g_anyWords.RemoveAll();
+}
+
+inline void FillList(CSerStringArray& list, const std::vector<std::string>& names) {
+    std::lock_guard<std::mutex> guard(g_engine.m_lock);
+    list.RemoveAll();
+    for (const std::string& name : names)
+        list.AddName(name);
+}
+
+inline std::vector<std::string> Names(const CSerStringArray& list) {
+    std::lock_guard<std::mutex> guard(g_engine.m_lock);
+    std::vector<std::string> out;
+    for (size_t i = 0; i < list.GetSize(); ++i)
+        out.emplace_back(list.ItemView(i));
+    return out;
+}
+
+inline int ColorDistance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+           std::abs(a.blue() - b.blue());
+}
+
+// The pixel of the area that differs most from the background: the core of
+// the text drawn there. Returns the background when nothing was drawn.
+inline QColor StrongestInk(const QImage& image, const QRect& area, const QColor& background) {
+    QColor best = background;
+    int bestDistance = 0;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int d = ColorDistance(c, background);
+            if (d > bestDistance) {
+                bestDistance = d;
+                best = c;
+            }
+        }
+    return best;
+}
+
+inline int InkPixels(const QImage& image, const QRect& area, const QColor& background) {
+    int n = 0;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (ColorDistance(image.pixelColor(x, y), background) > 60)
+                ++n;
+    return n;
+}
+
+}  // namespace velkarn::test
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
