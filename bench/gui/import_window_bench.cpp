@@ -88,7 +88,9 @@ void BM_ImportNames(benchmark::State& state) {
     Report(state);
 }
 
-// The same import under the wait cursor and the progress dialog.
+// The same import under the wait cursor and the progress dialog, letting
+// events through at the window's interval (40 ms), and, to show what that
+// saves, at every chance it gets (0: every 16 batches of names).
 void BM_ImportNamesWithProgress(benchmark::State& state) {
     const std::string& text = Text();
     MemoryProfileStore store;
@@ -99,7 +101,8 @@ void BM_ImportNamesWithProgress(benchmark::State& state) {
         state.PauseTiming();
         CSerStringArray list(false);
         state.ResumeTiming();
-        if (ImportNamesWithProgress(list, text, store, &lock, &owner) != NameCount())
+        if (ImportNamesWithProgress(list, text, store, &lock, &owner,
+                                    std::chrono::milliseconds(state.range(0))) != NameCount())
             state.SkipWithError("wrong count");
         state.PauseTiming();
         list = CSerStringArray(false);
@@ -163,7 +166,11 @@ void BM_ImportNamesCommand(benchmark::State& state) {
 
 BENCHMARK(BM_Split_Baseline)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ImportNames)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ImportNamesWithProgress)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImportNamesWithProgress)
+    ->Arg(kImportRefreshInterval.count())
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(BM_ReadWholeFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ImportNamesCommand)->Unit(benchmark::kMillisecond)->Iterations(5);
 
