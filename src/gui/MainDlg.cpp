@@ -1,9 +1,11 @@
 #include "MainDlg.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimerEvent>
@@ -13,16 +15,21 @@
 #include <vector>
 
 #include "DialogUnits.h"
+#include "ImportWithProgress.h"
+#include "MenuResources.h"
 #include "MessageBox.h"
 #include "ProgramFolder.h"
 #include "Resource.h"
 #include "StyledListCtrl.h"
+#include "TextEntryDlg.h"
 #include "engine/EngineState.h"
 #include "engine/FilterRun.h"
 #include "storage/Archive.h"
 #include "storage/ListFiles.h"
 #include "storage/ProfileStore.h"
 #include "storage/Settings.h"
+#include "widgets/Clipboard.h"
+#include "widgets/FileChooser.h"
 
 // The icons are compiled into the library; a static library needs its
 // resources registered by name.
@@ -264,27 +271,49 @@ bool CMainDlg::OnCommand(int nID) {
             OnOK();
             return true;
 
-        // Each of these arrives with its own feature: Add Names and Import
-        // Names... with the name import, Filter Setup and Processor with their
-        // dialogs, Export Output with its menu and the list text export, About
-        // with the About box, Check For Updates and More Software with the web
-        // links, Tray and the tray menu with the tray icon.
         case IDC_ADD_NAMES:
+            OnAddNames();
+            return true;
         case IDC_IMPORT_NAMES:
+            OnImportNames();
+            return true;
         case IDC_FILTER_SETUP:
+            OnFilterSetup();
+            return true;
         case IDC_PROCESSOR:
+            OnProcessor();
+            return true;
         case IDC_EXPORT_OUTPUT:
+            OnExportOutput();
+            return true;
         case ID_COPY_FULL_LIST:
+            OnCopyFullList();
+            return true;
         case ID_COPY_SELECTED:
+            OnCopySelected();
+            return true;
         case ID_SAVE_ALL:
+            OnSaveAll();
+            return true;
         case ID_SAVE_SELECTED:
-        case IDC_ABOUT:
+            OnSaveSelected();
+            return true;
         case IDC_CHECK_FOR_UPDATES:
+            OnCheckForUpdates();
+            return true;
         case IDC_MORE_SOFTWARE:
+            OnMoreSoftware();
+            return true;
+        case ID_TRAY_EXIT:
+            OnTrayExit();
+            return true;
+
+        // Each of these arrives with its own feature: About with the About
+        // box, Tray and the tray menu with the tray icon.
+        case IDC_ABOUT:
         case IDC_TRAY:
         case ID_MINIMIZE_TO_TRAY:
         case ID_TRAY_RESTORE:
-        case ID_TRAY_EXIT:
             return false;
         default:
             return false;
@@ -356,6 +385,100 @@ void CMainDlg::Wipe(CStyledListCtrl& view, CSerStringArray& list, const QString&
     view.SetItemCount(ClampedCount(left));
     // The old names are freed here, outside the lock.
 }
+
+// ---------------------------------------------------------------- import
+
+void CMainDlg::OnAddNames() {
+    CTextEntryDlg dlg(this);
+    dlg.m_bWords = false;
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    ImportIntoInput(dlg.m_strText);
+}
+
+void CMainDlg::OnImportNames() {
+    QByteArray text;
+    if (OpenAndReadTextFile(m_store, text, QStringLiteral("File Name"), this) == 0)
+        return;
+    ImportIntoInput(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+}
+
+void CMainDlg::ImportIntoInput(std::string_view text) {
+    // A filter run may be reading the input list meanwhile: the import takes
+    // the lists lock for each batch of names.
+    const size_t added =
+        ImportNamesWithProgress(g_engine.m_input, text, m_store, &g_engine.m_lock, this);
+    if (added != 0)
+        m_pInputView->SetItemCount(ClampedCount(LockedSize(g_engine.m_input)));
+}
+
+// ---------------------------------------------------------------- settings dialogs
+
+// The Filter Setup and Output Processing dialogs arrive with their own
+// features; each runs modally from here and saves its own values.
+void CMainDlg::OnFilterSetup() {}
+
+void CMainDlg::OnProcessor() {}
+
+// ---------------------------------------------------------------- export
+
+void CMainDlg::OnExportOutput() {
+    const QPoint at = m_pExportOutput->mapToGlobal(QPoint(0, m_pExportOutput->height()));
+    std::unique_ptr<QMenu> menu = LoadPopupMenu(IDR_EXPORT_MENU, this);
+    if (!menu)
+        return;
+    const bool anySelected = m_pOutputView->GetSelectedCount() > 0;
+    const bool anyRow = m_pOutputView->GetItemCount() > 0;
+    for (QAction* action : menu->actions()) {
+        const int id = action->data().toInt();
+        if (id == ID_COPY_SELECTED || id == ID_SAVE_SELECTED)
+            action->setEnabled(anySelected);
+        else if (id == ID_COPY_FULL_LIST || id == ID_SAVE_ALL)
+            action->setEnabled(anyRow);
+    }
+    const QAction* chosen = menu->exec(at);
+    const int command = chosen ? chosen->data().toInt() : 0;
+    menu.reset();
+    if (command != 0)
+        OnCommand(command);
+}
+
+void CMainDlg::OnCopyFullList() {
+    ExportOutput(false, false);
+}
+
+void CMainDlg::OnCopySelected() {
+    ExportOutput(true, false);
+}
+
+void CMainDlg::OnSaveAll() {
+    ExportOutput(false, true);
+}
+
+void CMainDlg::OnSaveSelected() {
+    ExportOutput(true, true);
+}
+
+void CMainDlg::ExportOutput(bool selectedOnly, bool toFile) {
+    // The names column only; the rows are those the output view shows.
+    std::string text;
+    const bool any = selectedOnly ? m_pOutputView->GetSelectedRowsText(text, 1)
+                                  : m_pOutputView->GetAllRowsText(text, 1);
+    if (!any)
+        return;
+    if (toFile)
+        SaveTextToChosenFile(m_store, text, this);
+    else
+        CopyTextToClipboard(text);
+}
+
+// ---------------------------------------------------------------- web links
+
+// The updates page and the more-software page (or the co-brand link) open in
+// the default browser once the web links exist.
+void CMainDlg::OnCheckForUpdates() {}
+
+void CMainDlg::OnMoreSoftware() {}
 
 // ---------------------------------------------------------------- filter run
 
@@ -471,6 +594,12 @@ void CMainDlg::OnOK() {
         return;
     }
     QDialog::accept();
+}
+
+void CMainDlg::OnTrayExit() {
+    // Posted, so that the tray menu has closed before the window may end.
+    QMetaObject::invokeMethod(
+        this, [this] { OnCommand(ID_OK); }, Qt::QueuedConnection);
 }
 
 void CMainDlg::reject() {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class QProgressBar;
 class QPushButton;
@@ -36,6 +37,24 @@ public:
     // Commands of the window menu (About).
     void OnSysCommand(int nID);
 
+    // Filling the input list.
+    void OnAddNames();
+    void OnImportNames();
+    // The settings dialogs.
+    void OnFilterSetup();
+    void OnProcessor();
+    // The export menu and its items.
+    void OnExportOutput();
+    void OnCopyFullList();
+    void OnCopySelected();
+    void OnSaveAll();
+    void OnSaveSelected();
+    // The maker's web pages.
+    void OnCheckForUpdates();
+    void OnMoreSoftware();
+    // The tray menu's Exit: ends the window like Close, through the busy check.
+    void OnTrayExit();
+
     void OnGo();
     void OnTimer(int nIDEvent);
     void OnPrevList();
@@ -65,6 +84,8 @@ private:
     bool OnInitDialog();
     void SetupListView(CStyledListCtrl& view, const char* section);
     void OnDestroy();
+    void ImportIntoInput(std::string_view text);
+    void ExportOutput(bool selectedOnly, bool toFile);
     void DeleteSelected(CStyledListCtrl& view, CSerStringArray& list);
     void Wipe(CStyledListCtrl& view, CSerStringArray& list, const QString& question);
 

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "ListTextExport.h"
 #include "storage/ProfileStore.h"
 #include "storage/Settings.h"
 
@@ -278,6 +279,37 @@ int CStyledListCtrl::GetSelectedTexts(int column, std::vector<std::string>& text
         texts.push_back(GetItemText(row, column));
     }
     return static_cast<int>(texts.size());
+}
+
+std::vector<std::string> CStyledListCtrl::ColumnHeadings() const {
+    std::vector<std::string> headings;
+    for (int c = 0; c < GetColumnCount(); ++c)
+        headings.push_back(GetColumnHeading(c).toStdString());
+    return headings;
+}
+
+CellTextFn CStyledListCtrl::ExportCellText() const {
+    // The owner's answer replaces its buffer; the export appends.
+    return [this, cell = std::string()](int row, int column, std::string& out) mutable {
+        cell.clear();
+        if (m_textSource)
+            m_textSource(row, column, cell);
+        out += cell;
+    };
+}
+
+bool CStyledListCtrl::GetAllRowsText(std::string& text, int column) const {
+    return velkarn::GetAllRowsText(text, column, GetItemCount(), ColumnHeadings(),
+                                   ExportCellText());
+}
+
+bool CStyledListCtrl::GetSelectedRowsText(std::string& text, int column) const {
+    std::vector<int> rows;
+    rows.reserve(static_cast<size_t>(GetSelectedCount()));
+    for (int row = m_selection.Next(-1); row >= 0; row = m_selection.Next(row))
+        rows.push_back(row);
+    return velkarn::GetSelectedRowsText(text, column, std::move(rows), GetItemCount(),
+                                        ColumnHeadings(), ExportCellText());
 }
 
 void CStyledListCtrl::SelectOnly(int row) {

@@ -95,6 +95,11 @@ public:
     // order, and returns how many; 0 for a column the list does not have.
     int GetSelectedTexts(int column, std::vector<std::string>& texts) const;
 
+    // The rows as export text (ListTextExport.h): column -1 for every column
+    // but "#". Both append to text and return whether it is non-empty.
+    bool GetAllRowsText(std::string& text, int column) const;
+    bool GetSelectedRowsText(std::string& text, int column) const;
+
     // Reads the list appearance section afresh and applies it.
     void LoadAppearance(const ProfileStore& store, std::string_view section);
     bool CreateFontFromProfile(CFont& font, ColorRef& color, const ProfileStore& store,
@@ -164,6 +169,8 @@ private:
     void SelectOnly(int row);
     void PaintRows(QPainter& painter, const QRect& area);
     bool IsMarked(int row) const;
+    std::vector<std::string> ColumnHeadings() const;
+    std::function<void(int row, int column, std::string& out)> ExportCellText() const;
 
     QHeaderView* m_pHeader = nullptr;
     QStandardItemModel* m_pHeaderModel = nullptr;

@@ -15,6 +15,17 @@ QStringList& Texts() {
     static QStringList texts;
     return texts;
 }
+QMessageBox::StandardButtons StandardButtons(MsgButtons buttons) {
+    switch (buttons) {
+    case MsgButtons::Ok:
+        return QMessageBox::Ok;
+    case MsgButtons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case MsgButtons::YesNoCancel:
+        break;
+    }
+    return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+}
 }  // namespace
 
 MsgAnswer ShowMessageBox(QWidget* parent, const QString& text, MsgButtons buttons) {
@@ -25,10 +36,7 @@ MsgAnswer ShowMessageBox(QWidget* parent, const QString& text, MsgButtons button
         return answer;
     }
     QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text,
-                    buttons == MsgButtons::Ok
-                        ? QMessageBox::Ok
-                        : QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                    parent);
+                    StandardButtons(buttons), parent);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return MsgAnswer::Yes;

@@ -7,7 +7,7 @@ class QWidget;
 
 namespace velkarn {
 
-enum class MsgButtons { Ok, YesNoCancel };
+enum class MsgButtons { Ok, YesNo, YesNoCancel };
 enum class MsgAnswer { Ok, Yes, No, Cancel };
 
 // A message box with the application name as caption and the warning icon.

@@ -1,0 +1,186 @@
+// Importing 10,000,000 names the way the window does it (wait cursor, progress
+// dialog, events let through every few dozen milliseconds), and the whole
+// Import Names command of the main window on a text file, against the bare
+// import and the bare splitting of the same text, on the offscreen platform.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "../Corpus.h"
+#include "ImportWithProgress.h"
+#include "MainDlg.h"
+#include "ProgramFolder.h"
+#include "Resource.h"
+#include "StyledListCtrl.h"
+#include "engine/EngineState.h"
+#include "engine/ImportNames.h"
+#include "engine/SerStringArray.h"
+#include "storage/MemoryProfileStore.h"
+#include "widgets/FileChooser.h"
+
+using namespace velkarn;
+
+namespace {
+
+constexpr size_t kNames = 10'000'000;
+
+// The fixed corpus, one name a line, as in a text file.
+const std::string& Text() {
+    static const std::string text = bench::MakeCorpusLines(kNames);
+    return text;
+}
+
+// The number of names the import makes of it (a line such as "http://x.com"
+// gives two).
+size_t NameCount() {
+    static const size_t count = [] {
+        MemoryProfileStore store;
+        return SplitNames(Text(), DefaultSeparators(store), [](std::string_view) { return true; });
+    }();
+    return count;
+}
+
+void Report(benchmark::State& state) {
+    state.counters["names_per_s"] = benchmark::Counter(
+        static_cast<double>(NameCount()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Baseline: only cutting the text into names.
+void BM_Split_Baseline(benchmark::State& state) {
+    const std::string& text = Text();
+    MemoryProfileStore store;
+    const SeparatorSet seps = DefaultSeparators(store);
+    for (auto _ : state) {
+        size_t bytes = 0;
+        const size_t n = SplitNames(text, seps, [&](std::string_view name) {
+            bytes += name.size();
+            return true;
+        });
+        benchmark::DoNotOptimize(bytes);
+        if (n != NameCount())
+            state.SkipWithError("wrong count");
+    }
+    Report(state);
+}
+
+// The import of the engine, without any window.
+void BM_ImportNames(benchmark::State& state) {
+    const std::string& text = Text();
+    MemoryProfileStore store;
+    const SeparatorSet seps = DefaultSeparators(store);
+    std::mutex lock;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CSerStringArray list(false);
+        state.ResumeTiming();
+        if (ImportNames(list, text, seps, &lock) != NameCount())
+            state.SkipWithError("wrong count");
+        state.PauseTiming();
+        list = CSerStringArray(false);
+        state.ResumeTiming();
+    }
+    Report(state);
+}
+
+// The same import under the wait cursor and the progress dialog, letting
+// events through at the window's interval (40 ms), and, to show what that
+// saves, at every chance it gets (0: every 16 batches of names).
+void BM_ImportNamesWithProgress(benchmark::State& state) {
+    const std::string& text = Text();
+    MemoryProfileStore store;
+    std::mutex lock;
+    QWidget owner;
+    owner.show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        CSerStringArray list(false);
+        state.ResumeTiming();
+        if (ImportNamesWithProgress(list, text, store, &lock, &owner,
+                                    std::chrono::milliseconds(state.range(0))) != NameCount())
+            state.SkipWithError("wrong count");
+        state.PauseTiming();
+        list = CSerStringArray(false);
+        state.ResumeTiming();
+    }
+    Report(state);
+}
+
+// Reading the file alone, as Import Names... does before importing.
+void BM_ReadWholeFile(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("names.txt"));
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(Text().data(), static_cast<qint64>(Text().size()));
+    }
+    for (auto _ : state) {
+        QByteArray text;
+        if (ReadWholeFile(path, text) != static_cast<qint64>(Text().size()))
+            state.SkipWithError("short read");
+    }
+    Report(state);
+}
+
+void ClearInput() {
+    CSerStringArray gone(false);
+    std::lock_guard<std::mutex> guard(g_engine.m_lock);
+    g_engine.m_input.Swap(gone);
+}
+
+// Import Names... of the main window: the chooser (answered from its test
+// queue), reading the file, the import under the progress dialog and the
+// input view's new row count.
+void BM_ImportNamesCommand(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("names.txt"));
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(Text().data(), static_cast<qint64>(Text().size()));
+    }
+    MemoryProfileStore store;
+    CMainDlg dlg(store);
+    dlg.SetProgramFolder(ToPath(dir.path()));
+    dlg.show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClearInput();
+        testing::QueueChooserFile(path);
+        state.ResumeTiming();
+        dlg.OnCommand(res::IDC_IMPORT_NAMES);
+        if (dlg.InputView().GetItemCount() != static_cast<int>(NameCount()))
+            state.SkipWithError("wrong count");
+    }
+    ClearInput();  // nothing to save when the window goes
+    Report(state);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Split_Baseline)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImportNames)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImportNamesWithProgress)
+    ->Arg(kImportRefreshInterval.count())
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_ReadWholeFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImportNamesCommand)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    NameCount();  // the corpus is built before the clock runs
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

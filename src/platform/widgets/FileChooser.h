@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+#include <string>
+#include <string_view>
+
+class QWidget;
+
+namespace velkarn {
+
+class ProfileStore;
+
+// The filter of the text file choosers: text files first, then all files.
+extern const QString kTextFileFilter;
+
+// Shows a file chooser (open: the file must exist; save: asks before
+// overwriting) that starts in the folder last chosen with the same default
+// extension and remembers the chosen file's folder in section "File Path"
+// under that extension. A typed name without an extension gets the default
+// one. True with the chosen file's full path when the user confirmed a file.
+bool PromptForFile(ProfileStore& store, bool bOpen, QString& path, const QString& filter,
+                   const QString& defaultExt, const QString& title, QWidget* parent = nullptr);
+
+// The two text file variants: filter kTextFileFilter, default extension "txt".
+bool PromptOpenTextFile(ProfileStore& store, QString& path, const QString& title,
+                        QWidget* parent = nullptr);
+bool PromptSaveTextFile(ProfileStore& store, QString& path, const QString& title,
+                        QWidget* parent = nullptr);
+
+// The file's bytes up to its first zero byte, unconverted. Returns the file's
+// length (not the text's), or 0 when it cannot be opened or a read error is
+// shown to the user; the text is then unchanged.
+qint64 ReadWholeFile(const QString& path, QByteArray& text, QWidget* parent = nullptr);
+
+// Creates or empties the file and writes the bytes unchanged. False, with no
+// message, when the file cannot be created; a write error is shown to the user.
+bool WriteWholeFile(const QString& path, std::string_view text, QWidget* parent = nullptr);
+
+// The open chooser with the given title, then ReadWholeFile; 0 when cancelled.
+qint64 OpenAndReadTextFile(ProfileStore& store, QByteArray& text, const QString& title,
+                           QWidget* parent = nullptr);
+
+// The save chooser titled "Save File Name", then WriteWholeFile.
+bool SaveTextToChosenFile(ProfileStore& store, std::string_view text, QWidget* parent = nullptr);
+
+namespace testing {
+// While an answer is queued no chooser window is shown: a queued name is typed
+// into the chooser and confirmed (a name the chooser refuses, or one answered
+// No at the overwrite question, leaves it open for the next queued answer); a
+// queued cancel, or an empty queue, cancels it.
+void QueueChooserFile(const QString& typedName);
+void QueueChooserCancel();
+void ClearChooserQueue();
+
+// What a chooser answered from the queue showed when it opened.
+struct ChooserShown {
+    bool open;
+    QString title;
+    QString directory;  // absolute path of the folder it started in
+};
+QList<ChooserShown> TakeChoosersShown();
+}  // namespace testing
+
+}  // namespace velkarn

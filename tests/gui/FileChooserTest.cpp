@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <string>
+
+#include "MessageBox.h"
+#include "storage/MemoryProfileStore.h"
+#include "storage/Settings.h"
+#include "widgets/FileChooser.h"
+
+using namespace velkarn;
+namespace seam = velkarn::testing;
+
+namespace {
+
+class FileChooserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        seam::ClearChooserQueue();
+        seam::ClearMessageBoxQueue();
+        seam::TakeMessageBoxTexts();
+        ASSERT_TRUE(m_tmp.isValid());
+        ASSERT_TRUE(QDir(m_tmp.path()).mkpath(QStringLiteral("one")));
+        ASSERT_TRUE(QDir(m_tmp.path()).mkpath(QStringLiteral("two")));
+    }
+    void TearDown() override {
+        seam::ClearChooserQueue();
+        seam::ClearMessageBoxQueue();
+    }
+
+    QString Dir(const char* sub) const {
+        return m_tmp.path() + QLatin1Char('/') + QLatin1String(sub);
+    }
+    QString File(const char* sub, const char* name) const {
+        return Dir(sub) + QLatin1Char('/') + QLatin1String(name);
+    }
+    static void Write(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    static QByteArray Read(const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+    std::string Remembered() const { return settings::ReadString(m_store, settings::kFilePathTxt); }
+
+    QTemporaryDir m_tmp;
+    MemoryProfileStore m_store;
+};
+
+}  // namespace
+
+TEST_F(FileChooserTest, OpenAndSaveShareTheRememberedFolder) {
+    Write(File("one", "names.csv"), "a.com");
+
+    // An open in folder one: remembered with the text pattern whatever the file's extension.
+    seam::QueueChooserFile(File("one", "names.csv"));
+    QString path;
+    ASSERT_TRUE(PromptOpenTextFile(m_store, path, QStringLiteral("File Name")));
+    EXPECT_EQ(path, File("one", "names.csv"));
+    EXPECT_EQ(Remembered(), (Dir("one") + QStringLiteral("/*.txt")).toStdString());
+
+    // The next save starts there; a typed name without an extension gets ".txt".
+    seam::QueueChooserFile(QStringLiteral("out"));
+    ASSERT_TRUE(PromptSaveTextFile(m_store, path, QStringLiteral("Save File Name")));
+    EXPECT_EQ(path, File("one", "out.txt"));
+
+    // A save into folder two moves the next open there.
+    seam::QueueChooserFile(File("two", "saved"));
+    ASSERT_TRUE(PromptSaveTextFile(m_store, path, QStringLiteral("Save File Name")));
+    EXPECT_EQ(path, File("two", "saved.txt"));
+    EXPECT_EQ(Remembered(), (Dir("two") + QStringLiteral("/*.txt")).toStdString());
+    seam::QueueChooserCancel();
+    EXPECT_FALSE(PromptOpenTextFile(m_store, path, QStringLiteral("File Name")));
+
+    const QList<seam::ChooserShown> shown = seam::TakeChoosersShown();
+    ASSERT_EQ(shown.size(), 4);
+    EXPECT_TRUE(shown[0].open);
+    EXPECT_EQ(shown[0].title, QStringLiteral("File Name"));
+    EXPECT_FALSE(shown[1].open);
+    EXPECT_EQ(shown[1].directory, Dir("one"));
+    EXPECT_EQ(shown[1].title, QStringLiteral("Save File Name"));
+    EXPECT_EQ(shown[3].directory, Dir("two"));
+}
+
+TEST_F(FileChooserTest, CancelChangesNothing) {
+    m_store.WriteProfileString("File Path", "txt", "/nowhere/*.txt");
+    QString path = QStringLiteral("before");
+    seam::QueueChooserCancel();
+    EXPECT_FALSE(PromptSaveTextFile(m_store, path, QStringLiteral("Save File Name")));
+    EXPECT_EQ(path, QStringLiteral("before"));
+    EXPECT_EQ(Remembered(), "/nowhere/*.txt");
+    QByteArray text = "kept";
+    seam::QueueChooserCancel();
+    EXPECT_EQ(OpenAndReadTextFile(m_store, text, QStringLiteral("File Name")), 0);
+    EXPECT_EQ(text, QByteArray("kept"));
+}
+
+TEST_F(FileChooserTest, OpenRefusesAMissingFileAndWaitsForAnother) {
+    Write(File("one", "there.txt"), "x");
+    seam::QueueChooserFile(File("one", "missing.txt"));
+    seam::QueueChooserFile(File("one", "there"));  // the default extension finds it
+    QString path;
+    ASSERT_TRUE(PromptOpenTextFile(m_store, path, QStringLiteral("File Name")));
+    EXPECT_EQ(path, File("one", "there.txt"));
+}
+
+TEST_F(FileChooserTest, SavingOverAFileAsksAndNoReturnsToTheChooser) {
+    Write(File("one", "old.txt"), "old");
+    seam::QueueChooserFile(File("one", "old.txt"));
+    seam::QueueMessageBoxAnswer(MsgAnswer::No);
+    seam::QueueChooserFile(File("one", "old.txt"));
+    seam::QueueMessageBoxAnswer(MsgAnswer::Yes);
+    QString path;
+    ASSERT_TRUE(PromptSaveTextFile(m_store, path, QStringLiteral("Save File Name")));
+    EXPECT_EQ(path, File("one", "old.txt"));
+    const QStringList asked = seam::TakeMessageBoxTexts();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("old.txt"))) << asked[0].toStdString();
+    // After No the chooser came back, in the same folder.
+    const QList<seam::ChooserShown> shown = seam::TakeChoosersShown();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1].directory, Dir("one"));
+
+    // No, then nothing more: the save is cancelled and nothing is remembered.
+    m_store.RemoveValue("File Path", "txt");
+    seam::QueueChooserFile(File("one", "old.txt"));
+    seam::QueueMessageBoxAnswer(MsgAnswer::No);
+    EXPECT_FALSE(PromptSaveTextFile(m_store, path, QStringLiteral("Save File Name")));
+    EXPECT_EQ(Remembered(), "");
+}
+
+TEST_F(FileChooserTest, ReadWholeFileStopsAtTheFirstZeroByteAndReturnsTheFileLength) {
+    Write(File("one", "zero.txt"), QByteArray("a.com\nb.com\0c.com\r\n", 19));
+    QByteArray text = "old";
+    EXPECT_EQ(ReadWholeFile(File("one", "zero.txt"), text), 19);
+    EXPECT_EQ(text, QByteArray("a.com\nb.com"));
+
+    Write(File("one", "bytes.txt"), QByteArray("x\xE9y\r\n\t"));
+    EXPECT_EQ(ReadWholeFile(File("one", "bytes.txt"), text), 6);
+    EXPECT_EQ(text, QByteArray("x\xE9y\r\n\t"));
+
+    Write(File("one", "empty.txt"), QByteArray());
+    text = "old";
+    EXPECT_EQ(ReadWholeFile(File("one", "empty.txt"), text), 0);
+    EXPECT_EQ(ReadWholeFile(File("one", "missing.txt"), text), 0);
+    EXPECT_EQ(text, QByteArray());  // the empty file's text; the missing one left it alone
+    EXPECT_TRUE(seam::TakeMessageBoxTexts().isEmpty()) << "opening failures are silent";
+}
+
+TEST_F(FileChooserTest, OpenAndReadTextFileReadsTheChosenFile) {
+    Write(File("one", "names.txt"), QByteArray("a.com b.com"));
+    seam::QueueChooserFile(File("one", "names.txt"));
+    QByteArray text;
+    EXPECT_EQ(OpenAndReadTextFile(m_store, text, QStringLiteral("File Name")), 11);
+    EXPECT_EQ(text, QByteArray("a.com b.com"));
+}
+
+TEST_F(FileChooserTest, SaveWritesExactlyTheBytesOverALongerFile) {
+    Write(File("one", "out.txt"), QByteArray(1000, 'z'));
+    const std::string text = "a.com\t\r\n\xE9.com\t\r\n";
+    seam::QueueChooserFile(File("one", "out.txt"));
+    seam::QueueMessageBoxAnswer(MsgAnswer::Yes);
+    EXPECT_TRUE(SaveTextToChosenFile(m_store, text));
+    EXPECT_EQ(Read(File("one", "out.txt")), QByteArray(text.data(), qsizetype(text.size())));
+
+    seam::QueueChooserCancel();
+    EXPECT_FALSE(SaveTextToChosenFile(m_store, "other"));
+    EXPECT_EQ(Read(File("one", "out.txt")), QByteArray(text.data(), qsizetype(text.size())));
+}
+
+TEST_F(FileChooserTest, AWriteErrorIsShownWithTheFileName) {
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    // A file that opens but takes no byte.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), File("one", "full.txt")));
+    seam::QueueChooserFile(File("one", "full.txt"));
+    seam::QueueMessageBoxAnswer(MsgAnswer::Yes);  // replace it
+    seam::QueueMessageBoxAnswer(MsgAnswer::Ok);   // the error
+    EXPECT_FALSE(SaveTextToChosenFile(m_store, "a.com\t\r\n"));
+    const QStringList texts = seam::TakeMessageBoxTexts();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[1].contains(File("one", "full.txt"))) << texts[1].toStdString();
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("writing"))) << texts[1].toStdString();
+}
+
+TEST_F(FileChooserTest, AFileThatCannotBeCreatedFailsSilently) {
+    EXPECT_FALSE(WriteWholeFile(Dir("one"), "a.com"));
+    EXPECT_FALSE(WriteWholeFile(File("nosuchdir", "x.txt"), "a.com"));
+    EXPECT_TRUE(seam::TakeMessageBoxTexts().isEmpty());
+}

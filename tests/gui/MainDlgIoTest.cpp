@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QGroupBox>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GuiTestUtil.h"
+#include "MainDlg.h"
+#include "MessageBox.h"
+#include "ProgramFolder.h"
+#include "ProgressDlg.h"
+#include "Resource.h"
+#include "StyledListCtrl.h"
+#include "TextEntryDlg.h"
+#include "engine/FilterRun.h"
+#include "storage/MemoryProfileStore.h"
+#include "widgets/FileChooser.h"
+
+namespace velkarn {
+namespace {
+
+using test::FillList;
+using test::Names;
+namespace seam = velkarn::testing;
+using Strings = std::vector<std::string>;
+
+QString Name(res::ResourceId id) {
+    return QString::fromLatin1(id.name);
+}
+
+QByteArray Bytes(const std::string& s) {
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QByteArray ClipboardBytes() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data ? data->data(QStringLiteral("text/plain")) : QByteArray();
+}
+
+// Runs act on the window that opens next (a modal dialog or a popup menu)
+// once the event loop shows it. Whatever is still open a few seconds later is
+// closed, so that a test fails instead of hanging.
+void OnNextWindow(std::function<void(QWidget*)> act) {
+    QTimer::singleShot(0, qApp, [act] {
+        QWidget* w = QApplication::activePopupWidget();
+        if (!w)
+            w = QApplication::activeModalWidget();
+        act(w);
+    });
+    QTimer::singleShot(5000, qApp, [] {
+        if (QWidget* w = QApplication::activePopupWidget())
+            w->close();
+        if (QWidget* w = QApplication::activeModalWidget())
+            w->close();
+    });
+}
+
+class MainDlgIoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        test::ResetEngine();
+        seam::ClearMessageBoxQueue();
+        seam::TakeMessageBoxTexts();
+        seam::ClearChooserQueue();
+    }
+    void TearDown() override {
+        g_engine.m_bBusy = false;
+        WaitForFilterRun(g_engine);
+        m_dlg.reset();
+        test::ResetEngine();
+        seam::ClearMessageBoxQueue();
+        seam::ClearChooserQueue();
+    }
+
+    CMainDlg& Open() {
+        m_dlg = std::make_unique<CMainDlg>(m_store);
+        m_dlg->SetProgramFolder(ToPath(m_dir.path()));
+        m_dlg->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        return *m_dlg;
+    }
+    void Click(res::ResourceId id) {
+        auto* button = m_dlg->findChild<QPushButton*>(Name(id));
+        ASSERT_NE(button, nullptr) << id.name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QString File(const char* name) const { return m_dir.filePath(QLatin1String(name)); }
+    static void Write(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    static QByteArray Read(const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+    // The output list with these names, shown in the output view.
+    void Output(const Strings& names) {
+        FillList(g_engine.m_output, names);
+        m_dlg->OnTimer(res::IDT_REFRESH);
+        ASSERT_EQ(m_dlg->OutputView().GetItemCount(), static_cast<int>(names.size()));
+    }
+
+    QTemporaryDir m_dir;
+    MemoryProfileStore m_store;
+    std::unique_ptr<CMainDlg> m_dlg;
+};
+
+TEST_F(MainDlgIoTest, AddNamesAppendsTheTypedNamesInOrder) {
+    CMainDlg& dlg = Open();
+    FillList(g_engine.m_input, {"first.com"});
+    dlg.InputView().SetItemCount(1);
+
+    QString prompt;
+    OnNextWindow([&prompt](QWidget* w) {
+        auto* entry = qobject_cast<CTextEntryDlg*>(w);
+        ASSERT_NE(entry, nullptr);
+        prompt = entry->Prompt()->title();
+        QPlainTextEdit* edit = entry->Edit();
+        QTest::keyClicks(edit, QStringLiteral("b.com"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClicks(edit, QStringLiteral("a.com c.com;B.COM"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::mouseClick(entry->findChild<QPushButton*>(Name(res::ID_OK)), Qt::LeftButton);
+    });
+    Click(res::IDC_ADD_NAMES);
+
+    EXPECT_EQ(prompt, QStringLiteral("Please type in the domain names (one entry / line)"));
+    EXPECT_EQ(Names(g_engine.m_input), (Strings{"first.com", "b.com", "a.com", "c.com", "B.COM"}));
+    EXPECT_EQ(dlg.InputView().GetItemCount(), 5);
+    EXPECT_TRUE(dlg.isEnabled());
+}
+
+TEST_F(MainDlgIoTest, AddNamesCancelledOrEmptyChangesNothing) {
+    CMainDlg& dlg = Open();
+    FillList(g_engine.m_input, {"keep.com"});
+    dlg.InputView().SetItemCount(1);
+    for (const bool ok : {false, true}) {
+        OnNextWindow([ok](QWidget* w) {
+            auto* entry = qobject_cast<CTextEntryDlg*>(w);
+            ASSERT_NE(entry, nullptr);
+            if (ok) {
+                QTest::keyClicks(entry->Edit(), QStringLiteral(" ;, "));  // separators only
+                entry->accept();
+            } else {
+                QTest::keyClicks(entry->Edit(), QStringLiteral("typed.com"));
+                QTest::mouseClick(entry->findChild<QPushButton*>(Name(res::ID_CANCEL)),
+                                  Qt::LeftButton);
+            }
+        });
+        Click(res::IDC_ADD_NAMES);
+        EXPECT_EQ(Names(g_engine.m_input), (Strings{"keep.com"})) << ok;
+        EXPECT_EQ(dlg.InputView().GetItemCount(), 1) << ok;
+    }
+}
+
+TEST_F(MainDlgIoTest, ImportNamesReadsTheChosenFileUpToAZeroByte) {
+    CMainDlg& dlg = Open();
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool cancel;
+        Strings names;
+    };
+    const Case cases[] = {
+        {"plain", QByteArray("a.com\r\nb.com c.com\r\n"), false, {"a.com", "b.com", "c.com"}},
+        {"zero byte", QByteArray("d.com\r\ne.com\0f.com\r\n", 20), false, {"d.com", "e.com"}},
+        {"empty file", QByteArray(), false, {}},
+        {"cancelled", QByteArray("x.com"), true, {}},
+    };
+    Strings expected;
+    for (const Case& c : cases) {
+        Write(File("names.txt"), c.bytes);
+        if (c.cancel)
+            seam::QueueChooserCancel();
+        else
+            seam::QueueChooserFile(File("names.txt"));
+        Click(res::IDC_IMPORT_NAMES);
+        expected.insert(expected.end(), c.names.begin(), c.names.end());
+        EXPECT_EQ(Names(g_engine.m_input), expected) << c.what;
+        EXPECT_EQ(dlg.InputView().GetItemCount(), static_cast<int>(expected.size())) << c.what;
+        const QList<seam::ChooserShown> shown = seam::TakeChoosersShown();
+        ASSERT_EQ(shown.size(), 1) << c.what;
+        EXPECT_TRUE(shown[0].open);
+        EXPECT_EQ(shown[0].title, QStringLiteral("File Name"));
+    }
+    EXPECT_TRUE(seam::TakeMessageBoxTexts().isEmpty());
+}
+
+TEST_F(MainDlgIoTest, CancelStopsAnImportAndKeepsTheNamesSoFar) {
+    CMainDlg& dlg = Open();
+    constexpr int kCount = 2'000'000;
+    {
+        std::string text;
+        text.reserve(kCount * 14);
+        for (int i = 0; i < kCount; ++i)
+            text += "n" + std::to_string(i) + ".com\r\n";
+        Write(File("big.txt"), Bytes(text));
+    }
+    seam::QueueChooserFile(File("big.txt"));
+    bool cancelled = false;
+    // Cancel is pressed the first time the import lets events through.
+    QTimer::singleShot(0, qApp, [&cancelled] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<CProgressDlg*>(w);
+            if (progress && progress->isVisible()) {
+                QTest::mouseClick(progress->findChild<QPushButton*>(Name(res::ID_CANCEL)),
+                                  Qt::LeftButton);
+                cancelled = true;
+            }
+        }
+    });
+    Click(res::IDC_IMPORT_NAMES);
+
+    ASSERT_TRUE(cancelled);
+    const Strings names = Names(g_engine.m_input);
+    EXPECT_GT(names.size(), 0u);
+    EXPECT_LT(names.size(), size_t(kCount));
+    for (size_t i = 0; i < names.size(); ++i)
+        ASSERT_EQ(names[i], "n" + std::to_string(i) + ".com");
+    EXPECT_EQ(dlg.InputView().GetItemCount(), static_cast<int>(names.size()));
+    EXPECT_TRUE(dlg.isEnabled());
+}
+
+TEST_F(MainDlgIoTest, CopyFullListAndCopySelectedPutTheExactBytesOnTheClipboard) {
+    CMainDlg& dlg = Open();
+    Output({"r0.com", "r1.com", "\xE9t\xE9.com", "r3.com"});
+    dlg.OutputView().SetItemSelected(3, true);
+    dlg.OutputView().SetItemSelected(1, true);
+
+    ASSERT_TRUE(dlg.OnCommand(res::ID_COPY_FULL_LIST));
+    EXPECT_EQ(ClipboardBytes(),
+              QByteArray("r0.com\t\r\nr1.com\t\r\n\xE9t\xE9.com\t\r\nr3.com\t\r\n"));
+    ASSERT_TRUE(dlg.OnCommand(res::ID_COPY_SELECTED));
+    EXPECT_EQ(ClipboardBytes(), QByteArray("r1.com\t\r\nr3.com\t\r\n"));
+
+    // Nothing selected: the clipboard keeps what it had, and no file is asked for.
+    dlg.OutputView().ClearSelection();
+    ASSERT_TRUE(dlg.OnCommand(res::ID_COPY_SELECTED));
+    EXPECT_EQ(ClipboardBytes(), QByteArray("r1.com\t\r\nr3.com\t\r\n"));
+    ASSERT_TRUE(dlg.OnCommand(res::ID_SAVE_SELECTED));
+    EXPECT_TRUE(seam::TakeChoosersShown().isEmpty());
+}
+
+TEST_F(MainDlgIoTest, SaveAllAndSaveSelectedWriteExactlyTheExportText) {
+    CMainDlg& dlg = Open();
+    Output({"a.com", "b.com", "c.com"});
+    Write(File("out.txt"), QByteArray(1000, 'z'));
+
+    seam::QueueChooserFile(File("out.txt"));
+    seam::QueueMessageBoxAnswer(MsgAnswer::Yes);  // replace the existing file
+    ASSERT_TRUE(dlg.OnCommand(res::ID_SAVE_ALL));
+    EXPECT_EQ(Read(File("out.txt")), QByteArray("a.com\t\r\nb.com\t\r\nc.com\t\r\n"));
+
+    dlg.OutputView().SetItemSelected(2, true);
+    dlg.OutputView().SetItemSelected(0, true);
+    seam::QueueChooserFile(QStringLiteral("selected"));  // in the folder just used
+    ASSERT_TRUE(dlg.OnCommand(res::ID_SAVE_SELECTED));
+    EXPECT_EQ(Read(File("selected.txt")), QByteArray("a.com\t\r\nc.com\t\r\n"));
+    const QList<seam::ChooserShown> shown = seam::TakeChoosersShown();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_FALSE(shown[0].open);
+    EXPECT_EQ(shown[0].title, QStringLiteral("Save File Name"));
+}
+
+TEST_F(MainDlgIoTest, ExportMenuGreysWhatTheOutputViewCannotGive) {
+    CMainDlg& dlg = Open();
+    using State = std::map<std::string, bool>;
+    struct Case {
+        const char* what;
+        Strings rows;
+        std::vector<int> selected;
+        State enabled;
+    };
+    const Case cases[] = {
+        {"no rows",
+         {},
+         {},
+         {{"Copy Full List", false},
+          {"Copy Selected", false},
+          {"Save All", false},
+          {"Save Selected", false}}},
+        {"rows, no selection",
+         {"a.com", "b.com"},
+         {},
+         {{"Copy Full List", true},
+          {"Copy Selected", false},
+          {"Save All", true},
+          {"Save Selected", false}}},
+        {"a row selected",
+         {"a.com", "b.com"},
+         {1},
+         {{"Copy Full List", true},
+          {"Copy Selected", true},
+          {"Save All", true},
+          {"Save Selected", true}}},
+    };
+    for (const Case& c : cases) {
+        Output(c.rows);
+        dlg.OutputView().ClearSelection();
+        for (int row : c.selected)
+            dlg.OutputView().SetItemSelected(row, true);
+        State seen;
+        QPoint shownAt;
+        int separators = 0;
+        OnNextWindow([&](QWidget* w) {
+            auto* menu = qobject_cast<QMenu*>(w);
+            ASSERT_NE(menu, nullptr);
+            shownAt = menu->pos();
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator())
+                    ++separators;
+                else
+                    seen[a->text().toStdString()] = a->isEnabled();
+            }
+            menu->close();
+        });
+        Click(res::IDC_EXPORT_OUTPUT);
+        EXPECT_EQ(seen, c.enabled) << c.what;
+        EXPECT_EQ(separators, 1) << c.what;
+        auto* button = dlg.findChild<QPushButton*>(Name(res::IDC_EXPORT_OUTPUT));
+        EXPECT_EQ(shownAt, button->mapToGlobal(QPoint(0, button->height()))) << c.what;
+    }
+}
+
+TEST_F(MainDlgIoTest, AnItemChosenFromTheExportMenuRunsItsCommand) {
+    CMainDlg& dlg = Open();
+    Output({"r0.com", "r1.com", "r2.com", "r3.com"});
+    dlg.OutputView().SetItemSelected(3, true);
+    dlg.OutputView().SetItemSelected(1, true);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    OnNextWindow([](QWidget* w) {
+        auto* menu = qobject_cast<QMenu*>(w);
+        ASSERT_NE(menu, nullptr);
+        QAction* item = menu->findChild<QAction*>(Name(res::ID_COPY_SELECTED));
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    });
+    Click(res::IDC_EXPORT_OUTPUT);
+    EXPECT_EQ(ClipboardBytes(), QByteArray("r1.com\t\r\nr3.com\t\r\n"));
+}
+
+TEST_F(MainDlgIoTest, TrayExitEndsTheWindowLikeCloseUnlessBusy) {
+    CMainDlg& dlg = Open();
+    g_engine.m_bBusy = true;
+    seam::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    ASSERT_TRUE(dlg.OnCommand(res::ID_TRAY_EXIT));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seam::TakeMessageBoxTexts(), QStringList{QStringLiteral("Busy!")});
+    EXPECT_TRUE(dlg.isVisible());
+
+    g_engine.m_bBusy = false;
+    ASSERT_TRUE(dlg.OnCommand(res::ID_TRAY_EXIT));
+    EXPECT_TRUE(dlg.isVisible()) << "the command is posted, not run at once";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(seam::TakeMessageBoxTexts().isEmpty());
+}
+
+}  // namespace
+}  // namespace velkarn
