@@ -23,7 +23,9 @@ constexpr size_t kNames = 10'000'000;
 
 // Hands the memory freed by the previous benchmark back, so that a baseline's
 // millions of small blocks do not leave the next benchmark a fragmented heap.
-void TrimHeap() { malloc_trim(0); }
+void TrimHeap() {
+    malloc_trim(0);
+}
 
 size_t HeapInUse() {
     const struct mallinfo2 mi = mallinfo2();
@@ -82,36 +84,41 @@ void BM_Save(benchmark::State& state) {
     const auto path = std::filesystem::temp_directory_path() / "velkarn-bench-save.dta";
     for (auto _ : state)
         SaveListsFile(path, input, output);
-    state.counters["names_per_s"] =
-        benchmark::Counter(static_cast<double>(kNames), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["names_per_s"] = benchmark::Counter(
+        static_cast<double>(kNames), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
     std::filesystem::remove(path);
 }
 
-void BM_LoadNoDuplicates(benchmark::State& state) {
+void SetLoadCounters(benchmark::State& state, size_t names, double extraPerName) {
+    state.counters["names"] = static_cast<double>(names);
+    state.counters["names_per_s"] = benchmark::Counter(
+        static_cast<double>(kNames), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["bytes_per_name_beyond_text"] = extraPerName;
+}
+
+// Our list, loaded as the program loads a list record.
+void LoadOurs(benchmark::State& state, bool noDuplicates) {
     const auto& path = ListFile();
     size_t size = 0;
     double extra = 0;
     TrimHeap();
     for (auto _ : state) {
         const size_t before = HeapInUse();
-        CSerStringArray list(true);
-        {
-            FileSource source(path);
-            Archive ar(source);
-            list.Load(ar);
-        }
+        CSerStringArray list(noDuplicates);
+        FileSource source(path);
+        Archive ar(source);
+        list.Load(ar);
         size = list.GetSize();
         extra = static_cast<double>(HeapInUse() - before - list.NameBytes()) /
                 static_cast<double>(size);
     }
-    state.counters["names"] = static_cast<double>(size);
-    state.counters["names_per_s"] =
-        benchmark::Counter(static_cast<double>(kNames), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["bytes_per_name_beyond_text"] = extra;
+    SetLoadCounters(state, size, extra);
 }
 
-void BM_LoadNoDuplicates_Baseline(benchmark::State& state) {
+// The baseline: the same records into a std::vector<std::string>, with a
+// std::unordered_set of the folded names when duplicates are refused.
+void LoadBaseline(benchmark::State& state, bool noDuplicates) {
     const auto& path = ListFile();
     size_t size = 0;
     double extra = 0;
@@ -121,57 +128,6 @@ void BM_LoadNoDuplicates_Baseline(benchmark::State& state) {
         std::vector<std::string> list;
         std::unordered_set<std::string> seen;
         size_t textBytes = 0;
-        {
-            FileSource source(path);
-            Archive ar(source);
-            uint32_t count = 0, current = 0;
-            ar.ReadU32(count);
-            ar.ReadU32(current);
-            std::string s;
-            for (uint32_t i = 0; i < count && ar.ReadString(s); ++i) {
-                std::string folded = s;
-                ToLowerAscii(folded);
-                if (seen.insert(std::move(folded)).second) {
-                    textBytes += s.size();
-                    list.push_back(s);
-                }
-            }
-        }
-        size = list.size();
-        extra = static_cast<double>(HeapInUse() - before - textBytes) / static_cast<double>(size);
-    }
-    state.counters["names"] = static_cast<double>(size);
-    state.counters["names_per_s"] =
-        benchmark::Counter(static_cast<double>(kNames), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["bytes_per_name_beyond_text"] = extra;
-}
-
-void BM_LoadInput(benchmark::State& state) {
-    const auto& path = ListFile();
-    double extra = 0;
-    TrimHeap();
-    for (auto _ : state) {
-        const size_t before = HeapInUse();
-        CSerStringArray list(false);
-        FileSource source(path);
-        Archive ar(source);
-        list.Load(ar);
-        extra = static_cast<double>(HeapInUse() - before - list.NameBytes()) /
-                static_cast<double>(list.GetSize());
-    }
-    state.counters["names_per_s"] =
-        benchmark::Counter(static_cast<double>(kNames), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["bytes_per_name_beyond_text"] = extra;
-}
-
-void BM_LoadInput_Baseline(benchmark::State& state) {
-    const auto& path = ListFile();
-    double extra = 0;
-    TrimHeap();
-    for (auto _ : state) {
-        const size_t before = HeapInUse();
-        std::vector<std::string> list;
-        size_t textBytes = 0;
         FileSource source(path);
         Archive ar(source);
         uint32_t count = 0, current = 0;
@@ -179,15 +135,32 @@ void BM_LoadInput_Baseline(benchmark::State& state) {
         ar.ReadU32(current);
         std::string s;
         for (uint32_t i = 0; i < count && ar.ReadString(s); ++i) {
+            if (noDuplicates) {
+                std::string folded = s;
+                ToLowerAscii(folded);
+                if (!seen.insert(std::move(folded)).second)
+                    continue;
+            }
             textBytes += s.size();
             list.push_back(s);
         }
-        extra = static_cast<double>(HeapInUse() - before - textBytes) /
-                static_cast<double>(list.size());
+        size = list.size();
+        extra = static_cast<double>(HeapInUse() - before - textBytes) / static_cast<double>(size);
     }
-    state.counters["names_per_s"] =
-        benchmark::Counter(static_cast<double>(kNames), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["bytes_per_name_beyond_text"] = extra;
+    SetLoadCounters(state, size, extra);
+}
+
+void BM_LoadNoDuplicates(benchmark::State& state) {
+    LoadOurs(state, true);
+}
+void BM_LoadNoDuplicates_Baseline(benchmark::State& state) {
+    LoadBaseline(state, true);
+}
+void BM_LoadInput(benchmark::State& state) {
+    LoadOurs(state, false);
+}
+void BM_LoadInput_Baseline(benchmark::State& state) {
+    LoadBaseline(state, false);
 }
 
 }  // namespace
