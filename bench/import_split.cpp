@@ -88,9 +88,27 @@ void BM_ImportNamesIntoList(benchmark::State& state) {
     SetBytes(state);
 }
 
+// The same import into a list whose memory is already in place (Clear keeps
+// it): what the import costs apart from the first touch of fresh memory,
+// which is slow on these machines.
+void BM_ImportNamesIntoWarmList(benchmark::State& state) {
+    const std::string& text = Text();
+    std::mutex lock;
+    CSerStringArray list(false);
+    ImportNames(list, text, Seps(), &lock);
+    for (auto _ : state) {
+        list.Clear();
+        const size_t n = ImportNames(list, text, Seps(), &lock);
+        benchmark::DoNotOptimize(list.NameBytes());
+        state.counters["names"] = static_cast<double>(n);
+    }
+    SetBytes(state);
+}
+
 BENCHMARK(BM_StringPerNameBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SplitNames)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ImportNamesIntoList)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportNamesIntoWarmList)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Remembers the seconds per iteration of each benchmark for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
