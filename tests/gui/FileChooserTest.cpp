@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <string>
 
+#include "GuiTestUtil.h"
 #include "MessageBox.h"
 #include "storage/MemoryProfileStore.h"
 #include "storage/Settings.h"
@@ -36,16 +37,6 @@ protected:
     QString File(const char* sub, const char* name) const {
         return Dir(sub) + QLatin1Char('/') + QLatin1String(name);
     }
-    static void Write(const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
-    static QByteArray Read(const QString& path) {
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        return f.readAll();
-    }
     std::string Remembered() const { return settings::ReadString(m_store, settings::kFilePathTxt); }
 
     QTemporaryDir m_tmp;
@@ -55,7 +46,7 @@ protected:
 }  // namespace
 
 TEST_F(FileChooserTest, OpenAndSaveShareTheRememberedFolder) {
-    Write(File("one", "names.csv"), "a.com");
+    test::WriteFileBytes(File("one", "names.csv"), "a.com");
 
     // An open in folder one: remembered with the text pattern whatever the file's extension.
     seam::QueueChooserFile(File("one", "names.csv"));
@@ -101,7 +92,7 @@ TEST_F(FileChooserTest, CancelChangesNothing) {
 }
 
 TEST_F(FileChooserTest, OpenRefusesAMissingFileAndWaitsForAnother) {
-    Write(File("one", "there.txt"), "x");
+    test::WriteFileBytes(File("one", "there.txt"), "x");
     seam::QueueChooserFile(File("one", "missing.txt"));
     seam::QueueChooserFile(File("one", "there"));  // the default extension finds it
     QString path;
@@ -110,7 +101,7 @@ TEST_F(FileChooserTest, OpenRefusesAMissingFileAndWaitsForAnother) {
 }
 
 TEST_F(FileChooserTest, SavingOverAFileAsksAndNoReturnsToTheChooser) {
-    Write(File("one", "old.txt"), "old");
+    test::WriteFileBytes(File("one", "old.txt"), "old");
     seam::QueueChooserFile(File("one", "old.txt"));
     seam::QueueMessageBoxAnswer(MsgAnswer::No);
     seam::QueueChooserFile(File("one", "old.txt"));
@@ -135,16 +126,16 @@ TEST_F(FileChooserTest, SavingOverAFileAsksAndNoReturnsToTheChooser) {
 }
 
 TEST_F(FileChooserTest, ReadWholeFileStopsAtTheFirstZeroByteAndReturnsTheFileLength) {
-    Write(File("one", "zero.txt"), QByteArray("a.com\nb.com\0c.com\r\n", 19));
+    test::WriteFileBytes(File("one", "zero.txt"), QByteArray("a.com\nb.com\0c.com\r\n", 19));
     QByteArray text = "old";
     EXPECT_EQ(ReadWholeFile(File("one", "zero.txt"), text), 19);
     EXPECT_EQ(text, QByteArray("a.com\nb.com"));
 
-    Write(File("one", "bytes.txt"), QByteArray("x\xE9y\r\n\t"));
+    test::WriteFileBytes(File("one", "bytes.txt"), QByteArray("x\xE9y\r\n\t"));
     EXPECT_EQ(ReadWholeFile(File("one", "bytes.txt"), text), 6);
     EXPECT_EQ(text, QByteArray("x\xE9y\r\n\t"));
 
-    Write(File("one", "empty.txt"), QByteArray());
+    test::WriteFileBytes(File("one", "empty.txt"), QByteArray());
     text = "old";
     EXPECT_EQ(ReadWholeFile(File("one", "empty.txt"), text), 0);
     EXPECT_EQ(ReadWholeFile(File("one", "missing.txt"), text), 0);
@@ -153,7 +144,7 @@ TEST_F(FileChooserTest, ReadWholeFileStopsAtTheFirstZeroByteAndReturnsTheFileLen
 }
 
 TEST_F(FileChooserTest, OpenAndReadTextFileReadsTheChosenFile) {
-    Write(File("one", "names.txt"), QByteArray("a.com b.com"));
+    test::WriteFileBytes(File("one", "names.txt"), QByteArray("a.com b.com"));
     seam::QueueChooserFile(File("one", "names.txt"));
     QByteArray text;
     EXPECT_EQ(OpenAndReadTextFile(m_store, text, QStringLiteral("File Name")), 11);
@@ -161,16 +152,18 @@ TEST_F(FileChooserTest, OpenAndReadTextFileReadsTheChosenFile) {
 }
 
 TEST_F(FileChooserTest, SaveWritesExactlyTheBytesOverALongerFile) {
-    Write(File("one", "out.txt"), QByteArray(1000, 'z'));
+    test::WriteFileBytes(File("one", "out.txt"), QByteArray(1000, 'z'));
     const std::string text = "a.com\t\r\n\xE9.com\t\r\n";
     seam::QueueChooserFile(File("one", "out.txt"));
     seam::QueueMessageBoxAnswer(MsgAnswer::Yes);
     EXPECT_TRUE(SaveTextToChosenFile(m_store, text));
-    EXPECT_EQ(Read(File("one", "out.txt")), QByteArray(text.data(), qsizetype(text.size())));
+    EXPECT_EQ(test::ReadFileBytes(File("one", "out.txt")),
+              QByteArray(text.data(), qsizetype(text.size())));
 
     seam::QueueChooserCancel();
     EXPECT_FALSE(SaveTextToChosenFile(m_store, "other"));
-    EXPECT_EQ(Read(File("one", "out.txt")), QByteArray(text.data(), qsizetype(text.size())));
+    EXPECT_EQ(test::ReadFileBytes(File("one", "out.txt")),
+              QByteArray(text.data(), qsizetype(text.size())));
 }
 
 TEST_F(FileChooserTest, AWriteErrorIsShownWithTheFileName) {

@@ -100,16 +100,6 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
     }
     QString File(const char* name) const { return m_dir.filePath(QLatin1String(name)); }
-    static void Write(const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
-    static QByteArray Read(const QString& path) {
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        return f.readAll();
-    }
     // The output list with these names, shown in the output view.
     void Output(const Strings& names) {
         FillList(g_engine.m_output, names);
@@ -186,7 +176,7 @@ TEST_F(MainDlgIoTest, ImportNamesReadsTheChosenFileUpToAZeroByte) {
     };
     Strings expected;
     for (const Case& c : cases) {
-        Write(File("names.txt"), c.bytes);
+        test::WriteFileBytes(File("names.txt"), c.bytes);
         if (c.cancel)
             seam::QueueChooserCancel();
         else
@@ -211,7 +201,7 @@ TEST_F(MainDlgIoTest, CancelStopsAnImportAndKeepsTheNamesSoFar) {
         text.reserve(kCount * 14);
         for (int i = 0; i < kCount; ++i)
             text += "n" + std::to_string(i) + ".com\r\n";
-        Write(File("big.txt"), Bytes(text));
+        test::WriteFileBytes(File("big.txt"), Bytes(text));
     }
     seam::QueueChooserFile(File("big.txt"));
     bool cancelled = false;
@@ -261,18 +251,19 @@ TEST_F(MainDlgIoTest, CopyFullListAndCopySelectedPutTheExactBytesOnTheClipboard)
 TEST_F(MainDlgIoTest, SaveAllAndSaveSelectedWriteExactlyTheExportText) {
     CMainDlg& dlg = Open();
     Output({"a.com", "b.com", "c.com"});
-    Write(File("out.txt"), QByteArray(1000, 'z'));
+    test::WriteFileBytes(File("out.txt"), QByteArray(1000, 'z'));
 
     seam::QueueChooserFile(File("out.txt"));
     seam::QueueMessageBoxAnswer(MsgAnswer::Yes);  // replace the existing file
     ASSERT_TRUE(dlg.OnCommand(res::ID_SAVE_ALL));
-    EXPECT_EQ(Read(File("out.txt")), QByteArray("a.com\t\r\nb.com\t\r\nc.com\t\r\n"));
+    EXPECT_EQ(test::ReadFileBytes(File("out.txt")),
+              QByteArray("a.com\t\r\nb.com\t\r\nc.com\t\r\n"));
 
     dlg.OutputView().SetItemSelected(2, true);
     dlg.OutputView().SetItemSelected(0, true);
     seam::QueueChooserFile(QStringLiteral("selected"));  // in the folder just used
     ASSERT_TRUE(dlg.OnCommand(res::ID_SAVE_SELECTED));
-    EXPECT_EQ(Read(File("selected.txt")), QByteArray("a.com\t\r\nc.com\t\r\n"));
+    EXPECT_EQ(test::ReadFileBytes(File("selected.txt")), QByteArray("a.com\t\r\nc.com\t\r\n"));
     const QList<seam::ChooserShown> shown = seam::TakeChoosersShown();
     ASSERT_EQ(shown.size(), 2);
     EXPECT_FALSE(shown[0].open);
