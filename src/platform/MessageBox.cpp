@@ -17,12 +17,12 @@ QStringList& Texts() {
 }
 QMessageBox::StandardButtons StandardButtons(MsgButtons buttons) {
     switch (buttons) {
-    case MsgButtons::Ok:
-        return QMessageBox::Ok;
-    case MsgButtons::YesNo:
-        return QMessageBox::Yes | QMessageBox::No;
-    case MsgButtons::YesNoCancel:
-        break;
+        case MsgButtons::Ok:
+            return QMessageBox::Ok;
+        case MsgButtons::YesNo:
+            return QMessageBox::Yes | QMessageBox::No;
+        case MsgButtons::YesNoCancel:
+            break;
     }
     return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
 }
@@ -38,25 +38,29 @@ MsgAnswer ShowMessageBox(QWidget* parent, const QString& text, MsgButtons button
     QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text,
                     StandardButtons(buttons), parent);
     switch (box.exec()) {
-    case QMessageBox::Yes:
-        return MsgAnswer::Yes;
-    case QMessageBox::No:
-        return MsgAnswer::No;
-    case QMessageBox::Ok:
-        return MsgAnswer::Ok;
-    default:
-        return MsgAnswer::Cancel;
+        case QMessageBox::Yes:
+            return MsgAnswer::Yes;
+        case QMessageBox::No:
+            return MsgAnswer::No;
+        case QMessageBox::Ok:
+            return MsgAnswer::Ok;
+        default:
+            return MsgAnswer::Cancel;
     }
 }
 
 namespace testing {
-void QueueMessageBoxAnswer(MsgAnswer answer) { Queue().push_back(answer); }
+void QueueMessageBoxAnswer(MsgAnswer answer) {
+    Queue().push_back(answer);
+}
 QStringList TakeMessageBoxTexts() {
     QStringList out;
     out.swap(Texts());
     return out;
 }
-void ClearMessageBoxQueue() { Queue().clear(); }
+void ClearMessageBoxQueue() {
+    Queue().clear();
+}
 }  // namespace testing
 
 }  // namespace velkarn

@@ -13,8 +13,7 @@ enum class MsgAnswer { Ok, Yes, No, Cancel };
 // A message box with the application name as caption and the warning icon.
 // Tests queue answers: while one is queued no window is shown, and the
 // text is recorded instead.
-MsgAnswer ShowMessageBox(QWidget* parent, const QString& text,
-                         MsgButtons buttons = MsgButtons::Ok);
+MsgAnswer ShowMessageBox(QWidget* parent, const QString& text, MsgButtons buttons = MsgButtons::Ok);
 
 namespace testing {
 void QueueMessageBoxAnswer(MsgAnswer answer);

@@ -40,10 +40,11 @@ std::filesystem::path GetProgramFolder() {
     QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (data.isEmpty())
         data = QDir::homePath();
-    const QString folder = data + QLatin1Char('/') +
-                           QString::fromUtf8(settings::kOrganization.data(),
-                                             static_cast<qsizetype>(settings::kOrganization.size())) +
-                           QLatin1Char('/') + QStringLiteral("velkarn");
+    const QString folder =
+        data + QLatin1Char('/') +
+        QString::fromUtf8(settings::kOrganization.data(),
+                          static_cast<qsizetype>(settings::kOrganization.size())) +
+        QLatin1Char('/') + QStringLiteral("velkarn");
     QDir().mkpath(folder);
     return ToPath(folder);
 }

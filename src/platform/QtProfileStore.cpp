@@ -53,7 +53,9 @@ std::unique_ptr<QSettings> QtProfileStore::Open() const {
     return s;
 }
 
-QString QtProfileStore::Location() const { return Open()->fileName(); }
+QString QtProfileStore::Location() const {
+    return Open()->fileName();
+}
 
 int QtProfileStore::GetProfileInt(std::string_view section, std::string_view entry,
                                   int nDefault) const {
@@ -80,8 +82,7 @@ std::string QtProfileStore::GetProfileString(std::string_view section, std::stri
     return v.toString().toStdString();
 }
 
-bool QtProfileStore::WriteProfileInt(std::string_view section, std::string_view entry,
-                                     int value) {
+bool QtProfileStore::WriteProfileInt(std::string_view section, std::string_view entry, int value) {
     auto s = Open();
     s->setValue(Key(section, entry), value);
     s->sync();

@@ -78,8 +78,8 @@ TEST(ListRecord, LengthFormsAtTheirBoundaries) {
 
 TEST(ListRecord, WideTextRecordsLoadAsUtf8) {
     // "ab" as two 16-bit units.
-    Loaded l = Load(Bytes({1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x02, 0x61, 0x00,
-                           0x62, 0x00}));
+    Loaded l = Load(Bytes(
+        {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x02, 0x61, 0x00, 0x62, 0x00}));
     ASSERT_EQ(l.list.GetSize(), 1u);
     EXPECT_EQ(l.list.GetItem(0), "ab");
     EXPECT_TRUE(l.messages.empty());
@@ -152,7 +152,7 @@ TEST(ListRecord, ClaimsBeyondTheStreamDoNotAllocate) {
     EXPECT_LT(l.list.MemoryBytes(), 4096u);
 
     for (const std::string& claim :
-         {Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}),         // 4-byte length
+         {Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}),                 // 4-byte length
           Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})}) {  // wide, 4-byte
         l = Load(Bytes({1, 0, 0, 0, 0, 0, 0, 0}) + claim + "tail");
         EXPECT_EQ(l.list.GetSize(), 0u);
@@ -162,8 +162,8 @@ TEST(ListRecord, ClaimsBeyondTheStreamDoNotAllocate) {
 }
 
 TEST(ListRecord, FollowingRecordsContinueWhereTheLastEnded) {
-    std::string bytes = Store(ListOf({"alpha"})) + Store(ListOf({"beta", "b2"})) +
-                        Store(ListOf({"gamma"}));
+    std::string bytes =
+        Store(ListOf({"alpha"})) + Store(ListOf({"beta", "b2"})) + Store(ListOf({"gamma"}));
     MemorySource source(bytes);
     Archive ar(source);
     CSerStringArray a, b, c;

@@ -42,9 +42,9 @@ TEST(Settings, ParseWholeInt) {
         int value;
     };
     const Case cases[] = {
-        {"0", true, 0},          {"-5", true, -5},     {"+5", true, 5},
-        {" 42\n", true, 42},     {"", false, 0},       {"-", false, 0},
-        {"4 2", false, 0},       {"x1", false, 0},     {"2147483647", true, 2147483647},
+        {"0", true, 0},           {"-5", true, -5},         {"+5", true, 5},
+        {" 42\n", true, 42},      {"", false, 0},           {"-", false, 0},
+        {"4 2", false, 0},        {"x1", false, 0},         {"2147483647", true, 2147483647},
         {"4294967295", true, -1}, {"4294967296", false, 0}, {"99999999999999999999", false, 0},
     };
     for (const Case& c : cases) {

@@ -102,6 +102,8 @@ inline void ToLowerAscii(char* p, size_t n) {
         *p = static_cast<char>(FoldByte(static_cast<unsigned char>(*p)));
 }
 
-inline void ToLowerAscii(std::string& s) { ToLowerAscii(s.data(), s.size()); }
+inline void ToLowerAscii(std::string& s) {
+    ToLowerAscii(s.data(), s.size());
+}
 
 }  // namespace velkarn

@@ -296,9 +296,8 @@ void CSerStringArray::Clear() {
 }
 
 void CSerStringArray::SetCurrent(int64_t index) {
-    m_nCurrent = (index >= 0 && static_cast<uint64_t>(index) < GetSize())
-                     ? static_cast<int32_t>(index)
-                     : -1;
+    m_nCurrent =
+        (index >= 0 && static_cast<uint64_t>(index) < GetSize()) ? static_cast<int32_t>(index) : -1;
 }
 
 void CSerStringArray::SetNoDuplicates(bool noDuplicates) {

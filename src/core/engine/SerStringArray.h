@@ -102,8 +102,8 @@ private:
     PodBuffer<char> m_bytes;
     PodBuffer<uint64_t> m_offsets;  // size + 1 entries; name i is [offsets[i], offsets[i+1])
     PodBuffer<Slot> m_slots;
-    unsigned m_bits = 0;            // m_slots holds 2^m_bits slots when indexed
-    size_t m_used = 0;              // slots in use
+    unsigned m_bits = 0;  // m_slots holds 2^m_bits slots when indexed
+    size_t m_used = 0;    // slots in use
 };
 
 }  // namespace velkarn

@@ -49,8 +49,7 @@ int MemoryProfileStore::GetProfileInt(std::string_view section, std::string_view
     return ParseWholeInt(std::get<std::string>(it->second), v) ? v : nDefault;
 }
 
-std::string MemoryProfileStore::GetProfileString(std::string_view section,
-                                                 std::string_view entry,
+std::string MemoryProfileStore::GetProfileString(std::string_view section, std::string_view entry,
                                                  std::string_view def) const {
     auto it = m_values.find(Key(section, entry));
     if (it == m_values.end())

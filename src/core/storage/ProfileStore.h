@@ -19,8 +19,7 @@ public:
     virtual std::string GetProfileString(std::string_view section, std::string_view entry,
                                          std::string_view def = {}) const = 0;
     // Store a value, creating the section when needed; false when it failed.
-    virtual bool WriteProfileInt(std::string_view section, std::string_view entry,
-                                 int value) = 0;
+    virtual bool WriteProfileInt(std::string_view section, std::string_view entry, int value) = 0;
     virtual bool WriteProfileString(std::string_view section, std::string_view entry,
                                     std::string_view value) = 0;
     // Removes one value (not one of the four profile calls; tests and the CLI use it).

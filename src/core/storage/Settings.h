@@ -57,13 +57,12 @@ inline constexpr SettingDef kAddAtStart = Int(kSectionSettings, "Proc-Add At Sta
 inline constexpr SettingDef kStartWord = Str(kSectionSettings, "Proc-Start Word", "");
 inline constexpr SettingDef kAddAtEnd = Int(kSectionSettings, "Proc-Add At End", 0);
 inline constexpr SettingDef kEndWord = Str(kSectionSettings, "Proc-End Word", "");
-inline constexpr SettingDef kAppendFullDomain =
-    Int(kSectionSettings, "Proc-Append Full Domain", 1);
+inline constexpr SettingDef kAppendFullDomain = Int(kSectionSettings, "Proc-Append Full Domain", 1);
 
 inline constexpr std::array<SettingDef, 16> kSettingsSection = {
-    kMinimize,     kTextParseTokenString, kIgnoreChars, kMaxChars,  kMinChars,
-    kIgnoreDoubleChar, kStartFilter,      kEndFilter,   kAnyFilter, kQualifyNames,
-    kStripTld,     kAddAtStart,           kStartWord,   kAddAtEnd,  kEndWord,
+    kMinimize,         kTextParseTokenString, kIgnoreChars, kMaxChars,  kMinChars,
+    kIgnoreDoubleChar, kStartFilter,          kEndFilter,   kAnyFilter, kQualifyNames,
+    kStripTld,         kAddAtStart,           kStartWord,   kAddAtEnd,  kEndWord,
     kAppendFullDomain};
 
 // Section "File Path": the choosers' remembered folder, named after their
@@ -100,11 +99,11 @@ inline constexpr SettingDef kFontFaceName = Str({}, "Font lfFaceName", "Arial");
 inline constexpr SettingDef kFontColor = Int({}, "Font Color", 0);
 
 inline constexpr std::array<SettingDef, 21> kAppearance = {
-    kRowColor1,       kRowColor2,        kRowColor3,         kRowHeight,      kTextColor1,
-    kTextColor2,      kFontHeight,       kFontWidth,         kFontEscapement, kFontOrientation,
-    kFontWeight,      kFontItalic,       kFontUnderline,     kFontStrikeOut,  kFontCharSet,
-    kFontOutPrecision, kFontClipPrecision, kFontQuality,     kFontPitchAndFamily,
-    kFontFaceName,    kFontColor};
+    kRowColor1,        kRowColor2,         kRowColor3,     kRowHeight,          kTextColor1,
+    kTextColor2,       kFontHeight,        kFontWidth,     kFontEscapement,     kFontOrientation,
+    kFontWeight,       kFontItalic,        kFontUnderline, kFontStrikeOut,      kFontCharSet,
+    kFontOutPrecision, kFontClipPrecision, kFontQuality,   kFontPitchAndFamily, kFontFaceName,
+    kFontColor};
 
 // Reads a value with its default. The section argument is for the appearance
 // values, whose section is the list's.
