@@ -1,6 +1,14 @@
 #include "Cli.h"
 
+#if defined(_WIN32)
+#include <io.h>
+#define VELKARN_ISATTY(fd) _isatty(fd)
+#define VELKARN_STDERR_FD 2
+#else
 #include <unistd.h>
+#define VELKARN_ISATTY(fd) isatty(fd)
+#define VELKARN_STDERR_FD STDERR_FILENO
+#endif
 
 #include <exception>
 #include <iostream>
@@ -172,7 +180,7 @@ int RunCli(int argc, char** argv, std::istream& in, std::ostream& out, std::ostr
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);
-    const bool progress = &err == &std::cerr && isatty(STDERR_FILENO);
+    const bool progress = &err == &std::cerr && VELKARN_ISATTY(VELKARN_STDERR_FD);
     return RunCli(args, in, out, err, progress);
 }
 
