@@ -10,7 +10,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Corpus.h"
 #include "engine/CaseFold.h"
+#include "engine/ImportNames.h"
 #include "engine/SerStringArray.h"
 #include "storage/Archive.h"
 #include "storage/ListFiles.h"
@@ -32,55 +34,25 @@ size_t HeapInUse() {
     return mi.uordblks + mi.hblkhd;
 }
 
-// About 15 bytes a name; one name in ten repeats an earlier one in other case.
-std::vector<std::string> MakeNames() {
-    static const char* const words[] = {"shop", "web", "net", "cloud", "best", "my",   "data",
-                                        "home", "go",  "app", "blue",  "city", "food", "tech"};
-    static const char* const tlds[] = {".com", ".net", ".org", ".de", ".io", ".co.uk"};
-    std::vector<std::string> names;
-    names.reserve(kNames);
-    uint64_t x = 0x9E3779B97F4A7C15ULL;
-    auto next = [&x] {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        return x;
-    };
-    while (names.size() < kNames) {
-        const uint64_t r = next();
-        if (names.size() > 100 && r % 10 == 0) {
-            std::string dup = names[next() % names.size()];
-            for (char& c : dup)
-                if (next() & 1)
-                    c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-            names.push_back(std::move(dup));
-            continue;
-        }
-        std::string n = words[r % 14];
-        n += words[(r >> 8) % 14];
-        n += std::to_string((r >> 16) % 100000);
-        n += tlds[(r >> 40) % 6];
-        names.push_back(std::move(n));
-    }
-    return names;
+// The benchmark corpus, one name per line, as an input list.
+CSerStringArray CorpusInputList() {
+    CSerStringArray input(false);
+    ImportNames(input, bench::MakeCorpusLines(kNames), SeparatorSet::Exactly("\n"));
+    return input;
 }
 
 const std::filesystem::path& ListFile() {
     static const std::filesystem::path path = [] {
         auto p = std::filesystem::temp_directory_path() / "velkarn-bench-lists.dta";
-        CSerStringArray input(false), output(true);
-        for (const std::string& n : MakeNames())
-            input.AddName(n);
-        SaveListsFile(p, input, output);
+        SaveListsFile(p, CorpusInputList(), CSerStringArray(true));
         return p;
     }();
     return path;
 }
 
 void BM_Save(benchmark::State& state) {
-    CSerStringArray input(false), output(true);
-    for (const std::string& n : MakeNames())
-        input.AddName(n);
+    const CSerStringArray input = CorpusInputList();
+    const CSerStringArray output(true);
     const auto path = std::filesystem::temp_directory_path() / "velkarn-bench-save.dta";
     for (auto _ : state)
         SaveListsFile(path, input, output);
