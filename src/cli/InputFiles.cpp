@@ -1,10 +1,10 @@
-#include "InputFiles.h"
+#include "cli/InputFiles.h"
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
-#include "CliError.h"
+#include "cli/CliError.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/ImportNames.h"
+#include "core/engine/ImportNames.h"
 
 namespace velkarn::cli {
 

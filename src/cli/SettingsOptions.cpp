@@ -1,13 +1,13 @@
-#include "SettingsOptions.h"
+#include "cli/SettingsOptions.h"
 
 #include <QString>
 #include <filesystem>
 
-#include "CliError.h"
-#include "OverlayProfileStore.h"
-#include "QtProfileStore.h"
-#include "storage/MemoryProfileStore.h"
-#include "storage/Settings.h"
+#include "cli/CliError.h"
+#include "cli/OverlayProfileStore.h"
+#include "core/storage/MemoryProfileStore.h"
+#include "core/storage/Settings.h"
+#include "platform/QtProfileStore.h"
 
 namespace velkarn::cli {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "CommandLine.h"
-#include "storage/ProfileStore.h"
+#include "cli/CommandLine.h"
+#include "core/storage/ProfileStore.h"
 
 namespace velkarn::cli {
 

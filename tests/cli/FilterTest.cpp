@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "core/engine/WordLists.h"
+
 #include <QString>
 #include <algorithm>
 #include <random>
 
 #include "CliTestSupport.h"
-#include "QtProfileStore.h"
-#include "storage/ListFiles.h"
+#include "core/storage/ListFiles.h"
+#include "platform/QtProfileStore.h"
 
 namespace velkarn::test {
 namespace {
@@ -16,7 +18,7 @@ class CliFilter : public testing::Test {
 protected:
     void SetUp() override {
         CSerStringArray none(true);
-        ASSERT_TRUE(SaveWordLists(m_words, none, none, none));
+        ASSERT_TRUE(SaveWordLists(m_words, WordLists{none, none, none}));
     }
 
     CliResult Filter(std::vector<std::string> options, const std::string& input) {
@@ -81,7 +83,7 @@ TEST_F(CliFilter, SavedListsReadBackByDump) {
 TEST_F(CliFilter, WordListsComeFromTheFileAndTheCommandLine) {
     CSerStringArray start(true), none(true);
     start.AddName("my");
-    ASSERT_TRUE(SaveWordLists(m_words, start, none, none));
+    ASSERT_TRUE(SaveWordLists(m_words, WordLists{start, none, none}));
     const std::string before = ReadFile(m_words);
     const std::string input = "mysite.com sitemy.com shop.com";
 

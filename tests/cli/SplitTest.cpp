@@ -3,8 +3,8 @@
 #include <random>
 
 #include "CliTestSupport.h"
-#include "NameReader.h"
-#include "engine/ImportNames.h"
+#include "cli/NameReader.h"
+#include "core/engine/ImportNames.h"
 
 namespace velkarn::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/FilterRules.h"
+#include "core/engine/FilterRules.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/FilterRun.h"
-#include "storage/MemoryProfileStore.h"
-#include "storage/Settings.h"
+#include "core/engine/FilterRun.h"
+#include "core/storage/MemoryProfileStore.h"
+#include "core/storage/Settings.h"
 
 using namespace velkarn;
 
@@ -167,87 +167,15 @@ TEST(FilterRules, ProcessesANameStepByStep) {
         MemoryProfileStore store;
         for (const auto& [name, value] : c.settings)
             Set(store, name, value);
-        EngineState engine;
-        TakeFilterSnapshot(engine, store, List(c.start), List(c.end), List(c.any));
+        WordLists words;
+        words.m_startWords = List(c.start);
+        words.m_endWords = List(c.end);
+        words.m_anyWords = List(c.any);
         std::string name = c.input;
-        const FilterVerdict verdict = ProcessName(engine, name);
+        const FilterVerdict verdict = ProcessName(FilterSettings::Load(store), words, name);
         EXPECT_EQ(VerdictName(verdict), VerdictName(c.verdict)) << '"' << c.input << '"';
         if (verdict == V::Passed && c.verdict == V::Passed) {
             EXPECT_EQ(name, c.expected) << '"' << c.input << '"';
         }
     }
-}
-
-TEST(FilterRules, DecimalValue) {
-    const std::pair<const char*, int32_t> cases[] = {
-        {"20", 20},
-        {" \t\v\f\r\n12abc", 12},
-        {"+5", 5},
-        {"-5", -5},
-        {"007", 7},
-        {"", 0},
-        {"abc", 0},
-        {"-", 0},
-        {"- 5", 0},
-        {"0x10", 0},
-        {"1 2", 1},
-        {"2147483647", INT32_MAX},
-        {"2147483648", INT32_MAX},
-        {"99999999999999999999999", INT32_MAX},
-        {"-2147483648", INT32_MIN},
-        {"-99999999999999999999999", INT32_MIN},
-    };
-    for (const auto& [text, value] : cases)
-        EXPECT_EQ(DecimalValue(text), value) << '"' << text << '"';
-}
-
-TEST(FilterRules, SnapshotOfAnEmptyStoreHoldsTheDefaults) {
-    MemoryProfileStore store;
-    EngineState engine;
-    // Values that differ from every default, to see each one replaced.
-    engine.m_bQualifyNames = false;
-    engine.m_bAppendFullDomain = false;
-    engine.m_nMaxChars = 1;
-    engine.m_nMinChars = 1;
-    engine.m_strIgnoreChars = "q";
-    engine.m_bStartFilter = engine.m_bEndFilter = engine.m_bAnyFilter = true;
-    engine.m_bIgnoreDoubleChar = engine.m_bAddAtEnd = engine.m_bAddAtStart = true;
-    engine.m_bStripTld = true;
-    engine.m_strStartWord = engine.m_strEndWord = "w";
-    engine.m_anyWords.AddName("old");
-
-    CSerStringArray start(false);
-    start.AddName("my");
-    start.AddName("MY");
-    start.SetCurrent(1);
-    TakeFilterSnapshot(engine, store, start, CSerStringArray(true), CSerStringArray(true));
-
-    EXPECT_FALSE(engine.m_bStartFilter);
-    EXPECT_FALSE(engine.m_bEndFilter);
-    EXPECT_FALSE(engine.m_bAnyFilter);
-    EXPECT_EQ(engine.m_strIgnoreChars, "-xyz");
-    EXPECT_EQ(engine.m_nMaxChars, 20);
-    EXPECT_EQ(engine.m_nMinChars, 5);
-    EXPECT_FALSE(engine.m_bIgnoreDoubleChar);
-    EXPECT_FALSE(engine.m_bAddAtEnd);
-    EXPECT_FALSE(engine.m_bAddAtStart);
-    EXPECT_TRUE(engine.m_bQualifyNames);
-    EXPECT_EQ(engine.m_strStartWord, "");
-    EXPECT_EQ(engine.m_strEndWord, "");
-    EXPECT_FALSE(engine.m_bStripTld);
-    EXPECT_TRUE(engine.m_bAppendFullDomain);
-    // The copies take the elements, the current index and the duplicates rule.
-    EXPECT_TRUE(engine.m_anyWords.IsEmpty());
-    ASSERT_EQ(engine.m_startWords.GetSize(), 2u);
-    EXPECT_EQ(engine.m_startWords.m_nCurrent, 1);
-    EXPECT_FALSE(engine.m_startWords.NoDuplicates());
-
-    // Stored values replace the defaults; any non-zero integer is true.
-    store.WriteProfileInt("Settings", "Start Filter", -7);
-    store.WriteProfileString("Settings", "Max Chars", " 63 chars");
-    store.WriteProfileString("Settings", "Min Chars", "none");
-    TakeFilterSnapshot(engine, store, start, start, start);
-    EXPECT_TRUE(engine.m_bStartFilter);
-    EXPECT_EQ(engine.m_nMaxChars, 63);
-    EXPECT_EQ(engine.m_nMinChars, 0);
 }

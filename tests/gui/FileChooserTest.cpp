@@ -6,10 +6,10 @@
 #include <string>
 
 #include "GuiTestUtil.h"
-#include "MessageBox.h"
-#include "storage/MemoryProfileStore.h"
-#include "storage/Settings.h"
-#include "widgets/FileChooser.h"
+#include "core/storage/MemoryProfileStore.h"
+#include "core/storage/Settings.h"
+#include "platform/MessageBox.h"
+#include "platform/widgets/FileChooser.h"
 
 using namespace velkarn;
 namespace seam = velkarn::testing;

@@ -10,10 +10,12 @@
 #include <mutex>
 #include <string>
 
-#include "ImportWithProgress.h"
-#include "ProgressDlg.h"
-#include "engine/SerStringArray.h"
-#include "storage/MemoryProfileStore.h"
+#include "gui/dialogs/ImportWithProgress.h"
+
+#include "core/engine/ImportNames.h"
+#include "core/engine/SerStringArray.h"
+#include "core/storage/MemoryProfileStore.h"
+#include "gui/dialogs/ProgressDlg.h"
 
 using namespace velkarn;
 
@@ -80,8 +82,11 @@ TEST(ImportWithProgress, ImportsInOrderUnderTheProgressDialogWithTheLockFreeBetw
     });
     tick.start();
 
-    const size_t added =
-        ImportNamesWithProgress(list, text, store, &lock, &owner, std::chrono::milliseconds(0));
+    const size_t added = ImportNamesWithProgress(
+        [&](const SeparatorSet& seps, ImportObserver& observer) {
+            return ImportNames(list, text, seps, &lock, &observer);
+        },
+        store, &owner, std::chrono::milliseconds(0));
     tick.stop();
 
     EXPECT_EQ(added, size_t(kCount));
@@ -119,7 +124,7 @@ TEST(ImportWithProgress, CancelStopsBetweenNamesAndKeepsTheNamesSoFar) {
             dlg->findChild<QPushButton*>(QStringLiteral("ID_CANCEL"))->click();
     });
     const size_t added =
-        ImportNamesWithProgress(list, text, store, nullptr, &owner, std::chrono::milliseconds(0));
+        ImportNamesWithProgress(list, text, store, &owner, std::chrono::milliseconds(0));
 
     EXPECT_GT(added, 0u);
     EXPECT_LT(added, size_t(kCount));
@@ -152,8 +157,7 @@ TEST(ImportWithProgress, SeparatorsComeFromTheSettingsAndDuplicatesAreNotCounted
         else
             store.RemoveValue("Settings", "Text Parse Token String");
         CSerStringArray list(false);
-        EXPECT_EQ(ImportNamesWithProgress(list, c.text, store, nullptr, &owner), c.names.size())
-            << c.text;
+        EXPECT_EQ(ImportNamesWithProgress(list, c.text, store, &owner), c.names.size()) << c.text;
         ASSERT_EQ(list.GetSize(), c.names.size()) << c.text;
         for (size_t i = 0; i < c.names.size(); ++i)
             EXPECT_EQ(list.GetItem(int64_t(i)), c.names[i]) << c.text;
@@ -162,6 +166,6 @@ TEST(ImportWithProgress, SeparatorsComeFromTheSettingsAndDuplicatesAreNotCounted
 
     store.RemoveValue("Settings", "Text Parse Token String");
     CSerStringArray words(true);
-    EXPECT_EQ(ImportNamesWithProgress(words, "shop web SHOP", store, nullptr, &owner), 2u);
-    EXPECT_EQ(ImportNamesWithProgress(words, "shop web", store, nullptr, &owner), 0u);
+    EXPECT_EQ(ImportNamesWithProgress(words, "shop web SHOP", store, &owner), 2u);
+    EXPECT_EQ(ImportNamesWithProgress(words, "shop web", store, &owner), 0u);
 }

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "ProgressDlg.h"
+#include "gui/dialogs/ProgressDlg.h"
 
 using velkarn::CProgressDlg;
 

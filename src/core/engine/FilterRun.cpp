@@ -1,12 +1,9 @@
-#include "engine/FilterRun.h"
+#include "core/engine/FilterRun.h"
 
 #include <algorithm>
-#include <limits>
 #include <mutex>
 #include <system_error>
 #include <vector>
-
-#include "storage/Settings.h"
 
 namespace velkarn {
 
@@ -17,50 +14,7 @@ namespace {
 constexpr size_t kRunBatch = 256;
 }  // namespace
 
-int32_t DecimalValue(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= 9 && text[i] <= 13)))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    // Kept within one past the 32-bit range, so a long run of digits cannot overflow.
-    constexpr int64_t limit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-    int64_t v = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        v = std::min(v * 10 + (text[i] - '0'), limit);
-    if (negative)
-        return static_cast<int32_t>(-v);  // -2^31 fits
-    return static_cast<int32_t>(std::min<int64_t>(v, limit - 1));
-}
-
-void TakeFilterSnapshot(EngineState& engine, const ProfileStore& store,
-                        const CSerStringArray& startWords, const CSerStringArray& endWords,
-                        const CSerStringArray& anyWords) {
-    using namespace settings;
-    engine.m_anyWords = anyWords;
-    engine.m_startWords = startWords;
-    engine.m_endWords = endWords;
-
-    engine.m_bStartFilter = ReadInt(store, kStartFilter) != 0;
-    engine.m_bEndFilter = ReadInt(store, kEndFilter) != 0;
-    engine.m_bAnyFilter = ReadInt(store, kAnyFilter) != 0;
-    engine.m_strIgnoreChars = ReadString(store, kIgnoreChars);
-    engine.m_nMaxChars = DecimalValue(ReadString(store, kMaxChars));
-    engine.m_nMinChars = DecimalValue(ReadString(store, kMinChars));
-    engine.m_bIgnoreDoubleChar = ReadInt(store, kIgnoreDoubleChar) != 0;
-    engine.m_bAddAtEnd = ReadInt(store, kAddAtEnd) != 0;
-    engine.m_bAddAtStart = ReadInt(store, kAddAtStart) != 0;
-    engine.m_bQualifyNames = ReadInt(store, kQualifyNames) != 0;
-    engine.m_strStartWord = ReadString(store, kStartWord);
-    engine.m_strEndWord = ReadString(store, kEndWord);
-    engine.m_bStripTld = ReadInt(store, kStripTld) != 0;
-    engine.m_bAppendFullDomain = ReadInt(store, kAppendFullDomain) != 0;
-}
-
-bool StartFilterRun(EngineState& engine, const ProfileStore& store,
-                    const CSerStringArray& startWords, const CSerStringArray& endWords,
-                    const CSerStringArray& anyWords) {
+bool StartFilterRun(EngineState& engine, const FilterSettings& settings, const WordLists& words) {
     // A second worker would share the snapshot with the first.
     if (engine.m_bBusy.load())
         return false;
@@ -73,7 +27,9 @@ bool StartFilterRun(EngineState& engine, const ProfileStore& store,
         std::lock_guard<std::mutex> guard(engine.m_lock);
         engine.m_output.Clear();
     }
-    TakeFilterSnapshot(engine, store, startWords, endWords, anyWords);
+    engine.m_settings = settings;
+    engine.m_words = words;
+    engine.m_stats = FilterStats{};
     engine.m_bAbort = false;
     engine.m_nProgress = 0;
     engine.m_bBusy = true;
@@ -89,7 +45,10 @@ bool StartFilterRun(EngineState& engine, const ProfileStore& store,
 unsigned FilterThreadProc(EngineState* engine) {
     EngineState& e = *engine;
     try {
-        const FilterRules rules(e);
+        const FilterRules rules(e.m_settings, e.m_words);
+        // Counted here and handed over at the end, so the hot loop touches
+        // no shared memory.
+        FilterStats stats;
         size_t count = 0;
         {
             std::lock_guard<std::mutex> guard(e.m_lock);
@@ -141,7 +100,9 @@ unsigned FilterThreadProc(EngineState* engine) {
                 if (outBytes.size() - used < room)
                     outBytes.resize(2 * (used + room));
                 size_t len = 0;
-                if (rules.Apply(in, outBytes.data() + used, len) == FilterVerdict::Passed) {
+                const FilterVerdict verdict = rules.Apply(in, outBytes.data() + used, len);
+                stats.Count(verdict);
+                if (verdict == FilterVerdict::Passed) {
                     used += len;
                     outEnds.push_back(used);
                 }
@@ -154,11 +115,16 @@ unsigned FilterThreadProc(EngineState* engine) {
                     outViews.emplace_back(outBytes.data() + from, to - from);
                     from = to;
                 }
-                std::lock_guard<std::mutex> guard(e.m_lock);
-                e.m_output.AddNames(outViews.data(), outViews.size());
+                size_t added = 0;
+                {
+                    std::lock_guard<std::mutex> guard(e.m_lock);
+                    added = e.m_output.AddNames(outViews.data(), outViews.size());
+                }
+                stats.m_nDuplicates += outViews.size() - added;
             }
             i = batchEnd;
         }
+        e.m_stats = stats;
     } catch (...) {
         // Out of memory or a list at its size limit: the run ends with the
         // names it has produced, as after an abort.
@@ -172,8 +138,9 @@ void WaitForFilterRun(EngineState& engine) {
         engine.m_worker.join();
 }
 
-FilterVerdict ProcessName(const EngineState& engine, std::string& name) {
-    const FilterRules rules(engine);
+FilterVerdict ProcessName(const FilterSettings& settings, const WordLists& words,
+                          std::string& name) {
+    const FilterRules rules(settings, words);
     std::string out;
     const FilterVerdict verdict = rules.Apply(name, out);
     if (verdict == FilterVerdict::Passed)
@@ -197,6 +164,8 @@ std::string_view VerdictName(FilterVerdict verdict) {
             return "start words";
         case FilterVerdict::EndWords:
             return "end words";
+        case FilterVerdict::Count:
+            break;
     }
     return "unknown";
 }

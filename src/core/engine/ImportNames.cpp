@@ -1,8 +1,8 @@
-#include "engine/ImportNames.h"
+#include "core/engine/ImportNames.h"
 
 #include <array>
 
-#include "storage/Settings.h"
+#include "core/storage/Settings.h"
 
 namespace velkarn {
 

@@ -1,11 +1,12 @@
-#include "storage/ListFiles.h"
+#include "core/storage/ListFiles.h"
 
 #include <atomic>
 #include <chrono>
 #include <system_error>
 
-#include "engine/EngineState.h"
-#include "storage/Archive.h"
+#include "core/engine/EngineState.h"
+#include "core/engine/WordLists.h"
+#include "core/storage/Archive.h"
 
 namespace fs = std::filesystem;
 
@@ -89,14 +90,12 @@ LoadResult LoadListsFile(const fs::path& path, CSerStringArray& input, CSerStrin
     return LoadListRecords(path, {&input, &output});
 }
 
-LoadResult LoadWordLists(const fs::path& path, CSerStringArray& start, CSerStringArray& end,
-                         CSerStringArray& any) {
-    return LoadListRecords(path, {&start, &end, &any});
+LoadResult LoadWordLists(const fs::path& path, WordLists& words) {
+    return LoadListRecords(path, {&words.m_startWords, &words.m_endWords, &words.m_anyWords});
 }
 
-bool SaveWordLists(const fs::path& path, const CSerStringArray& start, const CSerStringArray& end,
-                   const CSerStringArray& any) {
-    return SaveListRecords(path, {&start, &end, &any});
+bool SaveWordLists(const fs::path& path, const WordLists& words) {
+    return SaveListRecords(path, {&words.m_startWords, &words.m_endWords, &words.m_anyWords});
 }
 
 }  // namespace velkarn

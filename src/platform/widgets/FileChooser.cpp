@@ -1,4 +1,4 @@
-#include "FileChooser.h"
+#include "platform/widgets/FileChooser.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,9 +8,9 @@
 #include <new>
 #include <optional>
 
-#include "MessageBox.h"
-#include "storage/ProfileStore.h"
-#include "storage/Settings.h"
+#include "core/storage/ProfileStore.h"
+#include "core/storage/Settings.h"
+#include "platform/MessageBox.h"
 
 namespace velkarn {
 

@@ -1,4 +1,4 @@
-#include "ProgressDlg.h"
+#include "gui/dialogs/ProgressDlg.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "DialogUnits.h"
-#include "Resource.h"
+#include "gui/DialogUnits.h"
+#include "gui/Resource.h"
 
 namespace velkarn {
 
