@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -196,6 +197,11 @@ int RunInMemory(const CliContext& ctx, const FilterOptions& o, const ProfileStor
         FilterThreadProc(engine.get());
     }
     progress.Clear();
+    // A run that stopped early holds part of the output list: neither printed
+    // nor saved over the previous lists, but reported as the streaming path
+    // reports it.
+    if (engine->m_bFailed)
+        throw std::bad_alloc();
 
     try {
         if (!SaveListsFile(*o.saveLists, engine->m_input, engine->m_output))

@@ -11,6 +11,7 @@
 #include <QTimerEvent>
 #include <algorithm>
 #include <climits>
+#include <new>
 #include <vector>
 
 #include "core/engine/EngineState.h"
@@ -32,6 +33,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/widgets/Clipboard.h"
 #include "platform/widgets/FileChooser.h"
+#include "platform/widgets/WaitCursor.h"
 
 // The icons are compiled into the library; a static library needs its
 // resources registered by name.
@@ -49,6 +51,9 @@ using namespace res;
 constexpr auto kCaption = u"Larkspan";
 constexpr auto kGoText = u"&Go >>";
 constexpr auto kAbortText = u"Abort!";
+constexpr auto kRunFailedText =
+    u"The filter run stopped early: not enough memory. The output list holds the names found "
+    u"until then.";
 
 QString Str(const char16_t* text) {
     return QString::fromUtf16(text);
@@ -180,6 +185,17 @@ void CMainDlg::SetupListView(CStyledListCtrl& view, const char* section) {
 // ---------------------------------------------------------------- dispatch
 
 bool CMainDlg::OnCommand(int nID) {
+    // Running out of memory ends a command, never the program: each command
+    // leaves the lists as they were (an import keeps the names added so far).
+    try {
+        return DispatchCommand(nID);
+    } catch (const std::bad_alloc&) {
+        ShowMessageBox(this, QStringLiteral("Not enough memory."));
+        return true;
+    }
+}
+
+bool CMainDlg::DispatchCommand(int nID) {
     switch (nID) {
         case IDC_PREV_LIST:
             OnPrevList();
@@ -272,6 +288,12 @@ void CMainDlg::OnGetDispInfo(int nCtrlId, int row, int column, std::string& text
     }
 }
 
+void CMainDlg::ResetView(CStyledListCtrl& view, size_t rows) {
+    // The rows on screen and the selection belonged to the list that is gone.
+    view.ClearSelection();
+    view.SetItemCount(ClampedCount(rows));
+}
+
 void CMainDlg::OnDeleteSelectedInput() {
     DeleteSelected(*m_pInputView, ListId::Input);
 }
@@ -305,7 +327,7 @@ void CMainDlg::Wipe(CStyledListCtrl& view, ListId list, const QString& question)
         ShowMessageBox(this, question, MsgButtons::YesNoCancel) != MsgAnswer::Yes)
         return;
     m_engine.EmptyList(list);
-    view.SetItemCount(ClampedCount(m_engine.GetCount(list)));
+    ResetView(view, m_engine.GetCount(list));
 }
 
 // ---------------------------------------------------------------- import
@@ -327,14 +349,25 @@ void CMainDlg::OnImportNames() {
 
 void CMainDlg::ImportIntoInput(std::string_view text) {
     // A filter run may be reading the input list meanwhile: the import takes
-    // the lists lock for each batch of names.
-    const size_t added = ImportNamesWithProgress(
-        [this, text](const SeparatorSet& seps, ImportObserver& observer) {
-            return m_engine.ImportNames(ListId::Input, text, seps, &observer);
-        },
-        m_store, this);
-    if (added != 0)
+    // the lists lock for each batch of names. While it runs, the window may
+    // not close (its end saves the lists the import is filling).
+    m_bImporting = true;
+    size_t added = 0;
+    bool outOfMemory = false;
+    try {
+        added = ImportNamesWithProgress(
+            [this, text](const SeparatorSet& seps, ImportObserver& observer) {
+                return m_engine.ImportNames(ListId::Input, text, seps, &observer);
+            },
+            m_store, this);
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+    }
+    m_bImporting = false;
+    if (added != 0 || outOfMemory)
         m_pInputView->SetItemCount(ClampedCount(m_engine.GetCount(ListId::Input)));
+    if (outOfMemory)
+        ShowMessageBox(this, QStringLiteral("Not enough memory."));
 }
 
 // ---------------------------------------------------------------- settings dialogs
@@ -426,6 +459,8 @@ void CMainDlg::OnGo() {
     m_pProgress->setValue(0);
     if (!StartFilterRun(m_engine, FilterSettings::Load(m_store), m_words))
         return;
+    // The output list was emptied; the new run's names fill the view afresh.
+    ResetView(*m_pOutputView, 0);
     m_pGoButton->setText(Str(kAbortText));
 }
 
@@ -445,6 +480,9 @@ void CMainDlg::OnTimer(int nIDEvent) {
         m_pGoButton->setText(Str(kGoText));
         m_pProgress->setValue(0);
     }
+    // A run that stopped for want of memory must not pass for a whole one.
+    if (m_engine.m_bFailed.exchange(false))
+        ShowMessageBox(this, Str(kRunFailedText));
 }
 
 void CMainDlg::timerEvent(QTimerEvent* event) {
@@ -469,16 +507,19 @@ void CMainDlg::OnPrevList() {
     CSerStringArray output(true);
     LoadResult result;
     QString failure;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        result = LoadListsFile(ProgramFolder() / kListsFileName, input, output);
-    } catch (const ArchiveError& error) {
-        failure = QString::fromUtf8(error.what());
+    {
+        CWaitCursor wait;
+        try {
+            result = LoadListsFile(ProgramFolder() / kListsFileName, input, output);
+        } catch (const ArchiveError& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        m_engine.SwapLists(input, output);
+        // Both lists were replaced. The output view shows its new rows at the
+        // next refresh tick.
+        ResetView(*m_pInputView, m_engine.GetCount(ListId::Input));
+        ResetView(*m_pOutputView, 0);
     }
-    m_engine.SwapLists(input, output);
-    // The output view follows at the next refresh tick.
-    m_pInputView->SetItemCount(ClampedCount(m_engine.GetCount(ListId::Input)));
-    QApplication::restoreOverrideCursor();
 
     ShowMessages(this, result.messages);
     if (!failure.isEmpty())
@@ -497,10 +538,14 @@ void CMainDlg::OnDestroy() {
 
 // ---------------------------------------------------------------- closing
 
+bool CMainDlg::IsBusy() const {
+    return m_engine.m_bBusy || m_bImporting;
+}
+
 void CMainDlg::OnCancel() {
     // The lists are saved when the window goes, so it never goes under a
-    // running filter.
-    if (m_engine.m_bBusy) {
+    // running filter or import.
+    if (IsBusy()) {
         ShowMessageBox(this, QStringLiteral("Busy!"));
         return;
     }
@@ -508,7 +553,7 @@ void CMainDlg::OnCancel() {
 }
 
 void CMainDlg::OnOK() {
-    if (m_engine.m_bBusy) {
+    if (IsBusy()) {
         ShowMessageBox(this, QStringLiteral("Busy!"));
         return;
     }

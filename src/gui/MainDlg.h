@@ -84,6 +84,12 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    bool DispatchCommand(int nID);
+    // A filter run or an import is under way: the window may not end.
+    bool IsBusy() const;
+    // Empties the view's selection and repaints every row, for a list that
+    // was emptied or replaced.
+    static void ResetView(CStyledListCtrl& view, size_t rows);
     void CreateControls();
     bool OnInitDialog();
     void SetupListView(CStyledListCtrl& view, const char* section);
@@ -108,6 +114,7 @@ private:
     QIcon m_hIcon;
 
     int m_nRefreshTimer = 0;
+    bool m_bImporting = false;
 };
 
 }  // namespace velkarn

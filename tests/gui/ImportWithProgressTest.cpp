@@ -40,7 +40,7 @@ CProgressDlg* VisibleProgressDlg() {
 struct Seen {
     int ticks = 0;
     bool progressShown = true;
-    bool ownerEnabled = false;
+    bool ownerBlocked = true;  // taking no input, yet not drawn disabled
     bool barOrPercentShown = false;
     bool waitCursor = true;
     bool lockFree = true;
@@ -67,7 +67,8 @@ TEST(ImportWithProgress, ImportsInOrderUnderTheProgressDialogWithTheLockFreeBetw
         seen.progressShown = seen.progressShown && dlg;
         if (!dlg)
             return;
-        seen.ownerEnabled = seen.ownerEnabled || owner.isEnabled();
+        seen.ownerBlocked =
+            seen.ownerBlocked && owner.isEnabled() && QApplication::activeModalWidget() == dlg;
         seen.barOrPercentShown =
             seen.barOrPercentShown || dlg->Bar()->isVisible() ||
             dlg->findChild<QLabel*>(QStringLiteral("IDC_PROGDLG_PERCENT"))->isVisible();
@@ -95,7 +96,7 @@ TEST(ImportWithProgress, ImportsInOrderUnderTheProgressDialogWithTheLockFreeBetw
     EXPECT_EQ(list.GetItem(kCount - 1), "n19999.com");
     ASSERT_GT(seen.ticks, 1) << "the import must let events through";
     EXPECT_TRUE(seen.progressShown);
-    EXPECT_FALSE(seen.ownerEnabled);
+    EXPECT_TRUE(seen.ownerBlocked);
     EXPECT_FALSE(seen.barOrPercentShown);
     EXPECT_TRUE(seen.waitCursor);
     EXPECT_TRUE(seen.lockFree);

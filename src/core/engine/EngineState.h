@@ -41,6 +41,9 @@ struct EngineState {
     std::atomic<bool> m_bBusy{false};
     std::atomic<int32_t> m_nProgress{0};
     std::atomic<bool> m_bAbort{false};
+    // Set by a worker that stopped before the end of the input for want of
+    // memory: the output list holds only the names found until then.
+    std::atomic<bool> m_bFailed{false};
 
     // The snapshot taken when a run starts; written only while no worker runs.
     FilterSettings m_settings;

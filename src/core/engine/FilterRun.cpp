@@ -1,7 +1,11 @@
 #include "core/engine/FilterRun.h"
 
+#include "core/engine/FaultInjection.h"
+
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -21,15 +25,20 @@ bool StartFilterRun(EngineState& engine, const FilterSettings& settings, const W
     // The last worker has cleared m_bBusy, so this only collects the thread.
     if (engine.m_worker.joinable())
         engine.m_worker.join();
+    // The copies come first: when memory runs out there, the lists are as
+    // they were.
+    FilterSettings settingsCopy = settings;
+    WordLists wordsCopy = words;
+    engine.m_settings = std::move(settingsCopy);
+    engine.m_words = std::move(wordsCopy);
     {
         // Emptied with its memory kept: the next run's output is likely as
         // large, and fresh pages cost far more than reused ones.
         std::lock_guard<std::mutex> guard(engine.m_lock);
         engine.m_output.Clear();
     }
-    engine.m_settings = settings;
-    engine.m_words = words;
     engine.m_stats = FilterStats{};
+    engine.m_bFailed = false;
     engine.m_bAbort = false;
     engine.m_nProgress = 0;
     engine.m_bBusy = true;
@@ -68,6 +77,7 @@ unsigned FilterThreadProc(EngineState* engine) {
 
         bool stopped = false;
         for (size_t i = 0; i < count && !stopped;) {
+            ThrowIfFaultDue(FaultSite::FilterRun);
             const size_t batchEnd = std::min(count, i + kRunBatch);
             inBytes.clear();
             inEnds.clear();
@@ -127,7 +137,8 @@ unsigned FilterThreadProc(EngineState* engine) {
         e.m_stats = stats;
     } catch (...) {
         // Out of memory or a list at its size limit: the run ends with the
-        // names it has produced, as after an abort.
+        // names it has produced, and says so.
+        e.m_bFailed.store(true);
     }
     e.m_bBusy.store(false, std::memory_order_release);
     return 0;

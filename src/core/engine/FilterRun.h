@@ -10,12 +10,13 @@
 
 namespace velkarn {
 
-// Steps 2 to 6 of Go when no run is busy: empties the output list (under the
-// lock), takes the settings and a copy of the word lists (with their current
-// index and no-duplicates flag) as the run's snapshot, clears m_bAbort,
-// m_nProgress and the counts, sets m_bBusy and starts the worker thread in
-// m_worker. Returns false (m_bBusy back to false) when the thread cannot
-// start, and false without touching anything when a run is still busy. The
+// Steps 2 to 6 of Go when no run is busy: takes the settings and a copy of the
+// word lists (with their current index and no-duplicates flag) as the run's
+// snapshot, empties the output list (under the lock), clears m_bAbort,
+// m_bFailed, m_nProgress and the counts, sets m_bBusy and starts the worker
+// thread in m_worker. Returns false (m_bBusy back to false) when the thread
+// cannot start, and false without touching anything when a run is still busy.
+// When the copies cannot be made (std::bad_alloc) nothing has changed yet. The
 // caller reads the settings and reloads the word lists file first, and sets
 // the Go button's text.
 bool StartFilterRun(EngineState& engine, const FilterSettings& settings, const WordLists& words);

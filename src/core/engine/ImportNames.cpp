@@ -1,5 +1,7 @@
 #include "core/engine/ImportNames.h"
 
+#include "core/engine/FaultInjection.h"
+
 #include <array>
 
 #include "core/storage/Settings.h"
@@ -47,6 +49,7 @@ size_t ImportNames(CSerStringArray& target, std::string_view text, const Separat
 
     auto flush = [&]() -> bool {
         if (pending) {
+            ThrowIfFaultDue(FaultSite::Import);
             if (lock) {
                 std::lock_guard<std::mutex> guard(*lock);
                 added += target.AddNames(batch.data(), pending);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/engine/EngineState.h"
+#include "core/engine/FaultInjection.h"
 #include "core/engine/WordLists.h"
 #include "core/storage/Archive.h"
 
@@ -71,8 +72,10 @@ LoadResult LoadListRecords(const fs::path& path, std::initializer_list<CSerStrin
         return result;
     result.opened = true;
     Archive ar(source);
-    for (CSerStringArray* list : lists)
+    for (CSerStringArray* list : lists) {
+        ThrowIfFaultDue(FaultSite::ListLoad);
         list->Serialize(ar);
+    }
     result.messages = ar.Messages();
     return result;
 }

@@ -18,7 +18,7 @@ class SeparatorSet;
 inline constexpr std::chrono::milliseconds kImportRefreshInterval{40};
 
 // Runs an import under the wait cursor and a progress dialog (status line and
-// Cancel only) that disables its owner meanwhile. The import is handed the
+// Cancel only) that blocks input to its owner meanwhile. The import is handed the
 // separators of the settings store and an observer that shows the count and
 // says when Cancel was pressed; Cancel stops between names and keeps the names
 // added so far. Returns the number added.
