@@ -38,9 +38,9 @@ constexpr ControlTemplate kTemplate[] = {
      16},
     {ControlKind::Edit, IDC_MIN_CHARS, u"", 141, 25, 24, 13},
     // A label without a buddy shows its text as it is: one ampersand.
-    {ControlKind::Label, IDC_STATIC_AND, u"&", 168, 27, 8, 8},
+    {ControlKind::Label, IDC_STATIC_AND, u"&", 168, 25, 8, 13},
     {ControlKind::Edit, IDC_MAX_CHARS, u"", 178, 25, 24, 13},
-    {ControlKind::Label, IDC_STATIC_CHARS_LONG, u"characters long", 206, 27, 56, 8},
+    {ControlKind::Label, IDC_STATIC_CHARS_LONG, u"characters long", 206, 25, 56, 13},
     {ControlKind::CheckBox, IDC_IGNORE_DOUBLE_CHAR,
      u"Ignore names with repeated characters (eg: aaweb.com, zzsleep.com)", 7, 44, 257, 12},
     {ControlKind::GroupBox, IDC_STATIC_WORDS_GROUP, u"Extract domains that contain specific words",
