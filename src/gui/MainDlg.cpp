@@ -29,7 +29,9 @@
 #include "gui/MenuResources.h"
 #include "gui/Resource.h"
 #include "gui/dialogs/AboutDlg.h"
+#include "gui/dialogs/FilterSetupDlg.h"
 #include "gui/dialogs/ImportWithProgress.h"
+#include "gui/dialogs/OutputProcDlg.h"
 #include "gui/dialogs/TextEntryDlg.h"
 #include "gui/listctrl/StyledListCtrl.h"
 #include "platform/MessageBox.h"
@@ -380,11 +382,19 @@ void CMainDlg::ImportIntoInput(std::string_view text) {
 
 // ---------------------------------------------------------------- settings dialogs
 
-// The Filter Setup and Output Processing dialogs arrive with their own
-// features; each runs modally from here and saves its own values.
-void CMainDlg::OnFilterSetup() {}
+// Each settings dialog runs modally and saves its own values when it closes,
+// however it is closed; its result means nothing here. Neither looks at the
+// busy flag: a running filter works on its own snapshot, so changes apply
+// from the next Go.
+void CMainDlg::OnFilterSetup() {
+    CFilterSetupDlg dlg(m_words, m_store, ProgramFolder() / kWordListsFileName, this);
+    dlg.exec();
+}
 
-void CMainDlg::OnProcessor() {}
+void CMainDlg::OnProcessor() {
+    COutputProcDlg dlg(m_store, this);
+    dlg.exec();
+}
 
 // ---------------------------------------------------------------- export
 
