@@ -172,6 +172,16 @@ TEST(SerStringArray, SwitchingTheRuleOnIndexesTheFirstOfEqualNames) {
     EXPECT_TRUE(list.RemoveName("x.com"));
     // The later copy is now the first and is found.
     EXPECT_EQ(list.FindName("x.com"), 1);
+
+    // An index sized for the list's elements, not for an empty list (which
+    // filled up and probed forever once more than a dozen names were indexed).
+    CSerStringArray longer(false);
+    for (int i = 0; i < 1000; ++i)
+        longer.AddName("name" + std::to_string(i % 400) + ".com");
+    longer.SetNoDuplicates(true);
+    EXPECT_EQ(longer.FindName("NAME399.com"), 399);
+    EXPECT_FALSE(longer.AddName("name0.COM"));
+    EXPECT_TRUE(longer.AddName("name400.com"));
 }
 
 // The batch add looks ahead over the names and grows the index in the middle

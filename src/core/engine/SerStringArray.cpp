@@ -309,7 +309,7 @@ void CSerStringArray::SetNoDuplicates(bool noDuplicates) {
     m_used = 0;
     m_bUnindexedDuplicates = false;
     if (noDuplicates && !IsEmpty())
-        GrowIndexIfNeeded(0);
+        GrowIndexIfNeeded(GetSize());  // room for every element, not for none
 }
 
 void CSerStringArray::Reserve(size_t names, size_t bytes) {
