@@ -70,20 +70,21 @@ bool EndRule(const Words& words, std::string_view name) {
     return false;
 }
 
-// The ways a matcher can be built: the plain loops, the automaton with every
+// The ways a matcher can be built: the plain loops (any and end tests; the
+// start test always walks the trie), the automaton with every
 // state in full rows, and the automaton with only the root in a full row
 // (every other step through sorted edges and failure links).
 std::vector<WordMatcher::Options> Variants() {
     WordMatcher::Options loops;
-    loops.fewWords = 1000000;
+    loops.fewAnyWords = loops.fewEndWords = 1000000;
     WordMatcher::Options allDense;
-    allDense.fewWords = 0;
+    allDense.fewAnyWords = allDense.fewEndWords = 0;
     allDense.denseBytes = size_t{64} << 20;
     WordMatcher::Options rootOnly;
-    rootOnly.fewWords = 0;
+    rootOnly.fewAnyWords = rootOnly.fewEndWords = 0;
     rootOnly.denseBytes = 0;
     WordMatcher::Options some;  // a few rows, then edges
-    some.fewWords = 0;
+    some.fewAnyWords = some.fewEndWords = 0;
     some.denseBytes = 200;
     return {loops, allDense, rootOnly, some, WordMatcher::Options{}};
 }

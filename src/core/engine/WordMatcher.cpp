@@ -99,15 +99,15 @@ void WordMatcher::Automaton::Build(const std::vector<std::string_view>& words, s
     for (size_t k = 0; k < n; ++k)
         id[order[k]] = static_cast<uint32_t>(k);
 
-    preorder = order;
-    subtreeEnd.assign(n, 0);
-    depth.assign(n, 0);
+    info.assign(n, Info{kNone, kNone, 0, 0, 0});
+    std::vector<uint32_t> depth(n, 0);
     edgeBegin.assign(n + 1, 0);
     edgeClass.assign(n - 1, 0);
     edgeTo.assign(n - 1, 0);
     for (size_t k = 0; k < n; ++k) {
         const uint32_t v = order[k];
-        subtreeEnd[k] = v + subtree[v];
+        info[k].preorder = v;
+        info[k].subtreeEnd = v + subtree[v];
         uint32_t e = edgeBegin[k];
         for (uint32_t c = childBegin[v]; c < childBegin[v + 1]; ++c, ++e) {
             edgeClass[e] = viaClass[children[c]];
@@ -140,14 +140,18 @@ void WordMatcher::Automaton::Build(const std::vector<std::string_view>& words, s
             fail[t] = next == kNone ? 0 : next;
         }
     }
-    out.assign(n, kNone);
-    nextOut.assign(n, kNone);
     for (uint32_t s = 1; s < n; ++s) {
-        nextOut[s] = out[fail[s]];
-        out[s] = isWord[order[s]] ? s : nextOut[s];
+        info[s].nextOut = info[fail[s]].out;
+        info[s].out = isWord[order[s]] ? s : info[s].nextOut;
     }
     for (uint32_t& t : edgeTo)
-        t |= out[t] != kNone ? kOut : 0;
+        t |= info[t].out != kNone ? kOut : 0;
+    for (uint32_t s = 0; s < n; ++s) {
+        info[s].depth = depth[s];
+        if (levelStart.size() <= depth[s])
+            levelStart.push_back(s);
+    }
+    levelStart.push_back(static_cast<uint32_t>(n));
 
     const size_t row = size_t{classes} * sizeof(uint32_t);
     denseStates = static_cast<uint32_t>(std::clamp<size_t>(denseBytes / row, 1, n));
@@ -163,7 +167,7 @@ void WordMatcher::Automaton::Build(const std::vector<std::string_view>& words, s
 
 size_t WordMatcher::Automaton::MemoryBytes() const {
     return Bytes(dense) + Bytes(edgeBegin) + Bytes(edgeClass) + Bytes(edgeTo) + Bytes(fail) +
-           Bytes(depth) + Bytes(out) + Bytes(nextOut) + Bytes(subtreeEnd) + Bytes(preorder);
+           Bytes(levelStart) + Bytes(info);
 }
 
 WordMatcher::WordMatcher() : m_tests(0) {}
@@ -182,14 +186,15 @@ WordMatcher::WordMatcher(const std::vector<std::string>& words, unsigned tests,
     std::sort(list.begin(), list.end());
     list.erase(std::unique(list.begin(), list.end()), list.end());
     m_wordCount = list.size();
-    if (list.size() <= options.fewWords) {
-        m_few.assign(list.begin(), list.end());
+    if (m_wordCount == 0)
         return;
-    }
-    m_bFew = false;
-    if (tests & (kAny | kStart))
+    m_bFewAny = m_wordCount <= options.fewAnyWords;
+    m_bFewEnd = m_wordCount <= options.fewEndWords;
+    if (((tests & kAny) && m_bFewAny) || ((tests & kEnd) && m_bFewEnd))
+        m_few.assign(list.begin(), list.end());
+    if (((tests & kAny) && !m_bFewAny) || (tests & kStart))
         m_forward.Build(list, options.denseBytes);
-    if (tests & kEnd) {
+    if ((tests & kEnd) && !m_bFewEnd) {
         std::vector<std::string> reversed;
         reversed.reserve(list.size());
         for (std::string_view w : list)
@@ -216,13 +221,6 @@ bool WordMatcher::FewAnyHit(std::string_view name) const {
     return false;
 }
 
-bool WordMatcher::FewStartHit(std::string_view name) const {
-    for (const std::string& w : m_few)
-        if (name.starts_with(w))
-            return true;
-    return false;
-}
-
 bool WordMatcher::FewEndHit(std::string_view name) const {
     for (const std::string& w : m_few) {
         const size_t p = name.find(w);
@@ -233,67 +231,64 @@ bool WordMatcher::FewEndHit(std::string_view name) const {
 }
 
 bool WordMatcher::AnyHit(std::string_view name) const {
-    if (!(m_tests & kAny))
+    if (!(m_tests & kAny) || m_wordCount == 0)
         return false;
-    if (m_bFew)
+    if (m_bFewAny)
         return FewAnyHit(name);
     const Automaton& a = m_forward;
-    const size_t len = name.size();
     const auto* u = reinterpret_cast<const unsigned char*>(name.data());
+    // A word that ends at the last byte does not end strictly inside.
+    const size_t last = name.empty() ? 0 : name.size() - 1;
     uint32_t s = 0;
-    // The state for the longest start of the name that is a state: a word
-    // is a start of the name when it lies on that path.
+    // The state for the longest start of the name that is a state: a word is
+    // a start of the name when it lies on that path.
     uint32_t prefix = 0;
     bool onPrefix = true;
-    // A word that ends at the last byte does not end strictly inside.
-    for (size_t i = 0; i + 1 < len; ++i) {
+    for (size_t i = 0; i < last; ++i) {
         const uint32_t next = a.Step(s, a.cls[u[i]]);
         s = next & Automaton::kIdMask;
         if (onPrefix) {
-            if (a.depth[s] == i + 1)
+            if (a.AtDepth(s, i + 1))
                 prefix = s;
             else
                 onPrefix = false;
         }
         if (!(next & Automaton::kOut))
             continue;
-        for (uint32_t t = a.out[s]; t != kNone; t = a.nextOut[t]) {
+        const uint32_t p = a.info[prefix].preorder;
+        for (uint32_t t = a.info[s].out; t != kNone;) {
             // This occurrence starts at i + 1 - depth: at 0 it is the word's
             // first and the word fails; later, it is the first unless the word
             // also starts the name.
-            if (a.depth[t] == i + 1)
-                continue;
-            const bool startsName =
-                a.preorder[t] <= a.preorder[prefix] && a.preorder[prefix] < a.subtreeEnd[t];
-            if (!startsName)
+            const Automaton::Info& w = a.info[t];
+            if (w.depth != i + 1 && !(w.preorder <= p && p < w.subtreeEnd))
                 return true;
+            t = w.nextOut;
         }
     }
     return false;
 }
 
 bool WordMatcher::StartHit(std::string_view name) const {
-    if (!(m_tests & kStart))
+    if (!(m_tests & kStart) || m_wordCount == 0)
         return false;
-    if (m_bFew)
-        return FewStartHit(name);
     const Automaton& a = m_forward;
     const auto* u = reinterpret_cast<const unsigned char*>(name.data());
     uint32_t s = 0;
     for (size_t i = 0; i < name.size(); ++i) {
         s = a.Step(s, a.cls[u[i]]) & Automaton::kIdMask;
-        if (a.depth[s] != i + 1)
+        if (!a.AtDepth(s, i + 1))
             return false;  // the name's start has left the trie
-        if (a.out[s] == s)
+        if (a.info[s].out == s)
             return true;
     }
     return false;
 }
 
 bool WordMatcher::EndHit(std::string_view name) const {
-    if (!(m_tests & kEnd))
+    if (!(m_tests & kEnd) || m_wordCount == 0)
         return false;
-    if (m_bFew)
+    if (m_bFewEnd)
         return FewEndHit(name);
     const Automaton& a = m_reverse;
     const size_t len = name.size();
@@ -303,9 +298,9 @@ bool WordMatcher::EndHit(std::string_view name) const {
     size_t longest = 0;
     for (size_t j = 0; j < len; ++j) {
         s = a.Step(s, a.cls[u[len - 1 - j]]) & Automaton::kIdMask;
-        if (a.depth[s] != j + 1)
+        if (!a.AtDepth(s, j + 1))
             break;
-        if (a.out[s] == s)
+        if (a.info[s].out == s)
             longest = j + 1;
     }
     if (longest == 0)

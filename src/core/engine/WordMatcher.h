@@ -32,7 +32,7 @@ namespace velkarn {
 // walks the trie from the name's start; EndHit walks a trie of the reversed
 // words from the name's end to the longest word that ends the name and looks
 // whether it occurs earlier (if the longest one does, every shorter one does
-// too). Lists of a few words keep the plain loops, which are faster there.
+// too). Lists of a few words keep the plain loops where those are faster.
 //
 // Plugging it into FilterRules: give each word test a matcher built from its
 // prepared words, e.g. `m_any.matcher = WordMatcher(m_any.words,
@@ -49,8 +49,12 @@ public:
         // Bytes allowed for the full rows of the states nearest the root (the
         // root always has one).
         size_t denseBytes = size_t{4} << 20;
-        // Up to this many words, the plain loops over the words are used.
-        size_t fewWords = 4;
+        // Up to this many words, the any and the end tests use the plain loop
+        // over the words, which is faster there (measured by
+        // bench/word_matcher_bench); the start test's trie walk is faster from
+        // one word on.
+        size_t fewAnyWords = 3;
+        size_t fewEndWords = 1;
     };
 
     // Hits nothing.
@@ -84,27 +88,39 @@ private:
         std::vector<uint16_t> edgeClass;
         std::vector<uint32_t> edgeTo;  // with kOut
         std::vector<uint32_t> fail;
-        std::vector<uint32_t> depth;
-        std::vector<uint32_t> out;         // the first state down the failure chain (itself
-                                           // included) where a word ends, or kNone
-        std::vector<uint32_t> nextOut;     // for a state where a word ends: the next such
-        std::vector<uint32_t> subtreeEnd;  // a state's descendants follow it in preorder
-        std::vector<uint32_t> preorder;
+        // States are numbered level by level: those of depth d are the ones
+        // from levelStart[d] up to levelStart[d + 1].
+        std::vector<uint32_t> levelStart;
+        // What checking a match needs, together in one place.
+        struct Info {
+            uint32_t out;      // the first state down the failure chain (itself included)
+                               // where a word ends, or kNone
+            uint32_t nextOut;  // for a state where a word ends: the next such
+            uint32_t depth;
+            uint32_t preorder;    // a state's descendants follow it in preorder,
+            uint32_t subtreeEnd;  // up to this number
+        };
+        std::vector<Info> info;
 
         void Build(const std::vector<std::string_view>& words, size_t denseBytes);
         uint32_t Step(uint32_t state, unsigned byteClass) const;
+        // Whether a state reached after d bytes lies at depth d: it can lie no
+        // deeper, and the deepest are numbered last.
+        bool AtDepth(uint32_t s, size_t d) const {
+            return d + 1 < levelStart.size() && s >= levelStart[d];
+        }
         size_t MemoryBytes() const;
         bool Empty() const { return fail.empty(); }
     };
 
     bool FewAnyHit(std::string_view name) const;
-    bool FewStartHit(std::string_view name) const;
     bool FewEndHit(std::string_view name) const;
 
     unsigned m_tests;
     size_t m_wordCount = 0;
-    bool m_bFew = true;
-    std::vector<std::string> m_few;  // the words, when they are few
+    bool m_bFewAny = false;
+    bool m_bFewEnd = false;
+    std::vector<std::string> m_few;  // the words, for the plain loops
     Automaton m_forward;             // for AnyHit and StartHit
     Automaton m_reverse;             // for EndHit
 };
