@@ -5,9 +5,11 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTimerEvent>
 #include <algorithm>
 #include <climits>
@@ -26,8 +28,10 @@
 #include "core/storage/Settings.h"
 #include "gui/Branding.h"
 #include "gui/DialogBuilder.h"
+#include "gui/MainLayout.h"
 #include "gui/MenuResources.h"
 #include "gui/Resource.h"
+#include "gui/WindowPlacement.h"
 #include "gui/dialogs/AboutDlg.h"
 #include "gui/dialogs/FilterSetupDlg.h"
 #include "gui/dialogs/ImportWithProgress.h"
@@ -130,14 +134,66 @@ std::filesystem::path CMainDlg::ProgramFolder() const {
 
 void CMainDlg::CreateControls() {
     setObjectName(QString::fromLatin1(IDD_MAINDLG.name));
-    // A fixed frame with title bar, window menu, minimise box and close box,
-    // no maximise box, and a taskbar button of its own.
+    // A frame with title bar, window menu, minimise, maximise and close box,
+    // and a taskbar button of its own. The template's size is the smallest;
+    // the window may grow from there, for lists of millions of names.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
     CDialogBuilder builder(*this, [this](int nID) { OnCommand(nID); });
-    builder.Build(kTemplate, kDialogWidth, kDialogHeight);
+    const DialogUnits du = builder.Build(kTemplate, kDialogWidth, kDialogHeight);
+    m_templateSize = size();
+    setMinimumSize(m_templateSize);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+
+    // The lists' counts, right-aligned over each list beside its label.
+    auto countLabel = [this, &du](ResourceId id, const ControlTemplate& list) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QString::fromLatin1(id.name));
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setGeometry(du.ToPixels(list.x, 31, list.cx, 8));
+        return label;
+    };
+    for (const ControlTemplate& t : kTemplate) {
+        if (t.id == IDC_INPUT_LIST)
+            m_pInputCount = countLabel(IDC_STATIC_INPUT_COUNT, t);
+        else if (t.id == IDC_OUTPUT_LIST)
+            m_pOutputCount = countLabel(IDC_STATIC_OUTPUT_COUNT, t);
+    }
+
+    // How each control follows a window larger than the template.
+    using L = CMainLayout;
+    m_pLayout = std::make_unique<CMainLayout>(m_templateSize);
+    const std::pair<ResourceId, unsigned> anchors[] = {
+        {IDC_FILTER_SETUP, L::kMoveX},
+        {IDC_PROCESSOR, L::kMoveX},
+        {IDC_STATIC_LINE, L::kGrowW},
+        {IDC_STATIC_INPUT_LIST, L::kGrowHalfW},
+        {IDC_INPUT_LIST, L::kGrowHalfW | L::kGrowH},
+        {IDC_STATIC_OUTPUT_LIST, L::kMoveHalfX | L::kGrowRestW},
+        {IDC_OUTPUT_LIST, L::kMoveHalfX | L::kGrowRestW | L::kGrowH},
+        {IDC_DELETE_INPUT, L::kMoveY},
+        {IDC_WIPE_INPUT, L::kMoveY},
+        {IDC_GO, L::kMoveHalfX | L::kMoveY},
+        {IDC_DELETE_OUTPUT, L::kMoveHalfX | L::kMoveY},
+        {IDC_WIPE_OUTPUT, L::kMoveHalfX | L::kMoveY},
+        {IDC_EXPORT_OUTPUT, L::kMoveX | L::kMoveY},
+        {IDC_STATIC_GROUP, L::kGrowW | L::kMoveY},
+        {IDC_ABOUT, L::kMoveY},
+        {IDC_CHECK_FOR_UPDATES, L::kMoveY},
+        {IDC_MORE_SOFTWARE, L::kMoveY},
+        {IDC_TRAY, L::kMoveY},
+        {ID_CANCEL, L::kMoveX | L::kMoveY},
+        {IDC_PROGRESS, L::kGrowW | L::kMoveY},
+    };
+    for (const auto& [id, how] : anchors) {
+        // Labels share their identifier (-1): each is found by its name.
+        if (QWidget* w = builder.Find<QWidget>(id))
+            m_pLayout->Add(w, how);
+    }
+    m_pLayout->Add(m_pInputCount, L::kGrowHalfW);
+    m_pLayout->Add(m_pOutputCount, L::kMoveHalfX | L::kGrowRestW);
     for (ResourceId id : {IDC_INPUT_LIST, IDC_OUTPUT_LIST}) {
         CStyledListCtrl* view = builder.Find<CStyledListCtrl>(id);
         view->SetShowSelectionAlways(true);
@@ -177,6 +233,10 @@ bool CMainDlg::OnInitDialog() {
     if (!moreSoftware.empty())
         m_pMoreSoftware->setText(BrandingText(moreSoftware));
 
+    UpdateCountLabels();
+    // A window the user resized or maximised comes back as it was.
+    RestoreWindowPlacement(*this, m_templateSize, m_store);
+
     m_nRefreshTimer = startTimer(2000);
     return true;
 }
@@ -188,6 +248,7 @@ void CMainDlg::SetupListView(CStyledListCtrl& view, const char* section) {
     const int width = view.GetClientWidth();
     view.InsertColumn(0, QStringLiteral("#"), Qt::AlignLeft, 48);
     view.InsertColumn(1, QStringLiteral("Domains"), Qt::AlignLeft, width - 50);
+    FitColumns(view);
 }
 
 // ---------------------------------------------------------------- dispatch
@@ -301,7 +362,55 @@ void CMainDlg::OnGetDispInfo(int nCtrlId, int row, int column, std::string& text
 void CMainDlg::ResetView(CStyledListCtrl& view, size_t rows) {
     // The rows on screen and the selection belonged to the list that is gone.
     view.ClearSelection();
-    view.SetItemCount(ClampedCount(rows));
+    SetRowCount(view, rows);
+}
+
+void CMainDlg::SetRowCount(CStyledListCtrl& view, size_t rows, unsigned flags) {
+    view.SetItemCountEx(ClampedCount(rows), flags);
+    FitColumns(view);
+    UpdateCountLabels();
+}
+
+void CMainDlg::FitColumns(CStyledListCtrl& view) {
+    if (view.GetColumnCount() < 2)
+        return;
+    // The "#" column is as wide as the largest row number needs, never
+    // narrower than its 48 pixels; "Domains" takes the rest.
+    const QString widest = QString::number(std::max(view.GetItemCount(), 1));
+    const int number = std::max(48, view.fontMetrics().horizontalAdvance(widest) +
+                                        2 * view.fontMetrics().averageCharWidth() + 6);
+    const int domains = std::max(view.GetClientWidth() - number - 2, 0);
+    if (view.GetColumnWidth(0) != number)
+        view.SetColumnWidth(0, number);
+    if (view.GetColumnWidth(1) != domains)
+        view.SetColumnWidth(1, domains);
+}
+
+void CMainDlg::UpdateCountLabels() {
+    if (!m_pInputCount)
+        return;
+    const QLocale grouped(QLocale::English);
+    auto names = [&grouped](int n) {
+        return grouped.toString(n) + (n == 1 ? QStringLiteral(" name") : QStringLiteral(" names"));
+    };
+    m_pInputCount->setText(names(m_pInputView->GetItemCount()));
+    if (m_engine.m_bBusy) {
+        m_pOutputCount->setText(
+            QStringLiteral("%1 kept of %2 read")
+                .arg(grouped.toString(m_pOutputView->GetItemCount()),
+                     grouped.toString(static_cast<qlonglong>(m_engine.m_nRead.load()))));
+    } else {
+        m_pOutputCount->setText(names(m_pOutputView->GetItemCount()));
+    }
+}
+
+void CMainDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (!m_pLayout)
+        return;
+    m_pLayout->Apply(size());
+    FitColumns(*m_pInputView);
+    FitColumns(*m_pOutputView);
 }
 
 void CMainDlg::OnDeleteSelectedInput() {
@@ -320,7 +429,7 @@ void CMainDlg::DeleteSelected(CStyledListCtrl& view, ListId list) {
     m_engine.RemoveNames(list, texts);
     // The selected names are gone; the rows now at those places were not chosen.
     view.ClearSelection();
-    view.SetItemCount(ClampedCount(m_engine.GetCount(list)));
+    SetRowCount(view, m_engine.GetCount(list));
 }
 
 void CMainDlg::OnWipeInput() {
@@ -375,7 +484,7 @@ void CMainDlg::ImportIntoInput(std::string_view text) {
     }
     m_bImporting = false;
     if (added != 0 || outOfMemory)
-        m_pInputView->SetItemCount(ClampedCount(m_engine.GetCount(ListId::Input)));
+        SetRowCount(*m_pInputView, m_engine.GetCount(ListId::Input));
     if (outOfMemory)
         ShowMessageBox(this, QStringLiteral("Not enough memory."));
 }
@@ -501,7 +610,9 @@ void CMainDlg::OnTimer(int nIDEvent) {
     // and without moving the list.
     const int rows = ClampedCount(m_engine.GetCount(ListId::Output));
     if (m_pOutputView->GetItemCount() != rows)
-        m_pOutputView->SetItemCountEx(rows, CStyledListCtrl::kNoInvalidateAll);
+        SetRowCount(*m_pOutputView, static_cast<size_t>(rows), CStyledListCtrl::kNoInvalidateAll);
+    else
+        UpdateCountLabels();
     if (m_engine.m_bBusy) {
         m_pProgress->setValue(m_engine.m_nProgress);
         return;
@@ -557,6 +668,7 @@ void CMainDlg::OnPrevList() {
 }
 
 void CMainDlg::OnDestroy() {
+    SaveWindowPlacement(*this, m_templateSize, m_store);
     if (m_engine.GetCount(ListId::Input) == 0 && m_engine.GetCount(ListId::Output) == 0)
         return;  // an earlier file stays as it is
     try {

@@ -3,15 +3,18 @@
 #include <QDialog>
 #include <QIcon>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+class QLabel;
 class QProgressBar;
 class QPushButton;
 
 namespace velkarn {
 
+class CMainLayout;
 class CStyledListCtrl;
 class ProfileStore;
 struct EngineState;
@@ -84,6 +87,7 @@ protected:
     void reject() override;  // Escape and the close box
     void accept() override;
     void timerEvent(QTimerEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool DispatchCommand(int nID);
@@ -91,7 +95,12 @@ private:
     bool IsBusy() const;
     // Empties the view's selection and repaints every row, for a list that
     // was emptied or replaced.
-    static void ResetView(CStyledListCtrl& view, size_t rows);
+    void ResetView(CStyledListCtrl& view, size_t rows);
+    // Sets the view's row count; the "#" column follows the largest row
+    // number and the count above the list follows the rows.
+    void SetRowCount(CStyledListCtrl& view, size_t rows, unsigned flags = 0);
+    void FitColumns(CStyledListCtrl& view);
+    void UpdateCountLabels();
     void CreateControls();
     bool OnInitDialog();
     void SetupListView(CStyledListCtrl& view, const char* section);
@@ -114,6 +123,11 @@ private:
     CStyledListCtrl* m_pOutputView = nullptr;
     CStyledListCtrl* m_pInputView = nullptr;
     QIcon m_hIcon;
+
+    QLabel* m_pInputCount = nullptr;
+    QLabel* m_pOutputCount = nullptr;
+    std::unique_ptr<CMainLayout> m_pLayout;
+    QSize m_templateSize;
 
     int m_nRefreshTimer = 0;
     bool m_bImporting = false;

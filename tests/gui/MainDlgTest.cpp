@@ -128,7 +128,10 @@ TEST_F(MainDlgTest, HasEveryControlInTemplateOrderWithItsText) {
     for (QObject* child : dlg.children())
         if (auto* w = qobject_cast<QWidget*>(child))
             widgets.push_back(w);
-    ASSERT_EQ(widgets.size(), expected.size());
+    // The template's controls, then the two count labels the window adds.
+    ASSERT_EQ(widgets.size(), expected.size() + 2);
+    EXPECT_EQ(widgets[expected.size()]->objectName(), Name(IDC_STATIC_INPUT_COUNT));
+    EXPECT_EQ(widgets[expected.size() + 1]->objectName(), Name(IDC_STATIC_OUTPUT_COUNT));
     for (size_t i = 0; i < expected.size(); ++i) {
         QWidget* w = widgets[i];
         EXPECT_EQ(w->objectName(), Name(expected[i].id)) << "position " << i;
@@ -159,8 +162,10 @@ TEST_F(MainDlgTest, HasEveryControlInTemplateOrderWithItsText) {
     EXPECT_TRUE(Child<QPushButton>(IDC_GO)->isDefault());
     // The caption comes from the branding texts (MainDlgBrandingTest).
     EXPECT_FALSE(dlg.windowTitle().isEmpty());
-    EXPECT_EQ(dlg.minimumSize(), dlg.maximumSize());
-    EXPECT_FALSE(dlg.windowFlags() & Qt::WindowMaximizeButtonHint);
+    // The template's size is the window's default and smallest; it may grow.
+    EXPECT_EQ(dlg.minimumSize(), dlg.size());
+    EXPECT_GT(dlg.maximumSize().width(), dlg.size().width());
+    EXPECT_TRUE(dlg.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(dlg.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(dlg.windowIcon().isNull());
     EXPECT_EQ(dlg.ProgressBar().minimum(), 0);

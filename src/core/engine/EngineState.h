@@ -40,6 +40,7 @@ struct EngineState {
     // Run state, shared between the threads without the lock.
     std::atomic<bool> m_bBusy{false};
     std::atomic<int32_t> m_nProgress{0};
+    std::atomic<uint64_t> m_nRead{0};  // input names the run has gone through
     std::atomic<bool> m_bAbort{false};
     // Set by a worker that stopped before the end of the input for want of
     // memory: the output list holds only the names found until then.

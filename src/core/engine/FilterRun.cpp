@@ -41,6 +41,7 @@ bool StartFilterRun(EngineState& engine, const FilterSettings& settings, const W
     engine.m_bFailed = false;
     engine.m_bAbort = false;
     engine.m_nProgress = 0;
+    engine.m_nRead = 0;
     engine.m_bBusy = true;
     try {
         engine.m_worker = std::thread(FilterThreadProc, &engine);
@@ -133,6 +134,7 @@ unsigned FilterThreadProc(EngineState* engine) {
                 stats.m_nDuplicates += outViews.size() - added;
             }
             i = batchEnd;
+            e.m_nRead.store(i, std::memory_order_relaxed);
         }
         e.m_stats = stats;
     } catch (...) {

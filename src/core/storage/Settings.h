@@ -65,6 +65,17 @@ inline constexpr std::array<SettingDef, 16> kSettingsSection = {
     kStripTld,         kAddAtStart,           kStartWord,   kAddAtEnd,  kEndWord,
     kAppendFullDomain};
 
+// Section "Window": the main window's place, kept only once the user resized
+// or maximised it (the width is 0 when nothing is kept).
+inline constexpr std::string_view kSectionWindow = "Window";
+inline constexpr SettingDef kWindowLeft = Int(kSectionWindow, "Left", 0);
+inline constexpr SettingDef kWindowTop = Int(kSectionWindow, "Top", 0);
+inline constexpr SettingDef kWindowWidth = Int(kSectionWindow, "Width", 0);
+inline constexpr SettingDef kWindowHeight = Int(kSectionWindow, "Height", 0);
+inline constexpr SettingDef kWindowMaximized = Int(kSectionWindow, "Maximized", 0);
+inline constexpr std::array<SettingDef, 5> kWindowSection = {kWindowLeft, kWindowTop, kWindowWidth,
+                                                             kWindowHeight, kWindowMaximized};
+
 // Section "File Path": the choosers' remembered folder, named after their
 // default extension.
 inline constexpr SettingDef kFilePathTxt = Str(kSectionFilePath, "txt", "");

@@ -123,6 +123,12 @@ int CStyledListCtrl::GetColumnCount() const {
     return m_pHeaderModel->columnCount();
 }
 
+void CStyledListCtrl::SetColumnWidth(int column, int width) {
+    if (column < 0 || column >= GetColumnCount())
+        return;
+    m_pHeader->resizeSection(column, std::max(0, width));
+}
+
 int CStyledListCtrl::GetColumnWidth(int column) const {
     if (column < 0 || column >= GetColumnCount())
         return 0;

@@ -64,6 +64,7 @@ public:
     int InsertColumn(int index, const QString& heading, Qt::Alignment format, int width);
     int GetColumnCount() const;
     int GetColumnWidth(int column) const;
+    void SetColumnWidth(int column, int width);
     QString GetColumnHeading(int column) const;
     // The width of the area the rows are drawn in (client area less the border).
     int GetClientWidth() const;
