@@ -200,18 +200,23 @@ void CMainDlg::SetupTrayIcon() {
     const int nMinimize = settings::ReadInt(m_store, settings::kMinimize);
 
     connect(&m_tray, &CSystemTray::Command, this, [this](int nID) { OnCommand(nID); });
-    // The icon is in the notification area only while the window is hidden
-    // there: it goes out again at once.
-    if (m_tray.CreateTrayIcon(ProductNameText(), QIcon(Str(kTrayIconFile)), IDR_TRAY_MENU)) {
-        m_tray.SetTrayDefaultItem(0, true);
-        m_tray.HideTrayIcon();
-    }
+    AddTrayIcon();
     // Without a notification area start-up goes on all the same; the window
     // then goes to the taskbar instead (OnMinimizeToTray). Posted, so that the
     // window is shown first.
     if (nMinimize != 0)
         QMetaObject::invokeMethod(
             this, [this] { OnCommand(ID_MINIMIZE_TO_TRAY); }, Qt::QueuedConnection);
+}
+
+bool CMainDlg::AddTrayIcon() {
+    if (!m_tray.CreateTrayIcon(ProductNameText(), QIcon(Str(kTrayIconFile)), IDR_TRAY_MENU))
+        return false;
+    m_tray.SetTrayDefaultItem(0, true);
+    // The icon is in the notification area only while the window is hidden
+    // there: it goes out again at once.
+    m_tray.HideTrayIcon();
+    return true;
 }
 
 // ---------------------------------------------------------------- dispatch
@@ -599,6 +604,10 @@ void CMainDlg::OnTrayButton() {
 }
 
 void CMainDlg::OnMinimizeToTray() {
+    // A notification area that has appeared since start-up (a panel started
+    // after the program) is taken into use now.
+    if (!m_tray.IsEnabled())
+        AddTrayIcon();
     // A window hidden while there is no notification area (none on this
     // desktop, or its host is gone for the moment) could not be brought back:
     // it goes to the taskbar instead.

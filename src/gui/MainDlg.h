@@ -107,6 +107,7 @@ private:
     bool OnInitDialog();
     void SetupListView(CStyledListCtrl& view, const char* section);
     void SetupTrayIcon();
+    bool AddTrayIcon();
     void OnDestroy();
     void ImportIntoInput(std::string_view text);
     void ExportOutput(bool selectedOnly, bool toFile);

@@ -208,6 +208,18 @@ TEST_F(TrayTest, WindowAndIconFollowStartUpAndTheTrayCommands) {
         {"no area: Tray", false, 0, false, {IDC_TRAY}, true, true, false, false, {}},
         {"no area: Restore", false, 0, false, {ID_TRAY_RESTORE}, true, false, false, false, {}},
         {"no area: Exit", false, 0, false, {ID_TRAY_EXIT}, false, false, false, false, {}},
+        // A notification area that appears after start-up is used from then on.
+        {"area later: Tray", false, 0, true, {IDC_TRAY}, false, false, true, false, inTray},
+        {"area later: Tray, Restore",
+         false,
+         0,
+         true,
+         {IDC_TRAY, ID_TRAY_RESTORE},
+         true,
+         false,
+         true,
+         true,
+         back},
         // The area was there at start-up and is gone for the moment.
         {"area gone: Tray", true, 0, false, {IDC_TRAY}, true, true, true, true, created},
     };
