@@ -16,13 +16,16 @@
 #include <vector>
 
 #include "GuiTestUtil.h"
+#include "ModalDialog.h"
 #include "core/engine/EngineState.h"
 #include "core/engine/WordLists.h"
 #include "core/storage/MemoryProfileStore.h"
 #include "core/storage/Settings.h"
+#include "gui/Branding.h"
 #include "gui/LarkspanApp.h"
 #include "gui/MainDlg.h"
 #include "gui/Resource.h"
+#include "gui/dialogs/FilterSetupDlg.h"
 #include "gui/listctrl/StyledListCtrl.h"
 #include "gui/tray/SystemTray.h"
 #include "platform/MessageBox.h"
@@ -60,27 +63,6 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
     }
     return true;
 }
-
-// Closes every modal window that opens while it lives (a settings dialog
-// that a tray command opens), noting for each whether the main window was
-// visible then.
-class ModalCloser {
-public:
-    explicit ModalCloser(const QWidget& mainWindow) {
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this, &mainWindow] {
-            if (QWidget* w = QApplication::activeModalWidget(); w && w != &mainWindow) {
-                m_mainVisibleMeanwhile.push_back(mainWindow.isVisible());
-                w->close();
-            }
-        });
-        m_timer.start(20);
-    }
-    const std::vector<bool>& MainVisibleMeanwhile() const { return m_mainVisibleMeanwhile; }
-
-private:
-    QTimer m_timer;
-    std::vector<bool> m_mainVisibleMeanwhile;
-};
 
 class TrayTest : public ::testing::Test {
 protected:
@@ -330,10 +312,12 @@ TEST_F(TrayTest, TheTooltipKeepsItsFirst63Characters) {
     }
 }
 
-TEST_F(TrayTest, TheMainWindowGivesTheIconTheProductNameAndTheTrayImage) {
+TEST_F(TrayTest, TheMainWindowGivesTheIconTheProductName) {
     Start(true);
-    EXPECT_EQ(m_tray->GetToolTip(), kProductName);
-    EXPECT_EQ(seam::LastTrayToolTip(), kProductName);
+    const QString tip = CSystemTray::CutToolTip(ProductNameText());
+    ASSERT_FALSE(tip.isEmpty());
+    EXPECT_EQ(m_tray->GetToolTip(), tip);
+    EXPECT_EQ(seam::LastTrayToolTip(), tip);
 }
 
 TEST_F(TrayTest, MouseEventsTurnIntoCommands) {
@@ -503,8 +487,6 @@ TEST_F(TrayTest, TheTrayMenuSendsTheChosenCommandToTheWindow) {
     };
     const std::vector<Case> cases = {
         {ID_TRAY_RESTORE, true, true, 0},
-        // Filter Setup opens while the window stays in the notification area.
-        {IDC_FILTER_SETUP, false, false, 0},
         {ID_TRAY_EXIT, false, false, 1},
     };
     for (const Case& c : cases) {
@@ -516,13 +498,8 @@ TEST_F(TrayTest, TheTrayMenuSendsTheChosenCommandToTheWindow) {
         QSignalSpy finished(&dlg, &QDialog::finished);
         QMenu* menu = RightClickIcon();
         ASSERT_NE(menu, nullptr);
-        {
-            ModalCloser closer(dlg);
-            Choose(*menu, c.item);
-            Settle();
-            for (bool visible : closer.MainVisibleMeanwhile())
-                EXPECT_FALSE(visible);
-        }
+        Choose(*menu, c.item);
+        Settle();
         ASSERT_EQ(sent.count(), 1);
         EXPECT_EQ(sent.at(0).at(0).toInt(), c.item.id);
         EXPECT_EQ(dlg.isVisible(), c.visible);
@@ -533,6 +510,31 @@ TEST_F(TrayTest, TheTrayMenuSendsTheChosenCommandToTheWindow) {
         m_dlg.reset();
         m_tray.reset();
     }
+}
+
+TEST_F(TrayTest, OptionsOpensFilterSetupWhileTheWindowStaysInTheTray) {
+    CMainDlg& dlg = Start(true);
+    Click(IDC_TRAY);
+    QMenu* menu = RightClickIcon();
+    ASSERT_NE(menu, nullptr);
+    QSignalSpy sent(m_tray.get(), &CSystemTray::Command);
+    bool hiddenMeanwhile = false;
+    test::WithModal<CFilterSetupDlg>(
+        [&] {
+            Choose(*menu, IDC_FILTER_SETUP);
+            Settle();
+        },
+        [&](CFilterSetupDlg& setup) {
+            hiddenMeanwhile = !dlg.isVisible() && !m_tray->IsHidden();
+            QTest::keyClick(&setup, Qt::Key_Escape);
+        });
+    Settle();
+    ASSERT_EQ(sent.count(), 1);
+    EXPECT_EQ(sent.at(0).at(0).toInt(), IDC_FILTER_SETUP);
+    EXPECT_TRUE(hiddenMeanwhile);
+    // Still in the notification area once the dialog has closed.
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_FALSE(m_tray->IsHidden());
 }
 
 // ---------------------------------------------------------------- the modal run

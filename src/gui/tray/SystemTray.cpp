@@ -131,11 +131,17 @@ int CSystemTray::OnTrayMouseEvent(unsigned uID, unsigned uMouseMsg) {
             delete m_pMenu;
             m_pMenu = menu.release();
             connect(m_pMenu, &QMenu::aboutToHide, m_pMenu, &QObject::deleteLater);
-            connect(m_pMenu, &QMenu::triggered, this,
-                    [this](QAction* action) { Q_EMIT Command(action->data().toInt()); });
+            // The chosen item's command is posted: it runs once the menu has
+            // finished with the click (a command may open a modal dialog, whose
+            // event loop would otherwise run inside the menu's own handler).
+            connect(m_pMenu, &QMenu::triggered, this, [this](QAction* action) {
+                const int command = action->data().toInt();
+                QMetaObject::invokeMethod(
+                    this, [this, command] { Q_EMIT Command(command); }, Qt::QueuedConnection);
+            });
             // Shown without a nested event loop, as Qt shows a tray icon's own
             // context menu: the event arrives from inside the icon's mouse
-            // handling. The chosen item's command follows when it is chosen.
+            // handling.
             m_pMenu->popup(QCursor::pos());
             return 1;
         }

@@ -76,7 +76,7 @@ void TrayHost::Add(unsigned iconId, const QIcon& icon, const QString& toolTip) {
     }
     m_pIcon->setIcon(icon);
     m_pIcon->setToolTip(toolTip);
-    m_pIcon->show();
+    ScheduleSync();
 }
 
 void TrayHost::Delete() {
@@ -86,7 +86,24 @@ void TrayHost::Delete() {
         return;
     }
     if (m_pIcon)
-        m_pIcon->hide();
+        ScheduleSync();
+}
+
+void TrayHost::ScheduleSync() {
+    // The desktop sees only where the icon ends up once the current event is
+    // handled: an icon added and deleted at once (at start-up) never reaches
+    // it. An X11 tray host asked to dock an icon whose window is already gone
+    // can keep an empty slot for it.
+    if (m_bSyncPending)
+        return;
+    m_bSyncPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_bSyncPending = false;
+            m_pIcon->setVisible(m_bAdded);
+        },
+        Qt::QueuedConnection);
 }
 
 void TrayHost::OnActivated(int reason) {

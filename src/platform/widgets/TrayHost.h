@@ -38,8 +38,9 @@ public:
     static bool IsAreaAvailable();
 
     // Puts the icon into the notification area (again), with this tooltip.
+    // The desktop follows once the current event has been handled.
     void Add(unsigned iconId, const QIcon& icon, const QString& toolTip);
-    // Takes the icon out of the notification area.
+    // Takes the icon out of the notification area, likewise.
     void Delete();
     // Whether the icon was last added rather than deleted.
     bool IsAdded() const { return m_bAdded; }
@@ -51,10 +52,12 @@ Q_SIGNALS:
 
 private:
     void OnActivated(int reason);
+    void ScheduleSync();
 
     QSystemTrayIcon* m_pIcon = nullptr;
     unsigned m_uIconId = 0;
     bool m_bAdded = false;
+    bool m_bSyncPending = false;
 };
 
 namespace testing {
