@@ -1,5 +1,7 @@
 #include "gui/LarkspanApp.h"
 
+#include <QDialog>
+#include <QEventLoop>
 #include <QFileInfo>
 
 #include "core/engine/EngineState.h"
@@ -16,9 +18,7 @@ namespace velkarn {
 EngineState g_engine;
 WordLists g_words;
 
-CLarkspanApp::CLarkspanApp(int& argc, char** argv) : QApplication(argc, argv) {
-    // The tray object is created here, empty, with the tray icon's feature.
-}
+CLarkspanApp::CLarkspanApp(int& argc, char** argv) : QApplication(argc, argv) {}
 
 CLarkspanApp::~CLarkspanApp() = default;
 
@@ -30,9 +30,20 @@ bool CLarkspanApp::InitInstance() {
     setApplicationName(QFileInfo(applicationFilePath()).completeBaseName());
     GetProfileStore();
 
-    CMainDlg dlg(g_engine, g_words, *m_pStore);
-    dlg.exec();
+    CMainDlg dlg(g_engine, g_words, *m_pStore, m_tray);
+    RunModal(dlg);
     return false;
+}
+
+int CLarkspanApp::RunModal(QDialog& dlg) {
+    // QDialog::exec() ends its run as soon as the dialog is hidden; the run
+    // here ends only when the dialog does (accept, reject, done).
+    QEventLoop loop;
+    connect(&dlg, &QDialog::finished, &loop, &QEventLoop::quit);
+    dlg.setModal(true);
+    dlg.show();
+    loop.exec(QEventLoop::DialogExec);
+    return dlg.result();
 }
 
 ProfileStore& CLarkspanApp::GetProfileStore() {

@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <memory>
 
+#include "gui/tray/SystemTray.h"
+
+class QDialog;
+
 namespace velkarn {
 
 class ProfileStore;
@@ -23,8 +27,16 @@ public:
     // The user's settings store of this program.
     ProfileStore& GetProfileStore();
 
+    // Shows the dialog modally and returns its result once it has ended.
+    // Unlike QDialog::exec(), the run goes on while the dialog is hidden (the
+    // main window in the notification area).
+    static int RunModal(QDialog& dlg);
+
 private:
     std::unique_ptr<ProfileStore> m_pStore;
+    // Created empty; the main window sets up its icon, which goes with it at
+    // the end of the program.
+    CSystemTray m_tray;
 };
 
 }  // namespace velkarn

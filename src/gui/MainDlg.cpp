@@ -57,6 +57,8 @@ namespace {
 
 using namespace res;
 
+// Icon 131: the tray icon, 16 by 16.
+constexpr auto kTrayIconFile = u":/icons/tray16.png";
 constexpr auto kGoText = u"&Go >>";
 constexpr auto kAbortText = u"Abort!";
 constexpr auto kRunFailedText =
@@ -115,7 +117,11 @@ void ShowMessages(QWidget* parent, const std::vector<std::string>& messages) {
 }  // namespace
 
 CMainDlg::CMainDlg(EngineState& engine, WordLists& words, ProfileStore& store, QWidget* parent)
-    : QDialog(parent), m_engine(engine), m_words(words), m_store(store) {
+    : CMainDlg(engine, words, store, m_ownTray, parent) {}
+
+CMainDlg::CMainDlg(EngineState& engine, WordLists& words, ProfileStore& store, CSystemTray& tray,
+                   QWidget* parent)
+    : QDialog(parent), m_engine(engine), m_words(words), m_store(store), m_tray(tray) {
     InitGuiResources();
     m_hIcon.addFile(QStringLiteral(":/icons/app16.png"), QSize(16, 16));
     m_hIcon.addFile(QStringLiteral(":/icons/app32.png"), QSize(32, 32));
@@ -224,8 +230,7 @@ bool CMainDlg::OnInitDialog() {
     SetupListView(*m_pInputView, settings::kSectionInputList.data());
     SetupListView(*m_pOutputView, settings::kSectionOutputList.data());
 
-    // The tray icon and the "Minimize" setting arrive here with their own
-    // features.
+    SetupTrayIcon();
 
     setWindowTitle(MainWindowCaption());
     // A co-branded edition may name its own link on the More Software button.
@@ -249,6 +254,30 @@ void CMainDlg::SetupListView(CStyledListCtrl& view, const char* section) {
     view.InsertColumn(0, QStringLiteral("#"), Qt::AlignLeft, 48);
     view.InsertColumn(1, QStringLiteral("Domains"), Qt::AlignLeft, width - 50);
     FitColumns(view);
+}
+
+void CMainDlg::SetupTrayIcon() {
+    // Read here, never written by the program.
+    const int nMinimize = settings::ReadInt(m_store, settings::kMinimize);
+
+    connect(&m_tray, &CSystemTray::Command, this, [this](int nID) { OnCommand(nID); });
+    AddTrayIcon();
+    // Without a notification area start-up goes on all the same; the window
+    // then goes to the taskbar instead (OnMinimizeToTray). Posted, so that the
+    // window is shown first.
+    if (nMinimize != 0)
+        QMetaObject::invokeMethod(
+            this, [this] { OnCommand(ID_MINIMIZE_TO_TRAY); }, Qt::QueuedConnection);
+}
+
+bool CMainDlg::AddTrayIcon() {
+    if (!m_tray.CreateTrayIcon(ProductNameText(), QIcon(Str(kTrayIconFile)), IDR_TRAY_MENU))
+        return false;
+    m_tray.SetTrayDefaultItem(0, true);
+    // The icon is in the notification area only while the window is hidden
+    // there: it goes out again at once.
+    m_tray.HideTrayIcon();
+    return true;
 }
 
 // ---------------------------------------------------------------- dispatch
@@ -330,13 +359,15 @@ bool CMainDlg::DispatchCommand(int nID) {
         case ID_TRAY_EXIT:
             OnTrayExit();
             return true;
-
-        // Each of these arrives with its own feature: Tray and the tray menu
-        // with the tray icon.
         case IDC_TRAY:
+            OnTrayButton();
+            return true;
         case ID_MINIMIZE_TO_TRAY:
+            OnMinimizeToTray();
+            return true;
         case ID_TRAY_RESTORE:
-            return false;
+            OnTrayRestore();
+            return true;
         default:
             return false;
     }
@@ -676,6 +707,36 @@ void CMainDlg::OnDestroy() {
     } catch (const ArchiveError& error) {
         ShowMessageBox(nullptr, QString::fromUtf8(error.what()));
     }
+}
+
+// ---------------------------------------------------------------- notification area
+
+void CMainDlg::OnTrayButton() {
+    OnMinimizeToTray();
+}
+
+void CMainDlg::OnMinimizeToTray() {
+    // A notification area that has appeared since start-up (a panel started
+    // after the program) is taken into use now.
+    if (!m_tray.IsEnabled())
+        AddTrayIcon();
+    // A window hidden while there is no notification area (none on this
+    // desktop, or its host is gone for the moment) could not be brought back:
+    // it goes to the taskbar instead.
+    if (!m_tray.IsEnabled() || !CSystemTray::IsAreaAvailable()) {
+        showMinimized();
+        return;
+    }
+    m_tray.ShowTrayIcon();
+    hide();
+}
+
+void CMainDlg::OnTrayRestore() {
+    show();
+    // In front, as a double click on the icon asks.
+    raise();
+    activateWindow();
+    m_tray.HideTrayIcon();
 }
 
 // ---------------------------------------------------------------- closing

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "gui/tray/SystemTray.h"
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -28,8 +30,11 @@ class CMainDlg : public QDialog {
     Q_OBJECT
 
 public:
-    // The window works on the engine's lists, the word lists and the settings
-    // store it is given; it owns none of them.
+    // The window works on the engine's lists, the word lists, the settings
+    // store and the tray icon object it is given; it owns none of them.
+    CMainDlg(EngineState& engine, WordLists& words, ProfileStore& store, CSystemTray& tray,
+             QWidget* parent = nullptr);
+    // The same with a tray icon object of the window's own.
     CMainDlg(EngineState& engine, WordLists& words, ProfileStore& store, QWidget* parent = nullptr);
     // The window's end: the lists are saved for the next run's Prev List.
     ~CMainDlg() override;
@@ -61,6 +66,12 @@ public:
     // The maker's web pages.
     void OnCheckForUpdates();
     void OnMoreSoftware();
+    // The notification area: the Tray button and the "Minimize" setting send
+    // the window there, the tray menu's Restore and the icon's double click
+    // bring it back.
+    void OnTrayButton();
+    void OnMinimizeToTray();
+    void OnTrayRestore();
     // The tray menu's Exit: ends the window like Close, through the busy check.
     void OnTrayExit();
 
@@ -104,6 +115,8 @@ private:
     void CreateControls();
     bool OnInitDialog();
     void SetupListView(CStyledListCtrl& view, const char* section);
+    void SetupTrayIcon();
+    bool AddTrayIcon();
     void OnDestroy();
     void ImportIntoInput(std::string_view text);
     void ExportOutput(bool selectedOnly, bool toFile);
@@ -113,6 +126,8 @@ private:
     EngineState& m_engine;
     WordLists& m_words;
     ProfileStore& m_store;
+    CSystemTray m_ownTray;  // used when none is given
+    CSystemTray& m_tray;
     std::optional<std::filesystem::path> m_programFolder;
 
     // The controls the window works with.

@@ -28,6 +28,16 @@ std::unique_ptr<QMenu> LoadPopupMenu(int menuId, QWidget* parent) {
         AddItem(*menu, res::ID_SAVE_SELECTED, u"Save Selected");
         return menu;
     }
+    if (menuId == res::IDR_TRAY_MENU) {
+        auto menu = std::make_unique<QMenu>(QStringLiteral("TRAY"), parent);
+        menu->setObjectName(QLatin1String(res::IDR_TRAY_MENU.name));
+        AddItem(*menu, res::ID_TRAY_RESTORE, u"Restore");
+        menu->addSeparator();
+        AddItem(*menu, res::IDC_FILTER_SETUP, u"Options...");
+        menu->addSeparator();
+        AddItem(*menu, res::ID_TRAY_EXIT, u"Exit");
+        return menu;
+    }
     return nullptr;
 }
 
