@@ -117,6 +117,9 @@ TEST(DomainFilters, ExtensionFilterUsesThePublicSuffixList) {
         {"shop.net", Ext(" .COM , Net;org"), V::Passed, "shop.net"},
         {"shop.de", Ext(" .COM , Net;org"), V::Extension},
         {"shop.de", Ext(""), V::Passed, "shop.de"},
+        // The registries' suffixes count, not those of companies' domains.
+        {"myapp.blogspot.com", Ext("com"), V::Passed, "myapp.blogspot.com"},
+        {"example.github.io", Ext("io"), V::Passed, "example.github.io"},
     });
 }
 
@@ -130,6 +133,7 @@ TEST(DomainFilters, StripModeOneCutsTheWholePublicSuffix) {
         {"shop.example.co.uk", strip, V::Passed, "shop.example"},
         {"a.b.c.jp", strip, V::Passed, "a.b.c"},
         {"abc.com", strip, V::Passed, "abc"},
+        {"myapp.blogspot.com", strip, V::Passed, "myapp.blogspot"},
         {"example.co.uk", stripAdd, V::Passed, "example.net"},
         // Nothing before the suffix: the name stays, as a name without a full
         // stop stays in the first mode.

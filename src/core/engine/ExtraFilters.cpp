@@ -140,10 +140,20 @@ FilterVerdict ExtraFilters::ConvertIdn(char* buf, size_t& n, size_t space, int64
 size_t ExtraFilters::SuffixStart(const char* name, size_t n) const {
     if (n == 0 || !m_psl)
         return n;
-    const char* suffix = psl_unregistrable_domain(m_psl, name);
-    if (!suffix)
-        return n;
-    return static_cast<size_t>(suffix - name);
+    // The longest suffix the registries' (ICANN) part of the list names: a
+    // name under a company's suffix (myapp.blogspot.com) is a name of that
+    // company's domain, whose extension is com. Tried from the left, so the
+    // first hit is the longest; the list's default rule makes the last label
+    // a suffix when nothing longer is.
+    for (size_t i = 0; i < n;) {
+        if (psl_is_public_suffix2(m_psl, name + i, PSL_TYPE_ICANN))
+            return i;
+        const void* dot = std::memchr(name + i, '.', n - i);
+        if (!dot)
+            break;
+        i = static_cast<size_t>(static_cast<const char*>(dot) - name) + 1;
+    }
+    return n;
 }
 
 size_t ExtraFilters::CutSuffix(const char* name, size_t n) const {
