@@ -39,11 +39,12 @@ Commands:
   filter [OPTIONS] [FILE...]
                             import the names, run the filter over them and print
                             the output list, one name per line
-  words show                print the start, any and end words
-  words add start|any|end WORD...
+  words show                print the start, any and end words (and the exclude
+                            words, when there are any)
+  words add start|any|end|exclude WORD...
                             add words to a word list (cut at the separators as
                             an import cuts them; no duplicates ignoring case)
-  words remove start|any|end WORD...
+  words remove start|any|end|exclude WORD...
                             remove words from a word list
   dump FILE                 print every list record of a saved lists file or
                             word lists file
@@ -92,11 +93,30 @@ Filter options (each sets a value of section "Settings" for this run):
   --append-full-domain, --no-append-full-domain
                             append the end word only to names without a full
                             stop, or to every name ("Proc-Append Full Domain")
+  --exclude-filter, --no-exclude-filter
+                            reject names that hold an exclude word anywhere
+                            ("Exclude Filter")
+  --extensions LIST         keep only names whose public suffix is in LIST,
+                            e.g. com,net,co.uk ("Extension Filter"; "" keeps
+                            every name)
+  --strip-suffix            cut output names before their whole public suffix:
+                            example.co.uk gives example ("Proc-Strip TLD" and
+                            "Proc-Strip TLD Mode" 1)
+  --pattern P               the label before the public suffix must fit P: L a
+                            letter, N a digit, C a consonant, V a vowel, any
+                            other character itself, e.g. CVCV ("Pattern")
+  --match RE, --reject RE   keep only names in which RE finds a match, or
+                            reject them ("Match Expression", "Reject
+                            Expression"; RE2 syntax, linear time)
+  --idn N                   international names take one form before the
+                            tests: 0 as read, 1 ASCII (xn--), 2 Unicode ("IDN
+                            Form"); a name that cannot be converted is rejected
 
 More filter options:
   --start-word W, --any-word W, --end-word W
                             add W to this run's start, any or end words
                             (the word lists file is not changed); repeatable
+  --exclude-word W          add W to this run's exclude words; repeatable
   --export                  print the export text: each name, a TAB, CR LF
   --save-lists FILE         also write the input and output lists to FILE in the
                             saved lists format (velkarn.dta), for Prev List

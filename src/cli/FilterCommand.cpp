@@ -18,6 +18,7 @@
 #include "cli/ProgressLine.h"
 #include "cli/SettingsOptions.h"
 #include "core/engine/EngineState.h"
+#include "core/engine/ExtraFilters.h"
 #include "core/engine/FilterRules.h"
 #include "core/engine/FilterRun.h"
 #include "core/engine/FilterSettings.h"
@@ -39,6 +40,7 @@ struct FilterOptions {
     std::vector<std::string> startWords;
     std::vector<std::string> anyWords;
     std::vector<std::string> endWords;
+    std::vector<std::string> excludeWords;
     bool exportText = false;
     std::optional<std::string> saveLists;
     bool stats = false;
@@ -56,6 +58,8 @@ FilterOptions ReadOptions(const CommandLine& cl) {
             o.anyWords.push_back(opt.value);
         else if (name == "--end-word")
             o.endWords.push_back(opt.value);
+        else if (name == "--exclude-word")
+            o.excludeWords.push_back(opt.value);
         else if (name == "--export")
             o.exportText = true;
         else if (name == "--save-lists")
@@ -91,6 +95,7 @@ void LoadRunWords(const CliContext& ctx, const FilterOptions& o, const Separator
     AddWords(words.m_startWords, o.startWords, seps);
     AddWords(words.m_anyWords, o.anyWords, seps);
     AddWords(words.m_endWords, o.endWords, seps);
+    AddWords(words.m_excludeWords, o.excludeWords, seps);
 }
 
 // The counts of a run: every name read met one verdict; the names that passed
@@ -131,10 +136,10 @@ void CheckedFlush(OutputBuffer& out) {
 }
 
 // Names pass through one at a time: memory grows with the output list only.
-int RunStreaming(const CliContext& ctx, const FilterOptions& o, const ProfileStore& store,
+int RunStreaming(const CliContext& ctx, const FilterOptions& o, const FilterSettings& settings,
                  const SeparatorSet& seps, const WordLists& words, const InputFiles& inputs) {
     // ProcessName's steps, prepared once for the whole run.
-    const FilterRules rules(FilterSettings::Load(store), words);
+    const FilterRules rules(settings, words);
 
     CSerStringArray output(true);
     OutputBuffer out(ctx.out);
@@ -168,7 +173,7 @@ int RunStreaming(const CliContext& ctx, const FilterOptions& o, const ProfileSto
 
 // The window's way: import everything into the input list, run the filter
 // worker over it, and keep both lists for the saved lists file.
-int RunInMemory(const CliContext& ctx, const FilterOptions& o, const ProfileStore& store,
+int RunInMemory(const CliContext& ctx, const FilterOptions& o, const FilterSettings& settings,
                 const SeparatorSet& seps, const WordLists& words, const InputFiles& inputs) {
     auto engine = std::make_unique<EngineState>();
     ProgressLine progress(ctx.err, ctx.showProgress);
@@ -180,7 +185,7 @@ int RunInMemory(const CliContext& ctx, const FilterOptions& o, const ProfileStor
     });
     inputs.ReadNames(reader, [&](std::string_view text) { engine->m_input.AddName(text); });
 
-    if (StartFilterRun(*engine, FilterSettings::Load(store), words)) {
+    if (StartFilterRun(*engine, settings, words)) {
         while (ctx.showProgress && engine->m_bBusy.load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             if (!progress.Due())
@@ -192,7 +197,7 @@ int RunInMemory(const CliContext& ctx, const FilterOptions& o, const ProfileStor
         WaitForFilterRun(*engine);
     } else {
         // No thread to be had: the same work on this one.
-        engine->m_settings = FilterSettings::Load(store);
+        engine->m_settings = settings;
         engine->m_words = words;
         FilterThreadProc(engine.get());
     }
@@ -226,12 +231,17 @@ int RunFilter(const CliContext& ctx, const CommandLine& cl) {
     const FilterOptions o = ReadOptions(cl);
     const auto store = o.settings.OpenStore();
     const SeparatorSet seps = DefaultSeparators(*store);
+    // Read once, so the run checked is the run made. A setting that cannot
+    // work stops the command before any input is read.
+    const FilterSettings settings = FilterSettings::Load(*store);
+    if (const auto problem = CheckFilterSettings(settings))
+        throw CliError::Usage(*problem);
     WordLists words;
     LoadRunWords(ctx, o, seps, words);
     const InputFiles inputs(ctx, cl.operands);
     if (o.saveLists)
-        return RunInMemory(ctx, o, *store, seps, words, inputs);
-    return RunStreaming(ctx, o, *store, seps, words, inputs);
+        return RunInMemory(ctx, o, settings, seps, words, inputs);
+    return RunStreaming(ctx, o, settings, seps, words, inputs);
 }
 
 }  // namespace velkarn::cli

@@ -24,6 +24,8 @@ CSerStringArray* ByName(WordLists& lists, std::string_view name) {
         return &lists.m_anyWords;
     if (name == "end")
         return &lists.m_endWords;
+    if (name == "exclude")
+        return &lists.m_excludeWords;
     return nullptr;
 }
 
@@ -52,7 +54,8 @@ int RunWords(const CliContext& ctx, const CommandLine& cl) {
     if (action == "show" && cl.operands.size() != 1)
         throw CliError::Usage("words show takes no arguments");
     if (action != "show" && cl.operands.size() < 3)
-        throw CliError::Usage("words " + action + " needs a list (start, any or end) and a WORD");
+        throw CliError::Usage("words " + action +
+                              " needs a list (start, any, end or exclude) and a WORD");
 
     const fs::path path = file ? fs::path(*file) : DefaultWordListsPath();
     const std::string shown = file ? *file : path.string();
@@ -69,6 +72,9 @@ int RunWords(const CliContext& ctx, const CommandLine& cl) {
         PrintList(out, "start words", lists.m_startWords);
         PrintList(out, "any words", lists.m_anyWords);
         PrintList(out, "end words", lists.m_endWords);
+        // Shown once there are any, so the listing of files without them is as before.
+        if (!lists.m_excludeWords.IsEmpty())
+            PrintList(out, "exclude words", lists.m_excludeWords);
         if (!out.Flush())
             throw CliError::File("cannot write standard output");
         return loaded.messages.empty() ? kExitOk : kExitFile;
@@ -76,7 +82,8 @@ int RunWords(const CliContext& ctx, const CommandLine& cl) {
 
     CSerStringArray* list = ByName(lists, cl.operands[1]);
     if (!list)
-        throw CliError::Usage("unknown word list '" + cl.operands[1] + "' (start, any or end)");
+        throw CliError::Usage("unknown word list '" + cl.operands[1] +
+                              "' (start, any, end or exclude)");
     // Saving what could be read of a damaged file would silently drop the rest.
     if (!loaded.messages.empty())
         throw CliError::File("'" + shown + "' is damaged; it was not changed");

@@ -145,7 +145,88 @@ TEST_F(CliFilter, StatsCountTheNamesEachTestRejected) {
                   "rejected by double char: 1\n"
                   "rejected by any words: 1\n"
                   "rejected by start words: 1\n"
-                  "rejected by end words: 1\n");
+                  "rejected by end words: 1\n"
+                  "rejected by exclude words: 0\n"
+                  "rejected by extension: 0\n"
+                  "rejected by pattern: 0\n"
+                  "rejected by match expression: 0\n"
+                  "rejected by reject expression: 0\n"
+                  "rejected by idn conversion: 0\n");
+    }
+}
+
+TEST_F(CliFilter, ExcludeWordsComeFromTheFileAndTheCommandLine) {
+    ASSERT_EQ(RunCliIn({"words", "--file", m_words.string(), "add", "exclude", "Shop"}).code, 0);
+    const std::string input = "myshop.com shopper.de bookstore.net netzone.org";
+    const struct {
+        std::vector<std::string> options;
+        std::string expected;
+    } cases[] = {
+        {{}, "myshop.com\nshopper.de\nbookstore.net\nnetzone.org\n"},
+        {{"--exclude-filter"}, "bookstore.net\nnetzone.org\n"},
+        {{"--exclude-filter", "--exclude-word", "NET"}, ""},
+        {{"--exclude-filter", "--exclude-word", "book zone"}, ""},
+        {{"--exclude-filter", "--no-exclude-filter", "--exclude-word", "book"},
+         "myshop.com\nshopper.de\nbookstore.net\nnetzone.org\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        auto args = c.options;
+        args.insert(args.begin(), {"--defaults", "--ignore-chars", ""});
+        const CliResult r = Filter(args, input);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, c.expected);
+    }
+}
+
+TEST_F(CliFilter, DomainFiltersFromTheCommandLine) {
+    const std::string input =
+        "a.com b.co.uk c.uk co.uk d.b.c.jp e.zzunknown bobo.com shop1.net "
+        "m\xC3\xBCnchen.de xn--mnchen-3ya.de xn--zz-.com";
+    const struct {
+        std::vector<std::string> options;
+        std::string expected;
+    } cases[] = {
+        {{"--extensions", "com,co.uk"}, "a.com\nb.co.uk\nbobo.com\nxn--zz-.com\n"},
+        {{"--extensions", "jp,zzunknown"}, "d.b.c.jp\ne.zzunknown\n"},
+        {{"--extensions", "co.uk", "--strip-suffix"}, "b\n"},
+        {{"--pattern", "CVCV"}, "bobo.com\n"},
+        {{"--match", "^[a-c]\\.", "--reject", "uk$"}, "a.com\n"},
+        {{"--idn", "1", "--extensions", "de"}, "xn--mnchen-3ya.de\n"},
+        {{"--idn", "2", "--extensions", "de"}, "m\xC3\xBCnchen.de\n"},
+    };
+    for (const bool inMemory : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.options) + (inMemory ? " in memory" : ""));
+            auto args = c.options;
+            args.insert(args.begin(), {"--defaults", "--ignore-chars", "", "--min", "0"});
+            if (inMemory)
+                args.insert(args.end(), {"--save-lists", (m_dir / "l.dta").string()});
+            const CliResult r = Filter(args, input);
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_EQ(r.out, c.expected);
+        }
+    }
+}
+
+TEST_F(CliFilter, ABadSettingStopsTheRunWithOneLine) {
+    const struct {
+        std::vector<std::string> options;
+        std::string message;
+    } cases[] = {
+        {{"--match", "(a+"}, "\"Match Expression\" is not a valid expression: missing ): (a+"},
+        {{"--reject", "[z-a]"},
+         "\"Reject Expression\" is not a valid expression: invalid character class range: z-a"},
+        {{"--idn", "7"}, "\"IDN Form\" must be 0, 1 or 2, not 7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        auto args = c.options;
+        args.insert(args.begin(), "--defaults");
+        const CliResult r = Filter(args, "abc.com");
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "velkarn-cli: " + c.message);
     }
 }
 

@@ -46,6 +46,31 @@ TEST(CliWords, AddRemoveAndShowKeepTheRulesOfTheWordLists) {
     EXPECT_EQ(Items(any), (std::vector<std::string>{"shop"}));
 }
 
+TEST(CliWords, ExcludeWordsAreShownAndStoredOnlyWhenThereAreAny) {
+    TempDir dir;
+    const std::string file = (dir / "words.flt").string();
+    auto words = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"words", "--defaults", "--file", file});
+        return RunCliIn(args);
+    };
+    EXPECT_EQ(words({"add", "start", "my"}).code, 0);
+    const std::string three = ReadFile(file);
+    EXPECT_EQ(words({"show"}).out, "# start words: 1\nmy\n# any words: 0\n# end words: 0\n");
+
+    EXPECT_EQ(words({"add", "exclude", "bad;BAD worse"}).code, 0);
+    EXPECT_EQ(words({"show"}).out,
+              "# start words: 1\nmy\n# any words: 0\n# end words: 0\n"
+              "# exclude words: 2\nbad\nworse\n");
+    WordLists loaded;
+    ASSERT_TRUE(LoadWordLists(file, loaded).opened);
+    EXPECT_EQ(Items(loaded.m_excludeWords), (std::vector<std::string>{"bad", "worse"}));
+
+    // Emptied again, the file is byte for byte the three records it was.
+    EXPECT_EQ(words({"remove", "exclude", "BAD", "worse"}).code, 0);
+    EXPECT_EQ(ReadFile(file), three);
+    EXPECT_EQ(words({"add", "other", "x"}).code, 2);
+}
+
 TEST(CliWords, ADamagedFileIsShownAsFarAsItGoesButNeverRewritten) {
     TempDir dir;
     const auto file = dir / "words.flt";

@@ -184,3 +184,50 @@ TEST(ListsFile, EngineSaveHoldsTheLockPerList) {
     EXPECT_EQ(in.GetItem(0), "in.com");
     EXPECT_EQ(out.GetItem(0), "out.com");
 }
+
+TEST(WordListsFile, ExcludeWordsAreAFourthRecordOnlyWhenThereAreAny) {
+    TempDir dir;
+    const auto path = dir / kWordListsFileName;
+    WordLists words;
+    words.m_startWords.AddName("alpha");
+    words.m_excludeWords.AddName("bad");
+    words.m_excludeWords.AddName("BAD");  // refused: no duplicates
+    words.m_excludeWords.AddName("worse");
+    ASSERT_TRUE(SaveWordLists(path, words));
+    const std::string four = ReadFile(path);
+
+    // Read back whole.
+    WordLists back;
+    LoadResult r = LoadWordLists(path, back);
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(back.m_startWords.GetItem(0), "alpha");
+    ASSERT_EQ(back.m_excludeWords.GetSize(), 2u);
+    EXPECT_EQ(back.m_excludeWords.GetItem(0), "bad");
+    EXPECT_EQ(back.m_excludeWords.GetItem(1), "worse");
+
+    // A reader of three records finds its three lists as before.
+    CSerStringArray s3(true), e3(true), a3(true);
+    r = LoadListRecords(path, {&s3, &e3, &a3});
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(s3.GetItem(0), "alpha");
+    EXPECT_EQ(e3.GetSize() + a3.GetSize(), 0u);
+
+    // Without exclude words the file is the three records of before, and a
+    // file of three records loads with none, without a message.
+    WordLists none;
+    ASSERT_TRUE(SaveWordLists(path, none));
+    EXPECT_EQ(Hex(ReadFile(path)),
+              "00 00 00 00 FF FF FF FF 00 00 00 00 FF FF FF FF 00 00 00 00 FF FF FF FF");
+    r = LoadWordLists(path, back);
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(back.m_startWords.GetSize(), 0u);
+    EXPECT_EQ(back.m_excludeWords.GetSize(), 0u);  // the stale words are gone
+
+    // A fourth record cut short is damage like any other.
+    WriteFile(path, four.substr(0, four.size() - 2));
+    WordLists cut;
+    r = LoadWordLists(path, cut);
+    EXPECT_EQ(r.messages, std::vector<std::string>(1, std::string(kEndOfDataMessage)));
+    EXPECT_EQ(cut.m_startWords.GetItem(0), "alpha");
+    EXPECT_EQ(cut.m_excludeWords.GetSize(), 1u);
+}

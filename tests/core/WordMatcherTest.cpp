@@ -69,6 +69,13 @@ bool EndRule(const Words& words, std::string_view name) {
     }
     return false;
 }
+// The exclude words' rule: any occurrence at all.
+bool ContainsRule(const Words& words, std::string_view name) {
+    for (const std::string& w : words)
+        if (!w.empty() && Position(name, w) >= 0)
+            return true;
+    return false;
+}
 
 // The ways a matcher can be built: the plain loops (any and end tests; the
 // start test always walks the trie), the automaton with every
@@ -98,6 +105,7 @@ void ExpectSameAsRules(const Words& prepared, const std::vector<std::string>& na
             ASSERT_EQ(m.AnyHit(name), AnyRule(prepared, name));
             ASSERT_EQ(m.StartHit(name), StartRule(prepared, name));
             ASSERT_EQ(m.EndHit(name), EndRule(prepared, name));
+            ASSERT_EQ(m.ContainsHit(name), ContainsRule(prepared, name));
         }
         ++variant;
     }

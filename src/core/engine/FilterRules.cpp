@@ -34,7 +34,7 @@ size_t RemoveAll(char* p, size_t n, std::string_view pat) {
 }  // namespace
 
 FilterRules::WordTest FilterRules::MakeWordTest(bool enabled, const CSerStringArray& list,
-                                               unsigned test) {
+                                                unsigned test) {
     WordTest t;
     t.enabled = enabled && !list.IsEmpty();  // an empty list rejects nothing
     if (!t.enabled)
@@ -64,6 +64,7 @@ FilterRules::FilterRules(const FilterSettings& s, const WordLists& words)
       m_any(MakeWordTest(s.m_bAnyFilter, words.m_anyWords, WordMatcher::kAny)),
       m_start(MakeWordTest(s.m_bStartFilter, words.m_startWords, WordMatcher::kStart)),
       m_end(MakeWordTest(s.m_bEndFilter, words.m_endWords, WordMatcher::kEnd)),
+      m_exclude(MakeWordTest(s.m_bExcludeFilter, words.m_excludeWords, WordMatcher::kContains)),
       m_bStripTld(s.m_bStripTld),
       m_bAddAtStart(s.m_bAddAtStart),
       m_bAddAtEnd(s.m_bAddAtEnd),
@@ -75,6 +76,14 @@ FilterRules::FilterRules(const FilterSettings& s, const WordLists& words)
     for (char c : s.m_strIgnoreChars) {
         m_ignore[static_cast<unsigned char>(c)] = true;
         m_bHasIgnore = true;
+    }
+    // Blank exclude words exclude nothing: only a word that occurs rejects.
+    m_exclude.enabled = m_exclude.enabled && m_exclude.matcher.WordCount() > 0;
+    if (ExtraFilters::Wanted(s)) {
+        m_extras = std::make_shared<const ExtraFilters>(s);
+        m_bIdn = m_extras->ConvertsIdn();
+        m_bExtraTests = m_extras->HasTests();
+        m_bCutSuffix = m_extras->CutsSuffix();
     }
 }
 
@@ -129,6 +138,16 @@ FilterVerdict FilterRules::Apply(std::string_view in, char* buf, size_t& outLen)
         }
     }
 
+    // International names take one form before any test looks at them, so
+    // both spellings of a name come out as one.
+    if (m_bIdn) {
+        const size_t space =
+            OutputRoom(in.size()) - m_strStartWord.size() - m_strEndWord.size() - 8;
+        const FilterVerdict v = m_extras->ConvertIdn(buf, n, space, m_nMax);
+        if (v != FilterVerdict::Passed)
+            return v;
+    }
+
     // 3. Length, both bounds inclusive.
     const auto len = static_cast<int64_t>(n);
     if (len < m_nMin || len > m_nMax)
@@ -160,6 +179,14 @@ FilterVerdict FilterRules::Apply(std::string_view in, char* buf, size_t& outLen)
         return FilterVerdict::StartWords;
     if (m_end.enabled && !m_end.matcher.EndHit(name))
         return FilterVerdict::EndWords;
+    if (m_exclude.enabled && m_exclude.matcher.ContainsHit(name))
+        return FilterVerdict::ExcludeWords;
+    if (m_bExtraTests) {
+        buf[n] = '\0';  // the public suffix list reads zero-terminated names
+        const FilterVerdict v = m_extras->Test(buf, n);
+        if (v != FilterVerdict::Passed)
+            return v;
+    }
 
     auto hasDot = [&] {
         for (size_t i = 0; i < n; ++i)
@@ -167,8 +194,11 @@ FilterVerdict FilterRules::Apply(std::string_view in, char* buf, size_t& outLen)
                 return true;
         return false;
     };
-    // 9. Cut before the first full stop.
-    if (m_bStripTld) {
+    // 9. Cut before the first full stop, or before the whole public suffix.
+    if (m_bCutSuffix) {
+        buf[n] = '\0';
+        n = m_extras->CutSuffix(buf, n);
+    } else if (m_bStripTld) {
         for (size_t i = 0; i < n; ++i) {
             if (buf[i] == '.') {
                 n = i;

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/engine/ExtraFilters.h"
 #include "core/engine/FilterVerdict.h"
 #include "core/engine/WordMatcher.h"
 
@@ -33,10 +35,15 @@ public:
     // that keep one buffer for many names; len receives the output's length.
     FilterVerdict Apply(std::string_view in, char* buf, size_t& len) const;
     size_t OutputRoom(size_t inSize) const {
-        return inSize + m_strStartWord.size() + m_strEndWord.size() + 8;
+        return inSize + IdnRoom(inSize) + m_strStartWord.size() + m_strEndWord.size() + 8;
     }
 
 private:
+    // What converting an international name may add: decoding makes at most
+    // four bytes of one, encoding a label adds its prefix and a few digits. A
+    // name whose form needs still more is refused as not convertible.
+    size_t IdnRoom(size_t inSize) const { return m_bIdn ? 4 * inSize + 64 : 0; }
+
     struct WordTest {
         // The filter is on and its list holds elements. When every element was
         // blank, words is empty and no name can pass.
@@ -56,6 +63,12 @@ private:
     WordTest m_any;
     WordTest m_start;
     WordTest m_end;
+    WordTest m_exclude;
+    // Only when the settings ask for one of its filters.
+    std::shared_ptr<const ExtraFilters> m_extras;
+    bool m_bIdn = false;
+    bool m_bExtraTests = false;
+    bool m_bCutSuffix = false;
     bool m_bStripTld;
     bool m_bAddAtStart;
     bool m_bAddAtEnd;

@@ -177,6 +177,18 @@ std::string_view VerdictName(FilterVerdict verdict) {
             return "start words";
         case FilterVerdict::EndWords:
             return "end words";
+        case FilterVerdict::ExcludeWords:
+            return "exclude words";
+        case FilterVerdict::Extension:
+            return "extension";
+        case FilterVerdict::Pattern:
+            return "pattern";
+        case FilterVerdict::MatchExpression:
+            return "match expression";
+        case FilterVerdict::RejectExpression:
+            return "reject expression";
+        case FilterVerdict::Idn:
+            return "idn conversion";
         case FilterVerdict::Count:
             break;
     }

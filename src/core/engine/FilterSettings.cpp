@@ -41,6 +41,13 @@ FilterSettings FilterSettings::Load(const ProfileStore& store) {
     s.m_strEndWord = ReadString(store, kEndWord);
     s.m_bStripTld = ReadInt(store, kStripTld) != 0;
     s.m_bAppendFullDomain = ReadInt(store, kAppendFullDomain) != 0;
+    s.m_bExcludeFilter = ReadInt(store, kExcludeFilter) != 0;
+    s.m_strExtensionFilter = ReadString(store, kExtensionFilter);
+    s.m_nStripTldMode = ReadInt(store, kStripTldMode);
+    s.m_strPattern = ReadString(store, kPattern);
+    s.m_strMatchExpression = ReadString(store, kMatchExpression);
+    s.m_strRejectExpression = ReadString(store, kRejectExpression);
+    s.m_nIdnForm = ReadInt(store, kIdnForm);
     return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace velkarn {
 
@@ -30,7 +31,17 @@ struct FilterSettings {
     bool m_bStripTld = false;
     bool m_bAppendFullDomain = true;
 
-    // All fourteen, read afresh from section "Settings" with their defaults.
+    // The further filters, all off at their defaults.
+    bool m_bExcludeFilter = false;
+    std::string m_strExtensionFilter;   // public suffixes, e.g. "com,net,co.uk"; empty: no filter
+    int32_t m_nStripTldMode = 0;        // 0: cut at the first full stop; 1: cut the public suffix
+    std::string m_strPattern;           // of the label before the suffix: L N C V - and literals
+    std::string m_strMatchExpression;   // a name must contain a match (empty: no test)
+    std::string m_strRejectExpression;  // a name containing a match is rejected
+    int32_t m_nIdnForm = 0;             // 0: as typed; 1: ASCII (xn--) form; 2: Unicode form
+
+    // Every value, read afresh from section "Settings" with their defaults., read afresh from
+    // section "Settings" with their defaults.
     static FilterSettings Load(const ProfileStore& store);
 
     // The seven values of the Filter Setup dialog, in the order it writes
@@ -46,6 +57,11 @@ struct FilterSettings {
 
     bool operator==(const FilterSettings&) const = default;
 };
+
+// IDN Form values.
+inline constexpr int32_t kIdnAsTyped = 0;
+inline constexpr int32_t kIdnToAscii = 1;
+inline constexpr int32_t kIdnToUnicode = 2;
 
 // The decimal reading of "Max Chars" and "Min Chars": leading whitespace, an
 // optional sign, digits; no digits gives 0; too large saturates.

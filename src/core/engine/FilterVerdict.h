@@ -15,6 +15,12 @@ enum class FilterVerdict {
     AnyWords,
     StartWords,
     EndWords,
+    ExcludeWords,
+    Extension,
+    Pattern,
+    MatchExpression,
+    RejectExpression,
+    Idn,
     Count
 };
 

@@ -190,9 +190,13 @@ WordMatcher::WordMatcher(const std::vector<std::string>& words, unsigned tests,
         return;
     m_bFewAny = m_wordCount <= options.fewAnyWords;
     m_bFewEnd = m_wordCount <= options.fewEndWords;
-    if (((tests & kAny) && m_bFewAny) || ((tests & kEnd) && m_bFewEnd))
+    // Any occurrence will do, which the plain loop finds as fast as the any test's.
+    m_bFewContains = m_wordCount <= options.fewAnyWords;
+    if (((tests & kAny) && m_bFewAny) || ((tests & kEnd) && m_bFewEnd) ||
+        ((tests & kContains) && m_bFewContains))
         m_few.assign(list.begin(), list.end());
-    if (((tests & kAny) && !m_bFewAny) || (tests & kStart))
+    if (((tests & kAny) && !m_bFewAny) || (tests & kStart) ||
+        ((tests & kContains) && !m_bFewContains))
         m_forward.Build(list, options.denseBytes);
     if ((tests & kEnd) && !m_bFewEnd) {
         std::vector<std::string> reversed;
@@ -265,6 +269,27 @@ bool WordMatcher::AnyHit(std::string_view name) const {
                 return true;
             t = w.nextOut;
         }
+    }
+    return false;
+}
+
+bool WordMatcher::ContainsHit(std::string_view name) const {
+    if (!(m_tests & kContains) || m_wordCount == 0)
+        return false;
+    if (m_bFewContains) {
+        for (const std::string& w : m_few)
+            if (name.find(w) != std::string_view::npos)
+                return true;
+        return false;
+    }
+    const Automaton& a = m_forward;
+    const auto* u = reinterpret_cast<const unsigned char*>(name.data());
+    uint32_t s = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const uint32_t next = a.Step(s, a.cls[u[i]]);
+        if (next & Automaton::kOut)
+            return true;
+        s = next & Automaton::kIdMask;
     }
     return false;
 }

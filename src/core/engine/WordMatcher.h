@@ -18,6 +18,7 @@ namespace velkarn {
 //   AnyHit    some word first occurs strictly inside: 0 < p < len - wlen
 //   StartHit  some word starts the name: p == 0
 //   EndHit    some word first occurs at the end: p == len - wlen (p >= 0)
+//   ContainsHit  some word occurs anywhere (p >= 0)
 // Words and names are compared byte for byte: the caller passes the words
 // trimmed and lower-cased and the name lower-cased, as the filter run prepares
 // them. Empty words never hit and are dropped; whether a list that held only
@@ -43,7 +44,7 @@ namespace velkarn {
 // rejected. A matcher never changes after construction; threads may share it.
 class WordMatcher {
 public:
-    enum Tests : unsigned { kAny = 1, kStart = 2, kEnd = 4, kAllTests = 7 };
+    enum Tests : unsigned { kAny = 1, kStart = 2, kEnd = 4, kContains = 8, kAllTests = 15 };
 
     struct Options {
         // Bytes allowed for the full rows of the states nearest the root (the
@@ -66,6 +67,7 @@ public:
     bool AnyHit(std::string_view name) const;
     bool StartHit(std::string_view name) const;
     bool EndHit(std::string_view name) const;
+    bool ContainsHit(std::string_view name) const;
 
     // Distinct non-empty words.
     size_t WordCount() const { return m_wordCount; }
@@ -120,8 +122,9 @@ private:
     size_t m_wordCount = 0;
     bool m_bFewAny = false;
     bool m_bFewEnd = false;
+    bool m_bFewContains = false;
     std::vector<std::string> m_few;  // the words, for the plain loops
-    Automaton m_forward;             // for AnyHit and StartHit
+    Automaton m_forward;             // for AnyHit, StartHit and ContainsHit
     Automaton m_reverse;             // for EndHit
 };
 

@@ -94,11 +94,34 @@ LoadResult LoadListsFile(const fs::path& path, CSerStringArray& input, CSerStrin
 }
 
 LoadResult LoadWordLists(const fs::path& path, WordLists& words) {
-    return LoadListRecords(path, {&words.m_startWords, &words.m_endWords, &words.m_anyWords});
+    LoadResult result;
+    FileSource source(path);
+    if (!source.IsOpen())
+        return result;
+    result.opened = true;
+    Archive ar(source);
+    for (CSerStringArray* list : {&words.m_startWords, &words.m_endWords, &words.m_anyWords}) {
+        ThrowIfFaultDue(FaultSite::ListLoad);
+        list->Serialize(ar);
+    }
+    // The exclude words follow as a fourth record only when there are any: a
+    // file that ends after three records (all files of before, and every file
+    // saved without exclude words) has none, and that is no damage.
+    const bool cut = !ar.Messages().empty();
+    if (!cut && ar.RemainingHint().value_or(1) > 0)
+        words.m_excludeWords.Serialize(ar);
+    else
+        words.m_excludeWords.RemoveAll();
+    result.messages = ar.Messages();
+    return result;
 }
 
 bool SaveWordLists(const fs::path& path, const WordLists& words) {
-    return SaveListRecords(path, {&words.m_startWords, &words.m_endWords, &words.m_anyWords});
+    // Without exclude words the file is the three records it always was.
+    if (words.m_excludeWords.IsEmpty())
+        return SaveListRecords(path, {&words.m_startWords, &words.m_endWords, &words.m_anyWords});
+    return SaveListRecords(
+        path, {&words.m_startWords, &words.m_endWords, &words.m_anyWords, &words.m_excludeWords});
 }
 
 }  // namespace velkarn

@@ -46,7 +46,9 @@ bool SaveListsFile(const std::filesystem::path& path, EngineState& engine);
 LoadResult LoadListsFile(const std::filesystem::path& path, CSerStringArray& input,
                          CSerStringArray& output);
 
-// The word lists file: start words, end words, any words (in this order).
+// The word lists file: start words, end words, any words (in this order),
+// then the exclude words when that list is not empty. A file of three records
+// loads with no exclude words.
 LoadResult LoadWordLists(const std::filesystem::path& path, WordLists& words);
 bool SaveWordLists(const std::filesystem::path& path, const WordLists& words);
 

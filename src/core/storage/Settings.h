@@ -58,12 +58,22 @@ inline constexpr SettingDef kStartWord = Str(kSectionSettings, "Proc-Start Word"
 inline constexpr SettingDef kAddAtEnd = Int(kSectionSettings, "Proc-Add At End", 0);
 inline constexpr SettingDef kEndWord = Str(kSectionSettings, "Proc-End Word", "");
 inline constexpr SettingDef kAppendFullDomain = Int(kSectionSettings, "Proc-Append Full Domain", 1);
+// The further filters; each is off at its default, so a run without them is
+// the run of the three word filters alone.
+inline constexpr SettingDef kExcludeFilter = Int(kSectionSettings, "Exclude Filter", 0);
+inline constexpr SettingDef kExtensionFilter = Str(kSectionSettings, "Extension Filter", "");
+inline constexpr SettingDef kStripTldMode = Int(kSectionSettings, "Proc-Strip TLD Mode", 0);
+inline constexpr SettingDef kPattern = Str(kSectionSettings, "Pattern", "");
+inline constexpr SettingDef kMatchExpression = Str(kSectionSettings, "Match Expression", "");
+inline constexpr SettingDef kRejectExpression = Str(kSectionSettings, "Reject Expression", "");
+inline constexpr SettingDef kIdnForm = Int(kSectionSettings, "IDN Form", 0);
 
-inline constexpr std::array<SettingDef, 16> kSettingsSection = {
-    kMinimize,         kTextParseTokenString, kIgnoreChars, kMaxChars,  kMinChars,
-    kIgnoreDoubleChar, kStartFilter,          kEndFilter,   kAnyFilter, kQualifyNames,
-    kStripTld,         kAddAtStart,           kStartWord,   kAddAtEnd,  kEndWord,
-    kAppendFullDomain};
+inline constexpr std::array<SettingDef, 23> kSettingsSection = {
+    kMinimize,         kTextParseTokenString, kIgnoreChars,     kMaxChars,     kMinChars,
+    kIgnoreDoubleChar, kStartFilter,          kEndFilter,       kAnyFilter,    kQualifyNames,
+    kStripTld,         kAddAtStart,           kStartWord,       kAddAtEnd,     kEndWord,
+    kAppendFullDomain, kExcludeFilter,        kExtensionFilter, kStripTldMode, kPattern,
+    kMatchExpression,  kRejectExpression,     kIdnForm};
 
 // Section "Window": the main window's place, kept only once the user resized
 // or maximised it (the width is 0 when nothing is kept).
