@@ -197,7 +197,7 @@ TEST_F(MainDlgFaultTest, OutOfMemoryEndsTheCommandNotTheProgramAndKeepsTheLists)
 
 TEST_F(MainDlgFaultTest, ACloseRequestDuringAnImportIsRefusedAsBusy) {
     CMainDlg& dlg = Open();
-    seam::QueueChooserFile(WriteNamesFile("big.txt", 300000));
+    seam::QueueChooserFile(WriteNamesFile("big.txt", 2000000));
     bool asked = false;
     seam::QueueMessageBoxAnswer(MsgAnswer::Ok);
     // The window manager's close request, the first time the import lets
@@ -210,8 +210,8 @@ TEST_F(MainDlgFaultTest, ACloseRequestDuringAnImportIsRefusedAsBusy) {
     ASSERT_TRUE(asked);
     EXPECT_EQ(seam::TakeMessageBoxTexts(), QStringList{QStringLiteral("Busy!")});
     EXPECT_TRUE(dlg.isVisible());
-    EXPECT_EQ(Names(m_engine, m_engine.m_input).size(), 300000u);  // the import ran to its end
-    EXPECT_EQ(dlg.InputView().GetItemCount(), 300000);
+    EXPECT_EQ(Names(m_engine, m_engine.m_input).size(), 2000000u);  // the import ran to its end
+    EXPECT_EQ(dlg.InputView().GetItemCount(), 2000000);
     // Afterwards the window closes as usual.
     dlg.close();
     EXPECT_FALSE(dlg.isVisible());
