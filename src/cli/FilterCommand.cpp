@@ -228,7 +228,7 @@ int RunInMemory(const CliContext& ctx, const FilterOptions& o, const ProfileStor
         if (!SaveListsFile(*o.saveLists, engine->m_input, engine->m_output))
             throw CliError::File("cannot write '" + *o.saveLists + "'");
     } catch (const ArchiveError& e) {
-        throw CliError::File("cannot write '" + *o.saveLists + "': " + e.what());
+        throw CliError::File(e.what());  // "<file>: <reason>"
     }
 
     OutputBuffer out(ctx.out);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QString>
 #include <algorithm>
 #include <random>
@@ -124,6 +126,19 @@ TEST_F(CliFilter, StatsCountTheNamesEachTestRejected) {
                   "rejected by start words: 1\n"
                   "rejected by end words: 1\n");
     }
+}
+
+// The saved lists file is replaced only when it is a regular file; anything
+// else at the path stays, and the command fails with the file's name and why.
+TEST_F(CliFilter, SaveListsNeverReplacesWhatIsNotARegularFile) {
+    const auto pipe = m_dir / "lists.pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    const CliResult r = Filter({"--defaults", "--save-lists", pipe.string()}, "abc.com");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "velkarn-cli: " + pipe.string() + ": not a regular file; it was left as it is\n");
+    EXPECT_EQ(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
 }
 
 // Names of every kind the steps treat differently, with duplicates in other
