@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include "CliTestSupport.h"
 #include "NameReader.h"
@@ -50,6 +59,53 @@ TEST(CliSplit, EachFileIsItsOwnTextEndingAtItsFirstZeroByte) {
     EXPECT_EQ(r.code, 0) << r.err;
     // A name never runs from one file into the next.
     EXPECT_EQ(r.out, "first.com\ntail\nfrom.stdin\nhead\nsecond.com\n");
+}
+
+// A named pipe whose writer has written and gone must be read through the one
+// open that its writer met: a second open would find the data gone and wait
+// for a writer for ever. Repeated, since the old fault depended on timing;
+// a watchdog ends a hung read as a failure instead of a hang.
+TEST(CliSplit, NamedPipeIsReadThroughOneOpen) {
+    TempDir dir;
+    const auto pipe = dir / "names.pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const auto oldPipeHandler = signal(SIGPIPE, SIG_IGN);
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        std::thread writer([&] {
+            const int fd = open(pipe.c_str(), O_WRONLY);  // waits for the reader
+            if (fd >= 0) {
+                (void)!write(fd, "a.com b.com\n", 12);
+                close(fd);
+            }
+        });
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        bool hung = false;
+        std::thread watchdog([&] {
+            std::unique_lock<std::mutex> lock(m);
+            if (cv.wait_for(lock, std::chrono::seconds(10), [&] { return done; }))
+                return;
+            hung = true;
+            // A writer that comes and goes ends the reader's wait.
+            const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                close(fd);
+        });
+        const CliResult r = RunCliIn({"split", "--defaults", pipe.string()});
+        {
+            std::lock_guard<std::mutex> lock(m);
+            done = true;
+        }
+        cv.notify_one();
+        watchdog.join();
+        writer.join();
+        EXPECT_FALSE(hung);
+        EXPECT_EQ(r.code, 0) << r.err;
+        ASSERT_EQ(r.out, "a.com\nb.com\n");
+    }
+    signal(SIGPIPE, oldPipeHandler);
 }
 
 // Names cut at a chunk's end must come out whole, whatever the chunk size.
