@@ -246,6 +246,7 @@ int RunInMemory(const CliContext& ctx, const FilterOptions& o, const ProfileStor
 int RunFilter(const CliContext& ctx, const CommandLine& cl) {
     const FilterOptions o = ReadOptions(cl);
     const auto store = o.settings.OpenStore();
+    WarnNonNumericSettings(ctx, *store);
     const SeparatorSet seps = DefaultSeparators(*store);
     RunWordLists words;
     LoadRunWords(ctx, o, seps, words);

@@ -128,6 +128,45 @@ TEST_F(CliFilter, StatsCountTheNamesEachTestRejected) {
     }
 }
 
+// A length setting that is not a number is read as the window reads it (its
+// leading digits, or 0), and the tool says so once, in either run.
+TEST_F(CliFilter, LengthSettingThatIsNotANumberIsReportedOnce) {
+    const std::string ini = (m_dir / "velkarn.ini").string();
+    QtProfileStore::ForIniFile(QString::fromStdString(ini))
+        ->WriteProfileString("Settings", "Min Chars", "3x");
+    const std::string input = "ab.c shop.com";
+    const struct {
+        std::vector<std::string> options;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"--defaults", "--set", "Max Chars=abc"},
+         "",
+         "velkarn-cli: \"Max Chars\" is 'abc', which is not a number; it is read as 0\n"},
+        {{"--settings", ini},
+         "ab.c\nshop.com\n",
+         "velkarn-cli: \"Min Chars\" is '3x', which is not a number; it is read as 3\n"},
+        {{"--settings", ini, "--set", "Max Chars=", "--min", "0"},
+         "",
+         "velkarn-cli: \"Max Chars\" is '', which is not a number; it is read as 0\n"},
+        {{"--defaults", "--set", "Max Chars= +8 ", "--set", "Min Chars=-1"},
+         "ab.c\nshop.com\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        for (const bool inMemory : {false, true}) {
+            SCOPED_TRACE(testing::PrintToString(c.options) + (inMemory ? " in memory" : ""));
+            auto options = c.options;
+            if (inMemory)
+                options.insert(options.end(), {"--save-lists", (m_dir / "l.dta").string()});
+            const CliResult r = Filter(options, input);
+            EXPECT_EQ(r.code, 0);
+            EXPECT_EQ(r.out, c.out);
+            EXPECT_EQ(r.err, c.err);
+        }
+    }
+}
+
 // The saved lists file is replaced only when it is a regular file; anything
 // else at the path stays, and the command fails with the file's name and why.
 TEST_F(CliFilter, SaveListsNeverReplacesWhatIsNotARegularFile) {
