@@ -162,13 +162,35 @@ int RunStreaming(const CliContext& ctx, const FilterOptions& o, const ProfileSto
         if (progress.Due())
             progress.Show(ReadProgress(bytes, inputs.TotalSize(), stats.read, output.GetSize()));
     });
+    // A name longer than a chunk is gathered only while it may still pass:
+    // once its cleaned length must exceed "Max Chars", the rest is skipped.
+    uint64_t longNameLength = 0;
+    reader.SetLongNameCheck([&](std::string_view part, bool first) {
+        if (first)
+            longNameLength = 0;
+        longNameLength += rules.CleanedLengthAtLeast(part);
+        if (!rules.RejectsLength(longNameLength))
+            return true;
+        ++stats.read;
+        stats.Count(FilterVerdict::Length);
+        return false;
+    });
     OutputCollector collector(output, out, lineEnd);
     inputs.ReadNames(reader, [&](std::string_view text) {
         ++stats.read;
-        const FilterVerdict verdict = rules.Apply(text, outName);
+        FilterVerdict verdict;
+        // A long name is rewritten where the reader gathered it, not copied.
+        if (char* buf = reader.EditableName(text, rules.OutputRoom(text.size()))) {
+            size_t len = 0;
+            verdict = rules.Apply(std::string_view(buf, text.size()), buf, len);
+            if (verdict == FilterVerdict::Passed)
+                collector.Add(std::string_view(buf, len));
+        } else {
+            verdict = rules.Apply(text, outName);
+            if (verdict == FilterVerdict::Passed)
+                collector.Add(outName);
+        }
         stats.Count(verdict);
-        if (verdict == FilterVerdict::Passed)
-            collector.Add(outName);
     });
     collector.Flush();
     progress.Clear();

@@ -180,6 +180,50 @@ TEST_F(CliFilter, SaveListsNeverReplacesWhatIsNotARegularFile) {
     EXPECT_EQ(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
 }
 
+// A name of megabytes: given up as soon as it must be too long (and counted
+// as rejected by its length), kept when cleaning could still shorten it
+// enough, and passed whole when the maximum allows it, in both runs alike.
+TEST_F(CliFilter, VeryLongNamesAreJudgedLikeAnyOther) {
+    const size_t kLong = size_t{3} << 20;  // longer than a chunk of the reader
+    std::string wwws, mixed, lower;
+    while (wwws.size() < kLong)
+        wwws += "WWW.";
+    while (mixed.size() < kLong) {
+        mixed += "Ab";
+        lower += "ab";
+    }
+    const struct {
+        std::vector<std::string> options;
+        std::string input;
+        std::string out;
+        int rejectedByLength;
+    } cases[] = {
+        {{}, "a.com " + std::string(kLong, 'q') + " shop.com", "a.com\nshop.com\n", 1},
+        {{}, "a.com " + wwws + "ab.com shop.com", "a.com\nab.com\nshop.com\n", 0},
+        {{"--max", "2000000000", "--add-start", "<", "--add-end", ">", "--no-append-full-domain"},
+         "a.com " + mixed + " shop.com",
+         "<a.com>\n<" + lower + ">\n<shop.com>\n",
+         0},
+    };
+    for (const auto& c : cases) {
+        for (const bool inMemory : {false, true}) {
+            SCOPED_TRACE(testing::PrintToString(c.options) + (inMemory ? " in memory" : ""));
+            std::vector<std::string> options = {"--defaults", "--stats"};
+            options.insert(options.end(), c.options.begin(), c.options.end());
+            if (inMemory)
+                options.insert(options.end(), {"--save-lists", (m_dir / "l.dta").string()});
+            const CliResult r = Filter(options, c.input);
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_TRUE(r.out == c.out) << r.out.substr(0, 100);
+            EXPECT_NE(r.err.find("names read: 3\n"), std::string::npos) << r.err;
+            EXPECT_NE(
+                r.err.find("rejected by length: " + std::to_string(c.rejectedByLength) + "\n"),
+                std::string::npos)
+                << r.err;
+        }
+    }
+}
+
 // Names of every kind the steps treat differently, with duplicates in other
 // cases and all the default separators between them.
 std::string MixedInput(size_t count, unsigned seed) {

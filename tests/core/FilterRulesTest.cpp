@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/EngineState.h"
 #include "engine/FilterRun.h"
 #include "storage/MemoryProfileStore.h"
 #include "storage/Settings.h"
@@ -175,7 +177,72 @@ TEST(FilterRules, ProcessesANameStepByStep) {
         if (verdict == V::Passed && c.verdict == V::Passed) {
             EXPECT_EQ(name, c.expected) << '"' << c.input << '"';
         }
+        // The same where the name lies, as a very long name is processed.
+        const FilterRules rules(engine);
+        std::string buf = c.input;
+        buf.resize(rules.OutputRoom(c.input.size()), '#');
+        size_t len = 0;
+        const FilterVerdict inPlace =
+            rules.Apply(std::string_view(buf.data(), c.input.size()), buf.data(), len);
+        EXPECT_EQ(VerdictName(inPlace), VerdictName(verdict)) << '"' << c.input << '"';
+        if (inPlace == V::Passed && verdict == V::Passed) {
+            EXPECT_EQ(buf.substr(0, len), name) << '"' << c.input << '"';
+        }
     }
+}
+
+// The bound by which a long name is given up while it is read: never above
+// the cleaned length (or a name that could pass would be dropped), adding up
+// over the parts of a name, and tight where only whitespace and the bytes of
+// "http://" and "www." can go.
+TEST(FilterRules, CleanedLengthBoundNeverExceedsTheCleanedLength) {
+    const struct {
+        std::string input;
+        bool qualify;
+        size_t bound;
+    } examples[] = {
+        {" \t abc.com\r\n", true, 6},
+        {" \t abc.com\r\n", false, 7},
+        {"HTTP://WWW.X.de", true, 3},
+        {"HTTP://WWW.X.de", false, 15},
+        {"a b", true, 2},
+        {"", true, 0},
+    };
+    for (const auto& e : examples) {
+        EngineState engine;
+        engine.m_bQualifyNames = e.qualify;
+        EXPECT_EQ(FilterRules(engine).CleanedLengthAtLeast(e.input), e.bound) << e.input;
+    }
+
+    std::mt19937 rng(5);
+    const std::string alphabet = "hHtTpP:/wW.. \t\rabcxyz-0";
+    for (const bool qualify : {true, false}) {
+        EngineState engine;
+        engine.m_bQualifyNames = qualify;
+        engine.m_nMinChars = 0;
+        engine.m_nMaxChars = INT32_MAX;
+        engine.m_strIgnoreChars.clear();
+        const FilterRules rules(engine);
+        std::string out;
+        for (int i = 0; i < 20000; ++i) {
+            std::string name;
+            for (size_t k = rng() % 40; k > 0; --k)
+                name.push_back(alphabet[rng() % alphabet.size()]);
+            ASSERT_EQ(rules.Apply(name, out), V::Passed);
+            const size_t bound = rules.CleanedLengthAtLeast(name);
+            ASSERT_LE(bound, out.size()) << '"' << name << '"';
+            const size_t cut = name.empty() ? 0 : rng() % name.size();
+            ASSERT_EQ(rules.CleanedLengthAtLeast(std::string_view(name).substr(0, cut)) +
+                          rules.CleanedLengthAtLeast(std::string_view(name).substr(cut)),
+                      bound);
+        }
+    }
+
+    EngineState engine;  // Max Chars 20
+    EXPECT_FALSE(FilterRules(engine).RejectsLength(20));
+    EXPECT_TRUE(FilterRules(engine).RejectsLength(21));
+    engine.m_nMaxChars = -1;
+    EXPECT_TRUE(FilterRules(engine).RejectsLength(0));
 }
 
 TEST(FilterRules, DecimalValue) {
