@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "Corpus.h"
-#include "engine/ImportNames.h"
-#include "engine/SerStringArray.h"
-#include "storage/Settings.h"
+#include "core/engine/ImportNames.h"
+#include "core/engine/SerStringArray.h"
+#include "core/storage/Settings.h"
 
 using namespace velkarn;
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "Corpus.h"
-#include "engine/CaseFold.h"
-#include "engine/ImportNames.h"
-#include "engine/SerStringArray.h"
-#include "storage/Archive.h"
-#include "storage/ListFiles.h"
+#include "core/engine/CaseFold.h"
+#include "core/engine/ImportNames.h"
+#include "core/engine/SerStringArray.h"
+#include "core/storage/Archive.h"
+#include "core/storage/ListFiles.h"
 
 using namespace velkarn;
 

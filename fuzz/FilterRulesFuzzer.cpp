@@ -4,11 +4,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/EngineState.h"
-#include "engine/FilterRules.h"
-#include "engine/FilterRun.h"
-#include "storage/MemoryProfileStore.h"
-#include "storage/Settings.h"
+#include "core/engine/FilterRules.h"
+#include "core/engine/FilterSettings.h"
+#include "core/engine/WordLists.h"
+#include "core/storage/MemoryProfileStore.h"
+#include "core/storage/Settings.h"
 
 // Runs any name through the filter's steps under any settings and word lists,
 // and checks the verdict and output name against a plain, step-by-step
@@ -32,8 +32,9 @@ namespace {
     } while (false)
 
 using velkarn::CSerStringArray;
-using velkarn::EngineState;
+using velkarn::FilterSettings;
 using velkarn::FilterVerdict;
+using velkarn::WordLists;
 
 bool IsSpace(unsigned char c) {
     return c == ' ' || (c >= 9 && c <= 13);
@@ -68,9 +69,9 @@ std::string RemoveAll(const std::string& s, const std::string& pat) {
     return out;
 }
 
-std::string Clean(const EngineState& e, std::string_view in) {
+std::string Clean(const FilterSettings& s, std::string_view in) {
     std::string name = Lower(Trim(in));
-    if (e.m_bQualifyNames) {
+    if (s.m_bQualifyNames) {
         name = RemoveAll(name, "http://");
         name = RemoveAll(name, "www.");
         name = RemoveAll(name, "/");
@@ -98,38 +99,39 @@ bool WordTestPasses(bool enabled, const CSerStringArray& list, const std::string
     return false;
 }
 
-FilterVerdict Plain(const EngineState& e, std::string_view in, std::string& out) {
-    std::string name = Clean(e, in);
+FilterVerdict Plain(const FilterSettings& s, const WordLists& w, std::string_view in,
+                    std::string& out) {
+    std::string name = Clean(s, in);
     const auto len = static_cast<int64_t>(name.size());
-    if (len < e.m_nMinChars || len > e.m_nMaxChars)
+    if (len < s.MinChars() || len > s.MaxChars())
         return FilterVerdict::Length;
-    if (!e.m_strIgnoreChars.empty() && name.find_first_of(e.m_strIgnoreChars) != std::string::npos)
+    if (!s.m_strIgnoreChars.empty() && name.find_first_of(s.m_strIgnoreChars) != std::string::npos)
         return FilterVerdict::IgnoreChars;
-    if (e.m_bIgnoreDoubleChar) {
+    if (s.m_bIgnoreDoubleChar) {
         for (size_t i = 1; i < name.size(); ++i) {
             const char c = name[i];
             if (c == name[i - 1] && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
                 return FilterVerdict::DoubleChar;
         }
     }
-    if (!WordTestPasses(e.m_bAnyFilter, e.m_anyWords, name,
-                        [](int64_t p, int64_t n, int64_t w) { return 0 < p && p < n - w; }))
+    if (!WordTestPasses(s.m_bAnyFilter, w.m_anyWords, name,
+                        [](int64_t p, int64_t n, int64_t k) { return 0 < p && p < n - k; }))
         return FilterVerdict::AnyWords;
-    if (!WordTestPasses(e.m_bStartFilter, e.m_startWords, name,
+    if (!WordTestPasses(s.m_bStartFilter, w.m_startWords, name,
                         [](int64_t p, int64_t, int64_t) { return p == 0; }))
         return FilterVerdict::StartWords;
-    if (!WordTestPasses(e.m_bEndFilter, e.m_endWords, name,
-                        [](int64_t p, int64_t n, int64_t w) { return p >= 0 && p == n - w; }))
+    if (!WordTestPasses(s.m_bEndFilter, w.m_endWords, name,
+                        [](int64_t p, int64_t n, int64_t k) { return p >= 0 && p == n - k; }))
         return FilterVerdict::EndWords;
-    if (e.m_bStripTld) {
+    if (s.m_bStripTld) {
         const size_t dot = name.find('.');
         if (dot != std::string::npos)
             name.resize(dot);
     }
-    if (e.m_bAddAtStart)
-        name = e.m_strStartWord + name;
-    if (e.m_bAddAtEnd && (!e.m_bAppendFullDomain || name.find('.') == std::string::npos))
-        name += e.m_strEndWord;
+    if (s.m_bAddAtStart)
+        name = s.m_strStartWord + name;
+    if (s.m_bAddAtEnd && (!s.m_bAppendFullDomain || name.find('.') == std::string::npos))
+        name += s.m_strEndWord;
     out = name;
     return FilterVerdict::Passed;
 }
@@ -163,34 +165,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fields.resize(8);
     const std::string_view name = pos <= size ? bytes.substr(pos) : std::string_view();
 
+    // Through the settings store, as a run reads them.
     MemoryProfileStore store;
-    const unsigned s = data[0];
+    const unsigned bits = data[0];
     using namespace settings;
-    Write(store, kQualifyNames, static_cast<int>((s >> 0) & 1));
-    Write(store, kIgnoreDoubleChar, static_cast<int>((s >> 1) & 1));
-    Write(store, kAnyFilter, static_cast<int>((s >> 2) & 1));
-    Write(store, kStartFilter, static_cast<int>((s >> 3) & 1));
-    Write(store, kEndFilter, static_cast<int>((s >> 4) & 1));
-    Write(store, kStripTld, static_cast<int>((s >> 5) & 1));
-    Write(store, kAddAtStart, static_cast<int>((s >> 6) & 1));
-    Write(store, kAddAtEnd, static_cast<int>((s >> 7) & 1));
+    Write(store, kQualifyNames, static_cast<int>((bits >> 0) & 1));
+    Write(store, kIgnoreDoubleChar, static_cast<int>((bits >> 1) & 1));
+    Write(store, kAnyFilter, static_cast<int>((bits >> 2) & 1));
+    Write(store, kStartFilter, static_cast<int>((bits >> 3) & 1));
+    Write(store, kEndFilter, static_cast<int>((bits >> 4) & 1));
+    Write(store, kStripTld, static_cast<int>((bits >> 5) & 1));
+    Write(store, kAddAtStart, static_cast<int>((bits >> 6) & 1));
+    Write(store, kAddAtEnd, static_cast<int>((bits >> 7) & 1));
     Write(store, kAppendFullDomain, static_cast<int>(data[1] & 1));
     Write(store, kMinChars, fields[0]);
     Write(store, kMaxChars, fields[1]);
     Write(store, kIgnoreChars, fields[2]);
     Write(store, kStartWord, fields[3]);
     Write(store, kEndWord, fields[4]);
-    CSerStringArray any(true), start(true), end(true);
-    AddWords(any, fields[5]);
-    AddWords(start, fields[6]);
-    AddWords(end, fields[7]);
-
-    EngineState engine;
-    TakeFilterSnapshot(engine, store, start, end, any);
-    const FilterRules rules(engine);
+    const FilterSettings filterSettings = FilterSettings::Load(store);
+    WordLists words;
+    AddWords(words.m_anyWords, fields[5]);
+    AddWords(words.m_startWords, fields[6]);
+    AddWords(words.m_endWords, fields[7]);
+    const FilterRules rules(filterSettings, words);
 
     std::string expected;
-    const FilterVerdict plain = Plain(engine, name, expected);
+    const FilterVerdict plain = Plain(filterSettings, words, name, expected);
     std::string out;
     const FilterVerdict verdict = rules.Apply(name, out);
     VELKARN_CHECK(verdict == plain);
@@ -209,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The bound by which a long name is given up: never above the cleaned
     // length, adding up over parts, and a name it rejects fails by length.
     const size_t bound = rules.CleanedLengthAtLeast(name);
-    VELKARN_CHECK(bound <= Clean(engine, name).size());
+    VELKARN_CHECK(bound <= Clean(filterSettings, name).size());
     const size_t cut = name.empty() ? 0 : data[1] % (name.size() + 1);
     VELKARN_CHECK(rules.CleanedLengthAtLeast(name.substr(0, cut)) +
                       rules.CleanedLengthAtLeast(name.substr(cut)) ==

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "NameReader.h"
-#include "engine/CaseFold.h"
-#include "engine/ImportNames.h"
-#include "engine/SerStringArray.h"
+#include "cli/NameReader.h"
+#include "core/engine/CaseFold.h"
+#include "core/engine/ImportNames.h"
+#include "core/engine/SerStringArray.h"
 
 // Cuts any bytes into names as an import does, at any separators: whole, as
 // ImportNames into both kinds of list, and streamed in small chunks as the

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/SerStringArray.h"
-#include "storage/Archive.h"
+#include "core/engine/SerStringArray.h"
+#include "core/storage/Archive.h"
 
 // Reads any bytes as consecutive list records, as the list files are read.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

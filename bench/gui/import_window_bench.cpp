@@ -13,16 +13,17 @@
 #include <string>
 
 #include "../Corpus.h"
-#include "ImportWithProgress.h"
-#include "MainDlg.h"
-#include "ProgramFolder.h"
-#include "Resource.h"
-#include "StyledListCtrl.h"
-#include "engine/EngineState.h"
-#include "engine/ImportNames.h"
-#include "engine/SerStringArray.h"
-#include "storage/MemoryProfileStore.h"
-#include "widgets/FileChooser.h"
+#include "core/engine/EngineState.h"
+#include "core/engine/ImportNames.h"
+#include "core/engine/SerStringArray.h"
+#include "core/engine/WordLists.h"
+#include "core/storage/MemoryProfileStore.h"
+#include "gui/MainDlg.h"
+#include "gui/Resource.h"
+#include "gui/dialogs/ImportWithProgress.h"
+#include "gui/listctrl/StyledListCtrl.h"
+#include "platform/ProgramFolder.h"
+#include "platform/widgets/FileChooser.h"
 
 using namespace velkarn;
 
@@ -101,7 +102,10 @@ void BM_ImportNamesWithProgress(benchmark::State& state) {
         state.PauseTiming();
         CSerStringArray list(false);
         state.ResumeTiming();
-        if (ImportNamesWithProgress(list, text, store, &lock, &owner,
+        const auto import = [&](const SeparatorSet& seps, ImportObserver& observer) {
+            return ImportNames(list, text, seps, &lock, &observer);
+        };
+        if (ImportNamesWithProgress(import, store, &owner,
                                     std::chrono::milliseconds(state.range(0))) != NameCount())
             state.SkipWithError("wrong count");
         state.PauseTiming();
@@ -128,12 +132,6 @@ void BM_ReadWholeFile(benchmark::State& state) {
     Report(state);
 }
 
-void ClearInput() {
-    CSerStringArray gone(false);
-    std::lock_guard<std::mutex> guard(g_engine.m_lock);
-    g_engine.m_input.Swap(gone);
-}
-
 // Import Names... of the main window: the chooser (answered from its test
 // queue), reading the file, the import under the progress dialog and the
 // input view's new row count.
@@ -146,19 +144,21 @@ void BM_ImportNamesCommand(benchmark::State& state) {
         file.write(Text().data(), static_cast<qint64>(Text().size()));
     }
     MemoryProfileStore store;
-    CMainDlg dlg(store);
+    EngineState engine;
+    WordLists words;
+    CMainDlg dlg(engine, words, store);
     dlg.SetProgramFolder(ToPath(dir.path()));
     dlg.show();
     for (auto _ : state) {
         state.PauseTiming();
-        ClearInput();
+        engine.EmptyList(ListId::Input);
         testing::QueueChooserFile(path);
         state.ResumeTiming();
         dlg.OnCommand(res::IDC_IMPORT_NAMES);
         if (dlg.InputView().GetItemCount() != static_cast<int>(NameCount()))
             state.SkipWithError("wrong count");
     }
-    ClearInput();  // nothing to save when the window goes
+    engine.EmptyList(ListId::Input);  // nothing to save when the window goes
     Report(state);
 }
 

@@ -13,7 +13,7 @@
 #include <chrono>
 #include <string>
 
-#include "StyledListCtrl.h"
+#include "gui/listctrl/StyledListCtrl.h"
 
 using namespace velkarn;
 

@@ -10,10 +10,12 @@
 #include <cstring>
 #include <string>
 
-#include "engine/EngineState.h"
-#include "engine/FilterRun.h"
-#include "engine/ImportNames.h"
-#include "storage/MemoryProfileStore.h"
+#include "core/engine/EngineState.h"
+#include "core/engine/FilterRun.h"
+#include "core/engine/FilterSettings.h"
+#include "core/engine/ImportNames.h"
+#include "core/engine/WordLists.h"
+#include "core/storage/MemoryProfileStore.h"
 
 using namespace velkarn;
 using Clock = std::chrono::steady_clock;
@@ -70,12 +72,12 @@ int main(int argc, char* argv[]) {
     }
     const auto t1 = Clock::now();
 
-    MemoryProfileStore store;  // every setting at its default
-    const CSerStringArray none(true);
+    const FilterSettings settings;  // every setting at its default
+    const WordLists none;
     double firstRun = 0;
     for (int run = 0; run < std::max(runs, 1); ++run) {
         const auto start = Clock::now();
-        if (!StartFilterRun(engine, store, none, none, none)) {
+        if (!StartFilterRun(engine, settings, none)) {
             std::fprintf(stderr, "filter_driver: the worker did not start\n");
             return 1;
         }

@@ -1,4 +1,4 @@
-#include "Cli.h"
+#include "cli/Cli.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -14,12 +14,12 @@
 #include <iostream>
 #include <new>
 
-#include "CliError.h"
-#include "CommandLine.h"
-#include "Commands.h"
-#include "ProgramFolder.h"
-#include "storage/Archive.h"
-#include "storage/ListFiles.h"
+#include "cli/CliError.h"
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "core/storage/Archive.h"
+#include "core/storage/ListFiles.h"
+#include "platform/ProgramFolder.h"
 
 #ifndef VELKARN_VERSION
 #define VELKARN_VERSION "0.0.0"

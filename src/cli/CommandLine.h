@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/Settings.h"
+#include "core/storage/Settings.h"
 
 namespace velkarn::cli {
 

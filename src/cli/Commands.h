@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "CliContext.h"
-#include "CommandLine.h"
+#include "cli/CliContext.h"
+#include "cli/CommandLine.h"
 
 namespace velkarn::cli {
 

@@ -1,10 +1,10 @@
 #include <string>
 
-#include "CliError.h"
-#include "Commands.h"
-#include "OutputBuffer.h"
-#include "engine/SerStringArray.h"
-#include "storage/Archive.h"
+#include "cli/CliError.h"
+#include "cli/Commands.h"
+#include "cli/OutputBuffer.h"
+#include "core/engine/SerStringArray.h"
+#include "core/storage/Archive.h"
 
 namespace velkarn::cli {
 

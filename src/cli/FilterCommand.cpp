@@ -1,28 +1,31 @@
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "CliError.h"
-#include "Commands.h"
-#include "InputFiles.h"
-#include "NameReader.h"
-#include "OutputBuffer.h"
-#include "OutputCollector.h"
-#include "ProgressLine.h"
-#include "SettingsOptions.h"
-#include "engine/EngineState.h"
-#include "engine/FilterRules.h"
-#include "engine/FilterRun.h"
-#include "engine/ImportNames.h"
-#include "storage/Archive.h"
-#include "storage/ListFiles.h"
+#include "cli/CliError.h"
+#include "cli/Commands.h"
+#include "cli/InputFiles.h"
+#include "cli/NameReader.h"
+#include "cli/OutputBuffer.h"
+#include "cli/OutputCollector.h"
+#include "cli/ProgressLine.h"
+#include "cli/SettingsOptions.h"
+#include "core/engine/EngineState.h"
+#include "core/engine/FilterRules.h"
+#include "core/engine/FilterRun.h"
+#include "core/engine/FilterSettings.h"
+#include "core/engine/FilterStats.h"
+#include "core/engine/ImportNames.h"
+#include "core/engine/WordLists.h"
+#include "core/storage/Archive.h"
+#include "core/storage/ListFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -65,12 +68,6 @@ FilterOptions ReadOptions(const CommandLine& cl) {
     return o;
 }
 
-struct RunWordLists {
-    CSerStringArray start{true};
-    CSerStringArray end{true};
-    CSerStringArray any{true};
-};
-
 // Each added word is cut at the separators, as words add cuts it.
 void AddWords(CSerStringArray& list, const std::vector<std::string>& words,
               const SeparatorSet& seps) {
@@ -84,41 +81,31 @@ void AddWords(CSerStringArray& list, const std::vector<std::string>& words,
 // The word lists as Go reads them: when the window's file cannot be opened the
 // lists stay empty. A file named on the command line must exist.
 void LoadRunWords(const CliContext& ctx, const FilterOptions& o, const SeparatorSet& seps,
-                  RunWordLists& words) {
+                  WordLists& words) {
     const fs::path path = o.wordsFile ? fs::path(*o.wordsFile) : DefaultWordListsPath();
-    const LoadResult loaded = LoadWordLists(path, words.start, words.end, words.any);
+    const LoadResult loaded = LoadWordLists(path, words);
     if (!loaded.opened && o.wordsFile)
         throw CliError::File("cannot open word lists file '" + *o.wordsFile + "'");
     for (const std::string& message : loaded.messages)
         Warn(ctx, path.string() + ": " + message);
-    AddWords(words.start, o.startWords, seps);
-    AddWords(words.any, o.anyWords, seps);
-    AddWords(words.end, o.endWords, seps);
+    AddWords(words.m_startWords, o.startWords, seps);
+    AddWords(words.m_anyWords, o.anyWords, seps);
+    AddWords(words.m_endWords, o.endWords, seps);
 }
 
-struct FilterStats {
-    uint64_t read = 0;
-    uint64_t output = 0;
-    std::array<uint64_t, 7> byVerdict{};
-
-    void Count(FilterVerdict v) { ++byVerdict[static_cast<size_t>(v)]; }
-    uint64_t Of(FilterVerdict v) const { return byVerdict[static_cast<size_t>(v)]; }
-};
-
-void PrintStats(const CliContext& ctx, const FilterStats& s) {
+// The counts of a run: every name read met one verdict; the names that passed
+// either went to the output list or were dropped as equal to one there.
+void PrintStats(const CliContext& ctx, const FilterStats& s, uint64_t outputNames) {
     const uint64_t passed = s.Of(FilterVerdict::Passed);
     ctx.out.flush();
-    ctx.err << "names read: " << s.read << '\n'
+    ctx.err << "names read: " << s.Total() << '\n'
             << "names passed: " << passed << '\n'
-            << "  in the output list: " << s.output << '\n'
-            << "  dropped as duplicates: " << passed - s.output << '\n'
-            << "rejected by length: " << s.Of(FilterVerdict::Length) << '\n'
-            << "rejected by ignore chars: " << s.Of(FilterVerdict::IgnoreChars) << '\n'
-            << "rejected by double char: " << s.Of(FilterVerdict::DoubleChar) << '\n'
-            << "rejected by any words: " << s.Of(FilterVerdict::AnyWords) << '\n'
-            << "rejected by start words: " << s.Of(FilterVerdict::StartWords) << '\n'
-            << "rejected by end words: " << s.Of(FilterVerdict::EndWords) << '\n'
-            << std::flush;
+            << "  in the output list: " << outputNames << '\n'
+            << "  dropped as duplicates: " << s.m_nDuplicates << '\n';
+    for (size_t v = 1; v < kFilterVerdictCount; ++v)
+        ctx.err << "rejected by " << VerdictName(static_cast<FilterVerdict>(v)) << ": "
+                << s.m_byVerdict[v] << '\n';
+    ctx.err << std::flush;
 }
 
 std::string Mebibytes(uint64_t bytes) {
@@ -145,22 +132,21 @@ void CheckedFlush(OutputBuffer& out) {
 
 // Names pass through one at a time: memory grows with the output list only.
 int RunStreaming(const CliContext& ctx, const FilterOptions& o, const ProfileStore& store,
-                 const SeparatorSet& seps, const RunWordLists& words, const InputFiles& inputs) {
-    auto engine = std::make_unique<EngineState>();
-    TakeFilterSnapshot(*engine, store, words.start, words.end, words.any);
+                 const SeparatorSet& seps, const WordLists& words, const InputFiles& inputs) {
     // ProcessName's steps, prepared once for the whole run.
-    const FilterRules rules(*engine);
+    const FilterRules rules(FilterSettings::Load(store), words);
 
     CSerStringArray output(true);
     OutputBuffer out(ctx.out);
     const std::string_view lineEnd = o.exportText ? "\t\r\n" : "\n";
     FilterStats stats;
+    uint64_t read = 0;
     std::string outName;  // kept between names, so it stops growing
     ProgressLine progress(ctx.err, ctx.showProgress);
     NameReader reader(seps);
     reader.SetChunkHook([&](uint64_t bytes) {
         if (progress.Due())
-            progress.Show(ReadProgress(bytes, inputs.TotalSize(), stats.read, output.GetSize()));
+            progress.Show(ReadProgress(bytes, inputs.TotalSize(), read, output.GetSize()));
     });
     // A name longer than a chunk is gathered only while it may still pass:
     // once its cleaned length must exceed "Max Chars", the rest is skipped.
@@ -171,13 +157,13 @@ int RunStreaming(const CliContext& ctx, const FilterOptions& o, const ProfileSto
         longNameLength += rules.CleanedLengthAtLeast(part);
         if (!rules.RejectsLength(longNameLength))
             return true;
-        ++stats.read;
+        ++read;
         stats.Count(FilterVerdict::Length);
         return false;
     });
     OutputCollector collector(output, out, lineEnd);
     inputs.ReadNames(reader, [&](std::string_view text) {
-        ++stats.read;
+        ++read;
         FilterVerdict verdict;
         // A long name is rewritten where the reader gathered it, not copied.
         if (char* buf = reader.EditableName(text, rules.OutputRoom(text.size()))) {
@@ -195,16 +181,17 @@ int RunStreaming(const CliContext& ctx, const FilterOptions& o, const ProfileSto
     collector.Flush();
     progress.Clear();
     CheckedFlush(out);
-    stats.output = output.GetSize();
+    // Every name that passed and is not in the output list was refused there.
+    stats.m_nDuplicates = stats.Of(FilterVerdict::Passed) - output.GetSize();
     if (o.stats)
-        PrintStats(ctx, stats);
+        PrintStats(ctx, stats, output.GetSize());
     return kExitOk;
 }
 
 // The window's way: import everything into the input list, run the filter
 // worker over it, and keep both lists for the saved lists file.
 int RunInMemory(const CliContext& ctx, const FilterOptions& o, const ProfileStore& store,
-                const SeparatorSet& seps, const RunWordLists& words, const InputFiles& inputs) {
+                const SeparatorSet& seps, const WordLists& words, const InputFiles& inputs) {
     auto engine = std::make_unique<EngineState>();
     ProgressLine progress(ctx.err, ctx.showProgress);
     NameReader reader(seps);
@@ -215,36 +202,28 @@ int RunInMemory(const CliContext& ctx, const FilterOptions& o, const ProfileStor
     });
     inputs.ReadNames(reader, [&](std::string_view text) { engine->m_input.AddName(text); });
 
-    if (StartFilterRun(*engine, store, words.start, words.end, words.any)) {
+    if (StartFilterRun(*engine, FilterSettings::Load(store), words)) {
         while (ctx.showProgress && engine->m_bBusy.load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             if (!progress.Due())
                 continue;
-            size_t outputNames = 0;
-            {
-                std::lock_guard<std::mutex> guard(engine->m_lock);
-                outputNames = engine->m_output.GetSize();
-            }
+            const size_t outputNames = engine->GetCount(ListId::Output);
             progress.Show("velkarn-cli: filtering, " + std::to_string(engine->m_nProgress.load()) +
                           "%, " + std::to_string(outputNames) + " in the output list");
         }
         WaitForFilterRun(*engine);
     } else {
         // No thread to be had: the same work on this one.
+        engine->m_settings = FilterSettings::Load(store);
+        engine->m_words = words;
         FilterThreadProc(engine.get());
     }
     progress.Clear();
-
-    FilterStats stats;
-    stats.read = engine->m_input.GetSize();
-    stats.output = engine->m_output.GetSize();
-    if (o.stats) {
-        // The worker keeps no verdicts; the same steps over the input again count them.
-        const FilterRules rules(*engine);
-        std::string name;
-        for (size_t i = 0; i < engine->m_input.GetSize(); ++i)
-            stats.Count(rules.Apply(engine->m_input.ItemView(i), name));
-    }
+    // A run that stopped early holds part of the output list: neither printed
+    // nor saved over the previous lists, but reported as the streaming path
+    // reports it.
+    if (engine->m_bFailed)
+        throw std::bad_alloc();
 
     try {
         if (!SaveListsFile(*o.saveLists, engine->m_input, engine->m_output))
@@ -259,7 +238,7 @@ int RunInMemory(const CliContext& ctx, const FilterOptions& o, const ProfileStor
         out.Line(engine->m_output.ItemView(i), lineEnd);
     CheckedFlush(out);
     if (o.stats)
-        PrintStats(ctx, stats);
+        PrintStats(ctx, engine->m_stats, engine->m_output.GetSize());
     return kExitOk;
 }
 
@@ -270,7 +249,7 @@ int RunFilter(const CliContext& ctx, const CommandLine& cl) {
     const auto store = o.settings.OpenStore();
     WarnNonNumericSettings(ctx, *store);
     const SeparatorSet seps = DefaultSeparators(*store);
-    RunWordLists words;
+    WordLists words;
     LoadRunWords(ctx, o, seps, words);
     const InputFiles inputs(ctx, cl.operands);
     if (o.saveLists)

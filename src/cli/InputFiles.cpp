@@ -1,4 +1,4 @@
-#include "InputFiles.h"
+#include "cli/InputFiles.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include <unistd.h>
 #endif
 
-#include "CliError.h"
+#include "cli/CliError.h"
 
 namespace fs = std::filesystem;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "CliContext.h"
-#include "NameReader.h"
+#include "cli/CliContext.h"
+#include "cli/NameReader.h"
 
 namespace velkarn::cli {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/ImportNames.h"
-#include "engine/PodBuffer.h"
+#include "core/engine/ImportNames.h"
+#include "core/engine/PodBuffer.h"
 
 namespace velkarn::cli {
 

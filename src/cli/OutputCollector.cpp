@@ -1,4 +1,4 @@
-#include "OutputCollector.h"
+#include "cli/OutputCollector.h"
 
 namespace velkarn::cli {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "OutputBuffer.h"
-#include "engine/SerStringArray.h"
+#include "cli/OutputBuffer.h"
+#include "core/engine/SerStringArray.h"
 
 namespace velkarn::cli {
 

@@ -1,4 +1,4 @@
-#include "OverlayProfileStore.h"
+#include "cli/OverlayProfileStore.h"
 
 namespace velkarn::cli {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "storage/ProfileStore.h"
+#include "core/storage/ProfileStore.h"
 
 namespace velkarn::cli {
 

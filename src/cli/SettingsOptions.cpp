@@ -1,15 +1,15 @@
-#include "SettingsOptions.h"
+#include "cli/SettingsOptions.h"
 
 #include <QString>
 #include <filesystem>
 
-#include "CliError.h"
-#include "Commands.h"
-#include "OverlayProfileStore.h"
-#include "QtProfileStore.h"
-#include "engine/FilterRun.h"
-#include "storage/MemoryProfileStore.h"
-#include "storage/Settings.h"
+#include "cli/CliError.h"
+#include "cli/Commands.h"
+#include "cli/OverlayProfileStore.h"
+#include "core/engine/FilterSettings.h"
+#include "core/storage/MemoryProfileStore.h"
+#include "core/storage/Settings.h"
+#include "platform/QtProfileStore.h"
 
 namespace velkarn::cli {
 

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "CliContext.h"
-#include "CommandLine.h"
-#include "storage/ProfileStore.h"
+#include "cli/CliContext.h"
+#include "cli/CommandLine.h"
+#include "core/storage/ProfileStore.h"
 
 namespace velkarn::cli {
 

@@ -1,10 +1,10 @@
-#include "CliError.h"
-#include "Commands.h"
-#include "InputFiles.h"
-#include "NameReader.h"
-#include "OutputBuffer.h"
-#include "SettingsOptions.h"
-#include "engine/ImportNames.h"
+#include "cli/CliError.h"
+#include "cli/Commands.h"
+#include "cli/InputFiles.h"
+#include "cli/NameReader.h"
+#include "cli/OutputBuffer.h"
+#include "cli/SettingsOptions.h"
+#include "core/engine/ImportNames.h"
 
 namespace velkarn::cli {
 

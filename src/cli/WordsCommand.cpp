@@ -2,13 +2,14 @@
 #include <optional>
 #include <string>
 
-#include "CliError.h"
-#include "Commands.h"
-#include "OutputBuffer.h"
-#include "SettingsOptions.h"
-#include "engine/ImportNames.h"
-#include "engine/SerStringArray.h"
-#include "storage/ListFiles.h"
+#include "cli/CliError.h"
+#include "cli/Commands.h"
+#include "cli/OutputBuffer.h"
+#include "cli/SettingsOptions.h"
+#include "core/engine/ImportNames.h"
+#include "core/engine/SerStringArray.h"
+#include "core/engine/WordLists.h"
+#include "core/storage/ListFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -16,21 +17,15 @@ namespace velkarn::cli {
 
 namespace {
 
-struct WordLists {
-    CSerStringArray start{true};
-    CSerStringArray end{true};
-    CSerStringArray any{true};
-
-    CSerStringArray* ByName(std::string_view name) {
-        if (name == "start")
-            return &start;
-        if (name == "any")
-            return &any;
-        if (name == "end")
-            return &end;
-        return nullptr;
-    }
-};
+CSerStringArray* ByName(WordLists& lists, std::string_view name) {
+    if (name == "start")
+        return &lists.m_startWords;
+    if (name == "any")
+        return &lists.m_anyWords;
+    if (name == "end")
+        return &lists.m_endWords;
+    return nullptr;
+}
 
 void PrintList(OutputBuffer& out, std::string_view heading, const CSerStringArray& list) {
     out.Line("# " + std::string(heading) + ": " + std::to_string(list.GetSize()), "\n");
@@ -62,7 +57,7 @@ int RunWords(const CliContext& ctx, const CommandLine& cl) {
     const fs::path path = file ? fs::path(*file) : DefaultWordListsPath();
     const std::string shown = file ? *file : path.string();
     WordLists lists;
-    const LoadResult loaded = LoadWordLists(path, lists.start, lists.end, lists.any);
+    const LoadResult loaded = LoadWordLists(path, lists);
     std::error_code ec;
     if (!loaded.opened && fs::exists(path, ec))
         throw CliError::File("cannot open '" + shown + "'");
@@ -71,15 +66,15 @@ int RunWords(const CliContext& ctx, const CommandLine& cl) {
 
     if (action == "show") {
         OutputBuffer out(ctx.out);
-        PrintList(out, "start words", lists.start);
-        PrintList(out, "any words", lists.any);
-        PrintList(out, "end words", lists.end);
+        PrintList(out, "start words", lists.m_startWords);
+        PrintList(out, "any words", lists.m_anyWords);
+        PrintList(out, "end words", lists.m_endWords);
         if (!out.Flush())
             throw CliError::File("cannot write standard output");
         return loaded.messages.empty() ? kExitOk : kExitFile;
     }
 
-    CSerStringArray* list = lists.ByName(cl.operands[1]);
+    CSerStringArray* list = ByName(lists, cl.operands[1]);
     if (!list)
         throw CliError::Usage("unknown word list '" + cl.operands[1] + "' (start, any or end)");
     // Saving what could be read of a damaged file would silently drop the rest.
@@ -101,7 +96,7 @@ int RunWords(const CliContext& ctx, const CommandLine& cl) {
             if (!list->RemoveName(cl.operands[i]))
                 Warn(ctx, "'" + cl.operands[i] + "' is not in the " + cl.operands[1] + " words");
     }
-    if (!SaveWordLists(path, lists.start, lists.end, lists.any))
+    if (!SaveWordLists(path, lists))
         throw CliError::File("cannot write '" + shown + "'");
     return kExitOk;
 }

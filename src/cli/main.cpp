@@ -7,7 +7,7 @@
 #include <stdio.h>
 #endif
 
-#include "Cli.h"
+#include "cli/Cli.h"
 
 int main(int argc, char* argv[]) {
 #if defined(_WIN32)

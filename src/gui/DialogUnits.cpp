@@ -1,4 +1,4 @@
-#include "DialogUnits.h"
+#include "gui/DialogUnits.h"
 
 #include <QFontMetrics>
 #include <QString>

@@ -1,12 +1,20 @@
-#include "LarkspanApp.h"
+#include "gui/LarkspanApp.h"
 
 #include <QFileInfo>
 
-#include "MainDlg.h"
-#include "QtProfileStore.h"
-#include "storage/Settings.h"
+#include "core/engine/EngineState.h"
+#include "core/engine/WordLists.h"
+#include "core/storage/Settings.h"
+#include "gui/MainDlg.h"
+#include "platform/QtProfileStore.h"
 
 namespace velkarn {
+
+// The program's one engine (the input and output lists and the filter run)
+// and its word lists. Only the application object names them; every window
+// is handed what it uses.
+EngineState g_engine;
+WordLists g_words;
 
 CLarkspanApp::CLarkspanApp(int& argc, char** argv) : QApplication(argc, argv) {
     // The tray object is created here, empty, with the tray icon's feature.
@@ -22,7 +30,7 @@ bool CLarkspanApp::InitInstance() {
     setApplicationName(QFileInfo(applicationFilePath()).completeBaseName());
     GetProfileStore();
 
-    CMainDlg dlg(*m_pStore);
+    CMainDlg dlg(g_engine, g_words, *m_pStore);
     dlg.exec();
     return false;
 }

@@ -1,4 +1,4 @@
-#include "MainDlg.h"
+#include "gui/MainDlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,25 +11,29 @@
 #include <QTimerEvent>
 #include <algorithm>
 #include <climits>
-#include <mutex>
+#include <new>
 #include <vector>
 
-#include "DialogUnits.h"
-#include "ImportWithProgress.h"
-#include "MenuResources.h"
-#include "MessageBox.h"
-#include "ProgramFolder.h"
-#include "Resource.h"
-#include "StyledListCtrl.h"
-#include "TextEntryDlg.h"
-#include "engine/EngineState.h"
-#include "engine/FilterRun.h"
-#include "storage/Archive.h"
-#include "storage/ListFiles.h"
-#include "storage/ProfileStore.h"
-#include "storage/Settings.h"
-#include "widgets/Clipboard.h"
-#include "widgets/FileChooser.h"
+#include "core/engine/EngineState.h"
+#include "core/engine/FilterRun.h"
+#include "core/engine/FilterSettings.h"
+#include "core/engine/ImportNames.h"
+#include "core/engine/WordLists.h"
+#include "core/storage/Archive.h"
+#include "core/storage/ListFiles.h"
+#include "core/storage/ProfileStore.h"
+#include "core/storage/Settings.h"
+#include "gui/DialogBuilder.h"
+#include "gui/MenuResources.h"
+#include "gui/Resource.h"
+#include "gui/dialogs/ImportWithProgress.h"
+#include "gui/dialogs/TextEntryDlg.h"
+#include "gui/listctrl/StyledListCtrl.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
+#include "platform/widgets/Clipboard.h"
+#include "platform/widgets/FileChooser.h"
+#include "platform/widgets/WaitCursor.h"
 
 // The icons are compiled into the library; a static library needs its
 // resources registered by name.
@@ -47,6 +51,9 @@ using namespace res;
 constexpr auto kCaption = u"Larkspan";
 constexpr auto kGoText = u"&Go >>";
 constexpr auto kAbortText = u"Abort!";
+constexpr auto kRunFailedText =
+    u"The filter run stopped early: not enough memory. The output list holds the names found "
+    u"until then.";
 
 QString Str(const char16_t* text) {
     return QString::fromUtf16(text);
@@ -54,42 +61,33 @@ QString Str(const char16_t* text) {
 
 // Dialog template 102: 312 by 241 dialog units. Controls in template order,
 // which is also the tab order.
-enum class Kind { PushButton, DefPushButton, Label, ListView, GroupBox, EtchedLine, Progress };
-
-struct ControlTemplate {
-    Kind kind;
-    ResourceId id;
-    const char16_t* text;
-    int x, y, cx, cy;
-};
-
 constexpr int kDialogWidth = 312;
 constexpr int kDialogHeight = 241;
 
 constexpr ControlTemplate kTemplate[] = {
-    {Kind::PushButton, IDC_ADD_NAMES, u"&Add Names", 7, 7, 52, 14},
-    {Kind::PushButton, IDC_IMPORT_NAMES, u"&Import Names...", 64, 7, 66, 14},
-    {Kind::PushButton, IDC_PREV_LIST, u"&Prev List", 135, 7, 52, 14},
-    {Kind::PushButton, IDC_FILTER_SETUP, u"&Filter Setup", 192, 7, 56, 14},
-    {Kind::PushButton, IDC_PROCESSOR, u"Processor", 253, 7, 52, 14},
-    {Kind::Label, IDC_STATIC_INPUT_LIST, u"Input List", 7, 31, 146, 8},
-    {Kind::ListView, IDC_INPUT_LIST, u"", 7, 41, 146, 127},
-    {Kind::Label, IDC_STATIC_OUTPUT_LIST, u"Output List", 159, 31, 146, 8},
-    {Kind::ListView, IDC_OUTPUT_LIST, u"", 159, 41, 146, 127},
-    {Kind::PushButton, IDC_DELETE_INPUT, u"&Delete Selected", 7, 172, 60, 14},
-    {Kind::DefPushButton, IDC_GO, u"&Go >>", 99, 172, 54, 14},
-    {Kind::PushButton, IDC_DELETE_OUTPUT, u"&Delete Selected", 159, 172, 60, 14},
-    {Kind::PushButton, IDC_EXPORT_OUTPUT, u"Export &Output", 251, 172, 54, 14},
-    {Kind::GroupBox, IDC_STATIC_GROUP, u"", 7, 190, 298, 29},
-    {Kind::PushButton, IDC_ABOUT, u"&About...", 13, 199, 46, 14},
-    {Kind::PushButton, IDC_CHECK_FOR_UPDATES, u"&Check For Updates...", 63, 199, 78, 14},
-    {Kind::PushButton, IDC_MORE_SOFTWARE, u"&More Software...", 145, 199, 66, 14},
-    {Kind::PushButton, IDC_TRAY, u"&Tray", 215, 199, 40, 14},
-    {Kind::PushButton, ID_CANCEL, u"&Close", 259, 199, 40, 14},
-    {Kind::EtchedLine, IDC_STATIC_LINE, u"", 7, 26, 298, 1},
-    {Kind::Progress, IDC_PROGRESS, u"", 7, 224, 298, 10},
-    {Kind::PushButton, IDC_WIPE_INPUT, u"Wipe", 70, 172, 26, 14},
-    {Kind::PushButton, IDC_WIPE_OUTPUT, u"Wipe", 222, 172, 26, 14},
+    {ControlKind::PushButton, IDC_ADD_NAMES, u"&Add Names", 7, 7, 52, 14},
+    {ControlKind::PushButton, IDC_IMPORT_NAMES, u"&Import Names...", 64, 7, 66, 14},
+    {ControlKind::PushButton, IDC_PREV_LIST, u"&Prev List", 135, 7, 52, 14},
+    {ControlKind::PushButton, IDC_FILTER_SETUP, u"&Filter Setup", 192, 7, 56, 14},
+    {ControlKind::PushButton, IDC_PROCESSOR, u"Processor", 253, 7, 52, 14},
+    {ControlKind::Label, IDC_STATIC_INPUT_LIST, u"Input List", 7, 31, 146, 8},
+    {ControlKind::ListView, IDC_INPUT_LIST, u"", 7, 41, 146, 127},
+    {ControlKind::Label, IDC_STATIC_OUTPUT_LIST, u"Output List", 159, 31, 146, 8},
+    {ControlKind::ListView, IDC_OUTPUT_LIST, u"", 159, 41, 146, 127},
+    {ControlKind::PushButton, IDC_DELETE_INPUT, u"&Delete Selected", 7, 172, 60, 14},
+    {ControlKind::DefPushButton, IDC_GO, u"&Go >>", 99, 172, 54, 14},
+    {ControlKind::PushButton, IDC_DELETE_OUTPUT, u"&Delete Selected", 159, 172, 60, 14},
+    {ControlKind::PushButton, IDC_EXPORT_OUTPUT, u"Export &Output", 251, 172, 54, 14},
+    {ControlKind::GroupBox, IDC_STATIC_GROUP, u"", 7, 190, 298, 29},
+    {ControlKind::PushButton, IDC_ABOUT, u"&About...", 13, 199, 46, 14},
+    {ControlKind::PushButton, IDC_CHECK_FOR_UPDATES, u"&Check For Updates...", 63, 199, 78, 14},
+    {ControlKind::PushButton, IDC_MORE_SOFTWARE, u"&More Software...", 145, 199, 66, 14},
+    {ControlKind::PushButton, IDC_TRAY, u"&Tray", 215, 199, 40, 14},
+    {ControlKind::PushButton, ID_CANCEL, u"&Close", 259, 199, 40, 14},
+    {ControlKind::EtchedHLine, IDC_STATIC_LINE, u"", 7, 26, 298, 1},
+    {ControlKind::Progress, IDC_PROGRESS, u"", 7, 224, 298, 10},
+    {ControlKind::PushButton, IDC_WIPE_INPUT, u"Wipe", 70, 172, 26, 14},
+    {ControlKind::PushButton, IDC_WIPE_OUTPUT, u"Wipe", 222, 172, 26, 14},
 };
 
 const char16_t* const kPrevListQuestion =
@@ -101,11 +99,6 @@ int ClampedCount(size_t size) {
     return static_cast<int>(std::min<size_t>(size, INT_MAX));
 }
 
-size_t LockedSize(const CSerStringArray& list) {
-    std::lock_guard<std::mutex> guard(g_engine.m_lock);
-    return list.GetSize();
-}
-
 void ShowMessages(QWidget* parent, const std::vector<std::string>& messages) {
     for (const std::string& message : messages)
         ShowMessageBox(parent, QString::fromStdString(message));
@@ -113,7 +106,8 @@ void ShowMessages(QWidget* parent, const std::vector<std::string>& messages) {
 
 }  // namespace
 
-CMainDlg::CMainDlg(ProfileStore& store, QWidget* parent) : QDialog(parent), m_store(store) {
+CMainDlg::CMainDlg(EngineState& engine, WordLists& words, ProfileStore& store, QWidget* parent)
+    : QDialog(parent), m_engine(engine), m_words(words), m_store(store) {
     InitGuiResources();
     m_hIcon.addFile(QStringLiteral(":/icons/app16.png"), QSize(16, 16));
     m_hIcon.addFile(QStringLiteral(":/icons/app32.png"), QSize(32, 32));
@@ -139,80 +133,26 @@ void CMainDlg::CreateControls() {
                    Qt::WindowCloseButtonHint);
     setWindowTitle(Str(kCaption));
 
-    const DialogUnits du(font());
-    setFixedSize(du.X(kDialogWidth), du.Y(kDialogHeight));
-
-    for (const ControlTemplate& t : kTemplate) {
-        QWidget* widget = nullptr;
-        const QString text = Str(t.text);
-        switch (t.kind) {
-            case Kind::PushButton:
-            case Kind::DefPushButton: {
-                auto* button = new QPushButton(text, this);
-                button->setAutoDefault(true);
-                if (t.kind == Kind::DefPushButton)
-                    button->setDefault(true);
-                const int id = t.id;
-                connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
-                widget = button;
-                break;
-            }
-            case Kind::Label:
-                widget = new QLabel(text, this);
-                break;
-            case Kind::ListView: {
-                auto* view = new CStyledListCtrl(this);
-                view->SetShowSelectionAlways(true);
-                // The output list's column headers are buttons (that do nothing).
-                view->SetHeaderClickable(t.id == IDC_OUTPUT_LIST);
-                const int id = t.id;
-                view->SetCellTextSource([this, id](int row, int column, std::string& cell) {
-                    OnGetDispInfo(id, row, column, cell);
-                });
-                widget = view;
-                break;
-            }
-            case Kind::GroupBox:
-                widget = new QGroupBox(this);
-                break;
-            case Kind::EtchedLine: {
-                auto* line = new QFrame(this);
-                line->setFrameShape(QFrame::HLine);
-                line->setFrameShadow(QFrame::Sunken);
-                widget = line;
-                break;
-            }
-            case Kind::Progress: {
-                auto* progress = new QProgressBar(this);
-                progress->setRange(0, 100);
-                progress->setValue(0);
-                progress->setTextVisible(false);
-                widget = progress;
-                break;
-            }
-        }
-        widget->setObjectName(QString::fromLatin1(t.id.name));
-        QRect r = du.ToPixels(t.x, t.y, t.cx, t.cy);
-        if (t.kind == Kind::EtchedLine)
-            r.setHeight(std::max(r.height(), 2));
-        widget->setGeometry(r);
+    CDialogBuilder builder(*this, [this](int nID) { OnCommand(nID); });
+    builder.Build(kTemplate, kDialogWidth, kDialogHeight);
+    for (ResourceId id : {IDC_INPUT_LIST, IDC_OUTPUT_LIST}) {
+        CStyledListCtrl* view = builder.Find<CStyledListCtrl>(id);
+        view->SetShowSelectionAlways(true);
+        // The output list's column headers are buttons (that do nothing).
+        view->SetHeaderClickable(id == IDC_OUTPUT_LIST);
+        const int nID = id;
+        view->SetCellTextSource([this, nID](int row, int column, std::string& cell) {
+            OnGetDispInfo(nID, row, column, cell);
+        });
     }
 
     // The controls the window works with afterwards.
-    auto button = [this](ResourceId id) {
-        return findChild<QPushButton*>(QString::fromLatin1(id.name), Qt::FindDirectChildrenOnly);
-    };
-    auto view = [this](ResourceId id) {
-        return findChild<CStyledListCtrl*>(QString::fromLatin1(id.name),
-                                           Qt::FindDirectChildrenOnly);
-    };
-    m_pMoreSoftware = button(IDC_MORE_SOFTWARE);
-    m_pExportOutput = button(IDC_EXPORT_OUTPUT);
-    m_pProgress = findChild<QProgressBar*>(QString::fromLatin1(IDC_PROGRESS.name),
-                                           Qt::FindDirectChildrenOnly);
-    m_pGoButton = button(IDC_GO);
-    m_pOutputView = view(IDC_OUTPUT_LIST);
-    m_pInputView = view(IDC_INPUT_LIST);
+    m_pMoreSoftware = builder.Find<QPushButton>(IDC_MORE_SOFTWARE);
+    m_pExportOutput = builder.Find<QPushButton>(IDC_EXPORT_OUTPUT);
+    m_pProgress = builder.Find<QProgressBar>(IDC_PROGRESS);
+    m_pGoButton = builder.Find<QPushButton>(IDC_GO);
+    m_pOutputView = builder.Find<CStyledListCtrl>(IDC_OUTPUT_LIST);
+    m_pInputView = builder.Find<CStyledListCtrl>(IDC_INPUT_LIST);
 }
 
 bool CMainDlg::OnInitDialog() {
@@ -234,9 +174,9 @@ bool CMainDlg::OnInitDialog() {
 }
 
 void CMainDlg::SetupListView(CStyledListCtrl& view, const char* section) {
-    view.m_strSection = section;
-    view.LoadAppearance(m_store, view.m_strSection);
-    view.SetFont(view.m_font, false);
+    view.SetSection(section);
+    view.LoadAppearance(m_store, view.GetSection());
+    view.SetFont(view.GetListFont(), false);
     const int width = view.GetClientWidth();
     view.InsertColumn(0, QStringLiteral("#"), Qt::AlignLeft, 48);
     view.InsertColumn(1, QStringLiteral("Domains"), Qt::AlignLeft, width - 50);
@@ -245,6 +185,17 @@ void CMainDlg::SetupListView(CStyledListCtrl& view, const char* section) {
 // ---------------------------------------------------------------- dispatch
 
 bool CMainDlg::OnCommand(int nID) {
+    // Running out of memory ends a command, never the program: each command
+    // leaves the lists as they were (an import keeps the names added so far).
+    try {
+        return DispatchCommand(nID);
+    } catch (const std::bad_alloc&) {
+        ShowMessageBox(this, QStringLiteral("Not enough memory."));
+        return true;
+    }
+}
+
+bool CMainDlg::DispatchCommand(int nID) {
     switch (nID) {
         case IDC_PREV_LIST:
             OnPrevList();
@@ -333,57 +284,50 @@ void CMainDlg::OnGetDispInfo(int nCtrlId, int row, int column, std::string& text
     if (column == 0) {
         text = std::to_string(int64_t{row} + 1);
     } else if (column == 1) {
-        const CSerStringArray& list =
-            nCtrlId == IDC_INPUT_LIST ? g_engine.m_input : g_engine.m_output;
-        std::lock_guard<std::mutex> guard(g_engine.m_lock);
-        text = list.GetItem(row);
+        m_engine.GetItemText(nCtrlId == IDC_INPUT_LIST ? ListId::Input : ListId::Output, row, text);
     }
 }
 
+void CMainDlg::ResetView(CStyledListCtrl& view, size_t rows) {
+    // The rows on screen and the selection belonged to the list that is gone.
+    view.ClearSelection();
+    view.SetItemCount(ClampedCount(rows));
+}
+
 void CMainDlg::OnDeleteSelectedInput() {
-    DeleteSelected(*m_pInputView, g_engine.m_input);
+    DeleteSelected(*m_pInputView, ListId::Input);
 }
 
 void CMainDlg::OnDeleteSelectedOutput() {
-    DeleteSelected(*m_pOutputView, g_engine.m_output);
+    DeleteSelected(*m_pOutputView, ListId::Output);
 }
 
-void CMainDlg::DeleteSelected(CStyledListCtrl& view, CSerStringArray& list) {
+void CMainDlg::DeleteSelected(CStyledListCtrl& view, ListId list) {
     // By text: each selected name removes the first equal name of the list.
     // The texts are all collected before the first removal.
     std::vector<std::string> texts;
     view.GetSelectedTexts(1, texts);
-    for (const std::string& text : texts) {
-        std::lock_guard<std::mutex> guard(g_engine.m_lock);
-        list.RemoveName(text);
-    }
+    m_engine.RemoveNames(list, texts);
     // The selected names are gone; the rows now at those places were not chosen.
     view.ClearSelection();
-    view.SetItemCount(ClampedCount(LockedSize(list)));
+    view.SetItemCount(ClampedCount(m_engine.GetCount(list)));
 }
 
 void CMainDlg::OnWipeInput() {
-    Wipe(*m_pInputView, g_engine.m_input, QStringLiteral("Empty the input list?"));
+    Wipe(*m_pInputView, ListId::Input, QStringLiteral("Empty the input list?"));
 }
 
 void CMainDlg::OnWipeOutput() {
-    Wipe(*m_pOutputView, g_engine.m_output, QStringLiteral("Empty the output list?"));
+    Wipe(*m_pOutputView, ListId::Output, QStringLiteral("Empty the output list?"));
 }
 
-void CMainDlg::Wipe(CStyledListCtrl& view, CSerStringArray& list, const QString& question) {
+void CMainDlg::Wipe(CStyledListCtrl& view, ListId list, const QString& question) {
     // Short lists are emptied without asking; longer ones only on Yes.
-    if (LockedSize(list) > 5 &&
+    if (m_engine.GetCount(list) > 5 &&
         ShowMessageBox(this, question, MsgButtons::YesNoCancel) != MsgAnswer::Yes)
         return;
-    CSerStringArray gone(list.NoDuplicates());
-    size_t left = 0;
-    {
-        std::lock_guard<std::mutex> guard(g_engine.m_lock);
-        list.Swap(gone);
-        left = list.GetSize();
-    }
-    view.SetItemCount(ClampedCount(left));
-    // The old names are freed here, outside the lock.
+    m_engine.EmptyList(list);
+    ResetView(view, m_engine.GetCount(list));
 }
 
 // ---------------------------------------------------------------- import
@@ -405,11 +349,25 @@ void CMainDlg::OnImportNames() {
 
 void CMainDlg::ImportIntoInput(std::string_view text) {
     // A filter run may be reading the input list meanwhile: the import takes
-    // the lists lock for each batch of names.
-    const size_t added =
-        ImportNamesWithProgress(g_engine.m_input, text, m_store, &g_engine.m_lock, this);
-    if (added != 0)
-        m_pInputView->SetItemCount(ClampedCount(LockedSize(g_engine.m_input)));
+    // the lists lock for each batch of names. While it runs, the window may
+    // not close (its end saves the lists the import is filling).
+    m_bImporting = true;
+    size_t added = 0;
+    bool outOfMemory = false;
+    try {
+        added = ImportNamesWithProgress(
+            [this, text](const SeparatorSet& seps, ImportObserver& observer) {
+                return m_engine.ImportNames(ListId::Input, text, seps, &observer);
+            },
+            m_store, this);
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+    }
+    m_bImporting = false;
+    if (added != 0 || outOfMemory)
+        m_pInputView->SetItemCount(ClampedCount(m_engine.GetCount(ListId::Input)));
+    if (outOfMemory)
+        ShowMessageBox(this, QStringLiteral("Not enough memory."));
 }
 
 // ---------------------------------------------------------------- settings dialogs
@@ -483,16 +441,15 @@ void CMainDlg::OnMoreSoftware() {}
 // ---------------------------------------------------------------- filter run
 
 void CMainDlg::OnGo() {
-    if (g_engine.m_bBusy) {
+    if (m_engine.m_bBusy) {
         if (ShowMessageBox(this, QStringLiteral("Abort ?"), MsgButtons::YesNoCancel) ==
             MsgAnswer::Yes)
-            g_engine.m_bAbort = true;
+            m_engine.m_bAbort = true;
         return;
     }
     LoadResult words;
     try {
-        words = LoadWordLists(ProgramFolder() / kWordListsFileName, g_startWords, g_endWords,
-                              g_anyWords);
+        words = LoadWordLists(ProgramFolder() / kWordListsFileName, m_words);
     } catch (const ArchiveError& error) {
         ShowMessageBox(this, QString::fromUtf8(error.what()));
         return;
@@ -500,8 +457,10 @@ void CMainDlg::OnGo() {
     ShowMessages(this, words.messages);
 
     m_pProgress->setValue(0);
-    if (!StartFilterRun(g_engine, m_store, g_startWords, g_endWords, g_anyWords))
+    if (!StartFilterRun(m_engine, FilterSettings::Load(m_store), m_words))
         return;
+    // The output list was emptied; the new run's names fill the view afresh.
+    ResetView(*m_pOutputView, 0);
     m_pGoButton->setText(Str(kAbortText));
 }
 
@@ -510,17 +469,20 @@ void CMainDlg::OnTimer(int nIDEvent) {
         return;
     // New output rows appear without the rows on screen being drawn again
     // and without moving the list.
-    const int rows = ClampedCount(LockedSize(g_engine.m_output));
+    const int rows = ClampedCount(m_engine.GetCount(ListId::Output));
     if (m_pOutputView->GetItemCount() != rows)
         m_pOutputView->SetItemCountEx(rows, CStyledListCtrl::kNoInvalidateAll);
-    if (g_engine.m_bBusy) {
-        m_pProgress->setValue(g_engine.m_nProgress);
+    if (m_engine.m_bBusy) {
+        m_pProgress->setValue(m_engine.m_nProgress);
         return;
     }
     if (m_pGoButton->text().compare(Str(kAbortText), Qt::CaseInsensitive) == 0) {
         m_pGoButton->setText(Str(kGoText));
         m_pProgress->setValue(0);
     }
+    // A run that stopped for want of memory must not pass for a whole one.
+    if (m_engine.m_bFailed.exchange(false))
+        ShowMessageBox(this, Str(kRunFailedText));
 }
 
 void CMainDlg::timerEvent(QTimerEvent* event) {
@@ -533,7 +495,8 @@ void CMainDlg::timerEvent(QTimerEvent* event) {
 // ---------------------------------------------------------------- saved lists
 
 void CMainDlg::OnPrevList() {
-    const bool holdsNames = LockedSize(g_engine.m_input) > 0 || LockedSize(g_engine.m_output) > 0;
+    const bool holdsNames =
+        m_engine.GetCount(ListId::Input) > 0 || m_engine.GetCount(ListId::Output) > 0;
     if (holdsNames &&
         ShowMessageBox(this, Str(kPrevListQuestion), MsgButtons::YesNoCancel) != MsgAnswer::Yes)
         return;
@@ -544,22 +507,19 @@ void CMainDlg::OnPrevList() {
     CSerStringArray output(true);
     LoadResult result;
     QString failure;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        result = LoadListsFile(ProgramFolder() / kListsFileName, input, output);
-    } catch (const ArchiveError& error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    size_t inputSize = 0;
     {
-        std::lock_guard<std::mutex> guard(g_engine.m_lock);
-        g_engine.m_input.Swap(input);
-        g_engine.m_output.Swap(output);
-        inputSize = g_engine.m_input.GetSize();
+        CWaitCursor wait;
+        try {
+            result = LoadListsFile(ProgramFolder() / kListsFileName, input, output);
+        } catch (const ArchiveError& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        m_engine.SwapLists(input, output);
+        // Both lists were replaced. The output view shows its new rows at the
+        // next refresh tick.
+        ResetView(*m_pInputView, m_engine.GetCount(ListId::Input));
+        ResetView(*m_pOutputView, 0);
     }
-    // The output view follows at the next refresh tick.
-    m_pInputView->SetItemCount(ClampedCount(inputSize));
-    QApplication::restoreOverrideCursor();
 
     ShowMessages(this, result.messages);
     if (!failure.isEmpty())
@@ -567,10 +527,10 @@ void CMainDlg::OnPrevList() {
 }
 
 void CMainDlg::OnDestroy() {
-    if (LockedSize(g_engine.m_input) == 0 && LockedSize(g_engine.m_output) == 0)
+    if (m_engine.GetCount(ListId::Input) == 0 && m_engine.GetCount(ListId::Output) == 0)
         return;  // an earlier file stays as it is
     try {
-        SaveListsFile(ProgramFolder() / kListsFileName, g_engine);
+        SaveListsFile(ProgramFolder() / kListsFileName, m_engine);
     } catch (const ArchiveError& error) {
         ShowMessageBox(nullptr, QString::fromUtf8(error.what()));
     }
@@ -578,10 +538,14 @@ void CMainDlg::OnDestroy() {
 
 // ---------------------------------------------------------------- closing
 
+bool CMainDlg::IsBusy() const {
+    return m_engine.m_bBusy || m_bImporting;
+}
+
 void CMainDlg::OnCancel() {
     // The lists are saved when the window goes, so it never goes under a
-    // running filter.
-    if (g_engine.m_bBusy) {
+    // running filter or import.
+    if (IsBusy()) {
         ShowMessageBox(this, QStringLiteral("Busy!"));
         return;
     }
@@ -589,7 +553,7 @@ void CMainDlg::OnCancel() {
 }
 
 void CMainDlg::OnOK() {
-    if (g_engine.m_bBusy) {
+    if (IsBusy()) {
         ShowMessageBox(this, QStringLiteral("Busy!"));
         return;
     }

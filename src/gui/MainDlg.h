@@ -12,9 +12,11 @@ class QPushButton;
 
 namespace velkarn {
 
-class CSerStringArray;
 class CStyledListCtrl;
 class ProfileStore;
+struct EngineState;
+struct WordLists;
+enum class ListId;
 
 // The program's one window: the input and output lists side by side, the
 // buttons that fill, run and empty them, and the refresh timer that shows
@@ -23,7 +25,9 @@ class CMainDlg : public QDialog {
     Q_OBJECT
 
 public:
-    explicit CMainDlg(ProfileStore& store, QWidget* parent = nullptr);
+    // The window works on the engine's lists, the word lists and the settings
+    // store it is given; it owns none of them.
+    CMainDlg(EngineState& engine, WordLists& words, ProfileStore& store, QWidget* parent = nullptr);
     // The window's end: the lists are saved for the next run's Prev List.
     ~CMainDlg() override;
 
@@ -80,15 +84,23 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    bool DispatchCommand(int nID);
+    // A filter run or an import is under way: the window may not end.
+    bool IsBusy() const;
+    // Empties the view's selection and repaints every row, for a list that
+    // was emptied or replaced.
+    static void ResetView(CStyledListCtrl& view, size_t rows);
     void CreateControls();
     bool OnInitDialog();
     void SetupListView(CStyledListCtrl& view, const char* section);
     void OnDestroy();
     void ImportIntoInput(std::string_view text);
     void ExportOutput(bool selectedOnly, bool toFile);
-    void DeleteSelected(CStyledListCtrl& view, CSerStringArray& list);
-    void Wipe(CStyledListCtrl& view, CSerStringArray& list, const QString& question);
+    void DeleteSelected(CStyledListCtrl& view, ListId list);
+    void Wipe(CStyledListCtrl& view, ListId list, const QString& question);
 
+    EngineState& m_engine;
+    WordLists& m_words;
     ProfileStore& m_store;
     std::optional<std::filesystem::path> m_programFolder;
 
@@ -102,6 +114,7 @@ private:
     QIcon m_hIcon;
 
     int m_nRefreshTimer = 0;
+    bool m_bImporting = false;
 };
 
 }  // namespace velkarn

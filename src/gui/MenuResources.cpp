@@ -1,9 +1,9 @@
-#include "MenuResources.h"
+#include "gui/MenuResources.h"
 
 #include <QAction>
 #include <QMenu>
 
-#include "Resource.h"
+#include "gui/Resource.h"
 
 namespace velkarn {
 

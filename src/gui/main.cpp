@@ -1,4 +1,4 @@
-#include "LarkspanApp.h"
+#include "gui/LarkspanApp.h"
 
 int main(int argc, char* argv[]) {
     velkarn::CLarkspanApp app(argc, argv);

@@ -1,11 +1,11 @@
-#include "ProgramFolder.h"
+#include "platform/ProgramFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
-#include "storage/Settings.h"
+#include "core/storage/Settings.h"
 
 namespace velkarn {
 

@@ -1,11 +1,11 @@
-#include "QtProfileStore.h"
+#include "platform/QtProfileStore.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSettings>
 #include <QVariant>
 
-#include "storage/Settings.h"
+#include "core/storage/Settings.h"
 
 namespace velkarn {
 

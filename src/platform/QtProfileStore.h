@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 
-#include "storage/ProfileStore.h"
+#include "core/storage/ProfileStore.h"
 
 class QSettings;
 

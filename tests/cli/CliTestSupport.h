@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../core/TestUtil.h"
-#include "Cli.h"
+#include "cli/Cli.h"
 
 namespace velkarn::test {
 

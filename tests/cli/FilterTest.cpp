@@ -7,18 +7,20 @@
 #include <random>
 
 #include "CliTestSupport.h"
-#include "QtProfileStore.h"
-#include "storage/ListFiles.h"
+#include "core/engine/FaultInjection.h"
+#include "core/engine/WordLists.h"
+#include "core/storage/ListFiles.h"
+#include "platform/QtProfileStore.h"
 
 namespace velkarn::test {
 namespace {
 
 // A test folder with an empty word lists file, so no run reads the user's.
-class CliFilter : public testing::Test {
+class CliFilter : public ::testing::Test {
 protected:
     void SetUp() override {
         CSerStringArray none(true);
-        ASSERT_TRUE(SaveWordLists(m_words, none, none, none));
+        ASSERT_TRUE(SaveWordLists(m_words, WordLists{none, none, none}));
     }
 
     CliResult Filter(std::vector<std::string> options, const std::string& input) {
@@ -50,7 +52,7 @@ TEST_F(CliFilter, SetOverridesTheStoreAndDefaultsIgnoreIt) {
         {{"--defaults", "--set", "Max Chars=4", "--max", "9"}, "quick.com\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.options));
+        SCOPED_TRACE(::testing::PrintToString(c.options));
         const CliResult r = Filter(c.options, input);
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.out, c.expected);
@@ -80,10 +82,31 @@ TEST_F(CliFilter, SavedListsReadBackByDump) {
               "# list 2: 1 names, current -1\nabc.com\n");
 }
 
+TEST_F(CliFilter, ARunThatRunsOutOfMemoryFailsAndKeepsTheSavedLists) {
+    const std::filesystem::path lists = m_dir / "velkarn.dta";
+    WriteFile(lists, "previous lists");
+    std::string input;
+    for (int i = 0; i < 5000; ++i)
+        input += "name" + std::to_string(i) + ".com\n";
+    // The worker fails after its first batch, with names already in the output list.
+    velkarn::testing::InjectFault(FaultSite::FilterRun, 1);
+    const CliResult r = Filter({"--defaults", "--save-lists", lists.string()}, input);
+    velkarn::testing::InjectFault(FaultSite::FilterRun, -1);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("out of memory"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadFile(lists), "previous lists");
+
+    // Without the fault the same run succeeds and replaces the file.
+    const CliResult ok = Filter({"--defaults", "--save-lists", lists.string()}, input);
+    EXPECT_EQ(ok.code, 0) << ok.err;
+    EXPECT_NE(ReadFile(lists), "previous lists");
+}
+
 TEST_F(CliFilter, WordListsComeFromTheFileAndTheCommandLine) {
     CSerStringArray start(true), none(true);
     start.AddName("my");
-    ASSERT_TRUE(SaveWordLists(m_words, start, none, none));
+    ASSERT_TRUE(SaveWordLists(m_words, WordLists{start, none, none}));
     const std::string before = ReadFile(m_words);
     const std::string input = "mysite.com sitemy.com shop.com";
 
@@ -155,7 +178,7 @@ TEST_F(CliFilter, LengthSettingThatIsNotANumberIsReportedOnce) {
     };
     for (const auto& c : cases) {
         for (const bool inMemory : {false, true}) {
-            SCOPED_TRACE(testing::PrintToString(c.options) + (inMemory ? " in memory" : ""));
+            SCOPED_TRACE(::testing::PrintToString(c.options) + (inMemory ? " in memory" : ""));
             auto options = c.options;
             if (inMemory)
                 options.insert(options.end(), {"--save-lists", (m_dir / "l.dta").string()});
@@ -207,7 +230,7 @@ TEST_F(CliFilter, VeryLongNamesAreJudgedLikeAnyOther) {
     };
     for (const auto& c : cases) {
         for (const bool inMemory : {false, true}) {
-            SCOPED_TRACE(testing::PrintToString(c.options) + (inMemory ? " in memory" : ""));
+            SCOPED_TRACE(::testing::PrintToString(c.options) + (inMemory ? " in memory" : ""));
             std::vector<std::string> options = {"--defaults", "--stats"};
             options.insert(options.end(), c.options.begin(), c.options.end());
             if (inMemory)
@@ -270,7 +293,7 @@ TEST_F(CliFilter, StreamingGivesTheOutputOfTheInMemoryRun) {
          "--no-qualify", "--add-start", "X"},
     };
     for (const auto& s : settings) {
-        SCOPED_TRACE(testing::PrintToString(s));
+        SCOPED_TRACE(::testing::PrintToString(s));
         std::vector<std::string> options = {"--defaults"};
         options.insert(options.end(), s.begin(), s.end());
         const CliResult streamed = Filter(options, input);

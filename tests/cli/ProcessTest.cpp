@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "core/engine/WordLists.h"
+
 #include "CliTestSupport.h"
-#include "storage/ListFiles.h"
+#include "core/storage/ListFiles.h"
 
 namespace velkarn::test {
 namespace {
@@ -10,7 +12,7 @@ TEST(CliProcess, ExitCodesAndStreams) {
     TempDir dir;
     CSerStringArray none(true);
     const std::string words = (dir / "words.flt").string();
-    ASSERT_TRUE(SaveWordLists(words, none, none, none));
+    ASSERT_TRUE(SaveWordLists(words, WordLists{none, none, none}));
     const std::string missing = (dir / "missing.txt").string();
     const std::string unwritable = (dir / "no-such-folder" / "x").string();
     const std::string folder = (dir / "folder").string();

@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "CliTestSupport.h"
-#include "NameReader.h"
-#include "OutputBuffer.h"
-#include "engine/ImportNames.h"
+#include "cli/NameReader.h"
+#include "cli/OutputBuffer.h"
+#include "core/engine/ImportNames.h"
 
 namespace velkarn::test {
 namespace {

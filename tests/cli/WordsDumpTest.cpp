@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "core/engine/WordLists.h"
+
 #include "CliTestSupport.h"
-#include "storage/ListFiles.h"
+#include "core/storage/ListFiles.h"
 
 namespace velkarn::test {
 namespace {
@@ -35,8 +37,10 @@ TEST(CliWords, AddRemoveAndShowKeepTheRulesOfTheWordLists) {
               "# end words: 1\n.com\n");
 
     // The file holds the lists in the window's order: start, end, any.
-    CSerStringArray start(true), end(true), any(true);
-    ASSERT_TRUE(LoadWordLists(file, start, end, any).opened);
+    WordLists loaded;
+    ASSERT_TRUE(LoadWordLists(file, loaded).opened);
+    const CSerStringArray &start = loaded.m_startWords, &end = loaded.m_endWords,
+                          &any = loaded.m_anyWords;
     EXPECT_EQ(Items(start), (std::vector<std::string>{"my", "the"}));
     EXPECT_EQ(Items(end), (std::vector<std::string>{".com"}));
     EXPECT_EQ(Items(any), (std::vector<std::string>{"shop"}));
@@ -48,7 +52,7 @@ TEST(CliWords, ADamagedFileIsShownAsFarAsItGoesButNeverRewritten) {
     CSerStringArray start(true), end(true), any(true);
     start.AddName("alpha");
     end.AddName("beta");
-    ASSERT_TRUE(SaveWordLists(file, start, end, any));
+    ASSERT_TRUE(SaveWordLists(file, WordLists{start, end, any}));
     const std::string whole = ReadFile(file);
     WriteFile(file, whole.substr(0, whole.size() - 3));  // cut inside the any words
 

@@ -1,11 +1,11 @@
-#include "storage/Archive.h"
+#include "core/storage/Archive.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "TestUtil.h"
-#include "engine/SerStringArray.h"
+#include "core/engine/SerStringArray.h"
 
 using namespace velkarn;
 using velkarn::test::Bytes;

@@ -1,4 +1,4 @@
-#include "engine/CaseFold.h"
+#include "core/engine/CaseFold.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/FilterRules.h"
+#include "core/engine/FilterRules.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/EngineState.h"
-#include "engine/FilterRun.h"
-#include "storage/MemoryProfileStore.h"
-#include "storage/Settings.h"
+#include "core/engine/FilterRun.h"
+#include "core/engine/FilterSettings.h"
+#include "core/engine/WordLists.h"
+#include "core/storage/MemoryProfileStore.h"
+#include "core/storage/Settings.h"
 
 using namespace velkarn;
 
@@ -169,16 +170,18 @@ TEST(FilterRules, ProcessesANameStepByStep) {
         MemoryProfileStore store;
         for (const auto& [name, value] : c.settings)
             Set(store, name, value);
-        EngineState engine;
-        TakeFilterSnapshot(engine, store, List(c.start), List(c.end), List(c.any));
+        WordLists words;
+        words.m_startWords = List(c.start);
+        words.m_endWords = List(c.end);
+        words.m_anyWords = List(c.any);
         std::string name = c.input;
-        const FilterVerdict verdict = ProcessName(engine, name);
+        const FilterVerdict verdict = ProcessName(FilterSettings::Load(store), words, name);
         EXPECT_EQ(VerdictName(verdict), VerdictName(c.verdict)) << '"' << c.input << '"';
         if (verdict == V::Passed && c.verdict == V::Passed) {
             EXPECT_EQ(name, c.expected) << '"' << c.input << '"';
         }
         // The same where the name lies, as a very long name is processed.
-        const FilterRules rules(engine);
+        const FilterRules rules(FilterSettings::Load(store), words);
         std::string buf = c.input;
         buf.resize(rules.OutputRoom(c.input.size()), '#');
         size_t len = 0;
@@ -196,6 +199,7 @@ TEST(FilterRules, ProcessesANameStepByStep) {
 // over the parts of a name, and tight where only whitespace and the bytes of
 // "http://" and "www." can go.
 TEST(FilterRules, CleanedLengthBoundNeverExceedsTheCleanedLength) {
+    const WordLists none;
     const struct {
         std::string input;
         bool qualify;
@@ -209,20 +213,20 @@ TEST(FilterRules, CleanedLengthBoundNeverExceedsTheCleanedLength) {
         {"", true, 0},
     };
     for (const auto& e : examples) {
-        EngineState engine;
-        engine.m_bQualifyNames = e.qualify;
-        EXPECT_EQ(FilterRules(engine).CleanedLengthAtLeast(e.input), e.bound) << e.input;
+        FilterSettings settings;
+        settings.m_bQualifyNames = e.qualify;
+        EXPECT_EQ(FilterRules(settings, none).CleanedLengthAtLeast(e.input), e.bound) << e.input;
     }
 
     std::mt19937 rng(5);
     const std::string alphabet = "hHtTpP:/wW.. \t\rabcxyz-0";
     for (const bool qualify : {true, false}) {
-        EngineState engine;
-        engine.m_bQualifyNames = qualify;
-        engine.m_nMinChars = 0;
-        engine.m_nMaxChars = INT32_MAX;
-        engine.m_strIgnoreChars.clear();
-        const FilterRules rules(engine);
+        FilterSettings settings;
+        settings.m_bQualifyNames = qualify;
+        settings.m_strMinChars = "0";
+        settings.m_strMaxChars = "2147483647";
+        settings.m_strIgnoreChars.clear();
+        const FilterRules rules(settings, none);
         std::string out;
         for (int i = 0; i < 20000; ++i) {
             std::string name;
@@ -238,83 +242,9 @@ TEST(FilterRules, CleanedLengthBoundNeverExceedsTheCleanedLength) {
         }
     }
 
-    EngineState engine;  // Max Chars 20
-    EXPECT_FALSE(FilterRules(engine).RejectsLength(20));
-    EXPECT_TRUE(FilterRules(engine).RejectsLength(21));
-    engine.m_nMaxChars = -1;
-    EXPECT_TRUE(FilterRules(engine).RejectsLength(0));
-}
-
-TEST(FilterRules, DecimalValue) {
-    const std::pair<const char*, int32_t> cases[] = {
-        {"20", 20},
-        {" \t\v\f\r\n12abc", 12},
-        {"+5", 5},
-        {"-5", -5},
-        {"007", 7},
-        {"", 0},
-        {"abc", 0},
-        {"-", 0},
-        {"- 5", 0},
-        {"0x10", 0},
-        {"1 2", 1},
-        {"2147483647", INT32_MAX},
-        {"2147483648", INT32_MAX},
-        {"99999999999999999999999", INT32_MAX},
-        {"-2147483648", INT32_MIN},
-        {"-99999999999999999999999", INT32_MIN},
-    };
-    for (const auto& [text, value] : cases)
-        EXPECT_EQ(DecimalValue(text), value) << '"' << text << '"';
-}
-
-TEST(FilterRules, SnapshotOfAnEmptyStoreHoldsTheDefaults) {
-    MemoryProfileStore store;
-    EngineState engine;
-    // Values that differ from every default, to see each one replaced.
-    engine.m_bQualifyNames = false;
-    engine.m_bAppendFullDomain = false;
-    engine.m_nMaxChars = 1;
-    engine.m_nMinChars = 1;
-    engine.m_strIgnoreChars = "q";
-    engine.m_bStartFilter = engine.m_bEndFilter = engine.m_bAnyFilter = true;
-    engine.m_bIgnoreDoubleChar = engine.m_bAddAtEnd = engine.m_bAddAtStart = true;
-    engine.m_bStripTld = true;
-    engine.m_strStartWord = engine.m_strEndWord = "w";
-    engine.m_anyWords.AddName("old");
-
-    CSerStringArray start(false);
-    start.AddName("my");
-    start.AddName("MY");
-    start.SetCurrent(1);
-    TakeFilterSnapshot(engine, store, start, CSerStringArray(true), CSerStringArray(true));
-
-    EXPECT_FALSE(engine.m_bStartFilter);
-    EXPECT_FALSE(engine.m_bEndFilter);
-    EXPECT_FALSE(engine.m_bAnyFilter);
-    EXPECT_EQ(engine.m_strIgnoreChars, "-xyz");
-    EXPECT_EQ(engine.m_nMaxChars, 20);
-    EXPECT_EQ(engine.m_nMinChars, 5);
-    EXPECT_FALSE(engine.m_bIgnoreDoubleChar);
-    EXPECT_FALSE(engine.m_bAddAtEnd);
-    EXPECT_FALSE(engine.m_bAddAtStart);
-    EXPECT_TRUE(engine.m_bQualifyNames);
-    EXPECT_EQ(engine.m_strStartWord, "");
-    EXPECT_EQ(engine.m_strEndWord, "");
-    EXPECT_FALSE(engine.m_bStripTld);
-    EXPECT_TRUE(engine.m_bAppendFullDomain);
-    // The copies take the elements, the current index and the duplicates rule.
-    EXPECT_TRUE(engine.m_anyWords.IsEmpty());
-    ASSERT_EQ(engine.m_startWords.GetSize(), 2u);
-    EXPECT_EQ(engine.m_startWords.m_nCurrent, 1);
-    EXPECT_FALSE(engine.m_startWords.NoDuplicates());
-
-    // Stored values replace the defaults; any non-zero integer is true.
-    store.WriteProfileInt("Settings", "Start Filter", -7);
-    store.WriteProfileString("Settings", "Max Chars", " 63 chars");
-    store.WriteProfileString("Settings", "Min Chars", "none");
-    TakeFilterSnapshot(engine, store, start, start, start);
-    EXPECT_TRUE(engine.m_bStartFilter);
-    EXPECT_EQ(engine.m_nMaxChars, 63);
-    EXPECT_EQ(engine.m_nMinChars, 0);
+    FilterSettings settings;  // Max Chars 20
+    EXPECT_FALSE(FilterRules(settings, none).RejectsLength(20));
+    EXPECT_TRUE(FilterRules(settings, none).RejectsLength(21));
+    settings.m_strMaxChars = "-1";
+    EXPECT_TRUE(FilterRules(settings, none).RejectsLength(0));
 }

@@ -1,4 +1,6 @@
-#include "engine/FilterRun.h"
+#include "core/engine/FilterRun.h"
+#include "core/engine/FilterSettings.h"
+#include "core/engine/WordLists.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/ImportNames.h"
-#include "storage/MemoryProfileStore.h"
+#include "core/engine/ImportNames.h"
+#include "core/storage/MemoryProfileStore.h"
 
 using namespace velkarn;
 
@@ -68,12 +70,12 @@ std::vector<std::string> OneAtATime(const EngineState& snapshot,
                                     const std::vector<std::string>& names) {
     CSerStringArray out(true);
     for (std::string name : names)
-        if (ProcessName(snapshot, name) == FilterVerdict::Passed)
+        if (ProcessName(snapshot.m_settings, snapshot.m_words, name) == FilterVerdict::Passed)
             out.AddName(name);
     return Items(out);
 }
 
-const CSerStringArray kNoWords(true);
+const WordLists kNoWords;
 
 }  // namespace
 
@@ -81,11 +83,11 @@ TEST(FilterRun, WorkerGivesTheResultOfOneNameAtATime) {
     const std::vector<std::string> names = MakeNames(3000, 1);
     for (int variant = 0; variant < 3; ++variant) {
         MemoryProfileStore store;
-        CSerStringArray any(true);
+        WordLists words;
         if (variant == 1) {
             store.WriteProfileString("Settings", "Ignore Chars", "");
             store.WriteProfileInt("Settings", "Any Filter", 1);
-            any.AddName("e");
+            words.m_anyWords.AddName("e");
         }
         if (variant == 2) {
             store.WriteProfileInt("Settings", "Proc-Strip TLD", 1);
@@ -95,7 +97,7 @@ TEST(FilterRun, WorkerGivesTheResultOfOneNameAtATime) {
         EngineState engine;
         Fill(engine, names);
         engine.m_output.AddName("left.over");  // emptied by the start of a run
-        ASSERT_TRUE(StartFilterRun(engine, store, kNoWords, kNoWords, any));
+        ASSERT_TRUE(StartFilterRun(engine, FilterSettings::Load(store), words));
         WaitForFilterRun(engine);
         EXPECT_FALSE(engine.m_bBusy);
         EXPECT_EQ(engine.m_nProgress, 99);
@@ -112,7 +114,7 @@ TEST(FilterRun, EmptyInputAndBusyRun) {
     engine.m_output.AddName("old.com");
     engine.m_bAbort = true;
     engine.m_nProgress = 42;
-    ASSERT_TRUE(StartFilterRun(engine, store, kNoWords, kNoWords, kNoWords));
+    ASSERT_TRUE(StartFilterRun(engine, FilterSettings::Load(store), kNoWords));
     WaitForFilterRun(engine);
     EXPECT_FALSE(engine.m_bBusy);
     EXPECT_FALSE(engine.m_bAbort);
@@ -122,7 +124,7 @@ TEST(FilterRun, EmptyInputAndBusyRun) {
     // While a run is busy no second worker starts and nothing is touched.
     engine.m_bBusy = true;
     engine.m_output.AddName("kept.com");
-    EXPECT_FALSE(StartFilterRun(engine, store, kNoWords, kNoWords, kNoWords));
+    EXPECT_FALSE(StartFilterRun(engine, FilterSettings::Load(store), kNoWords));
     EXPECT_EQ(engine.m_output.GetSize(), 1u);
     engine.m_bBusy = false;
 }
@@ -138,7 +140,7 @@ TEST(FilterRun, AbortKeepsTheNamesProducedSoFar) {
     Fill(engine, names);
     bool abortedEarly = false;
     for (int attempt = 0; attempt < kAttempts && !abortedEarly; ++attempt) {
-        ASSERT_TRUE(StartFilterRun(engine, store, kNoWords, kNoWords, kNoWords));
+        ASSERT_TRUE(StartFilterRun(engine, FilterSettings::Load(store), kNoWords));
         // Abort as soon as output appears; holding the lock keeps the worker
         // from running far past that point.
         for (;;) {
@@ -171,7 +173,7 @@ TEST(FilterRun, InputChangedDuringTheRun) {
     MemoryProfileStore store;
     EngineState engine;
     Fill(engine, names);
-    ASSERT_TRUE(StartFilterRun(engine, store, kNoWords, kNoWords, kNoWords));
+    ASSERT_TRUE(StartFilterRun(engine, FilterSettings::Load(store), kNoWords));
 
     // Delete names from the end and the middle, and import more, each under the
     // lock, while the worker runs; then stop it.
@@ -219,7 +221,7 @@ TEST(FilterRun, IndexesPastTheShrunkenListReadAsEmptyNames) {
     for (int attempt = 0; attempt < kAttempts && !emptiedEarly; ++attempt) {
         EngineState engine;
         Fill(engine, names);
-        ASSERT_TRUE(StartFilterRun(engine, store, kNoWords, kNoWords, kNoWords));
+        ASSERT_TRUE(StartFilterRun(engine, FilterSettings::Load(store), kNoWords));
         // Progress above 0 shows the worker has read the count.
         while (engine.m_nProgress == 0 && engine.m_bBusy)
             std::this_thread::yield();

@@ -1,4 +1,4 @@
-#include "engine/ImportNames.h"
+#include "core/engine/ImportNames.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "storage/MemoryProfileStore.h"
-#include "storage/Settings.h"
+#include "core/storage/MemoryProfileStore.h"
+#include "core/storage/Settings.h"
 
 using namespace velkarn;
 

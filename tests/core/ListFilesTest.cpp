@@ -1,4 +1,4 @@
-#include "storage/ListFiles.h"
+#include "core/storage/ListFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,9 @@
 #include <iterator>
 
 #include "TestUtil.h"
-#include "engine/EngineState.h"
-#include "storage/Archive.h"
+#include "core/engine/EngineState.h"
+#include "core/engine/WordLists.h"
+#include "core/storage/Archive.h"
 
 #if defined(__linux__)
 #include <dlfcn.h>
@@ -64,18 +65,18 @@ TEST(ListsFile, SavesInputThenOutputAndRestoresThem) {
 
 TEST(ListsFile, MissingFileLeavesTheListsAlone) {
     TempDir dir;
-    CSerStringArray start, end, any;
-    start.AddName("keep");
-    const LoadResult r = LoadWordLists(dir / kWordListsFileName, start, end, any);
+    WordLists words;
+    words.m_startWords.AddName("keep");
+    const LoadResult r = LoadWordLists(dir / kWordListsFileName, words);
     EXPECT_FALSE(r.opened);
-    EXPECT_EQ(start.GetItem(0), "keep");
+    EXPECT_EQ(words.m_startWords.GetItem(0), "keep");
 }
 
 TEST(WordListsFile, OrderIsStartEndAnyAndEmptyListsTake24Bytes) {
     TempDir dir;
     const auto path = dir / kWordListsFileName;
     CSerStringArray start, end, any;
-    ASSERT_TRUE(SaveWordLists(path, start, end, any));
+    ASSERT_TRUE(SaveWordLists(path, WordLists{start, end, any}));
     EXPECT_EQ(Hex(ReadFile(path)),
               "00 00 00 00 FF FF FF FF 00 00 00 00 FF FF FF FF 00 00 00 00 FF FF FF FF");
 
@@ -83,9 +84,10 @@ TEST(WordListsFile, OrderIsStartEndAnyAndEmptyListsTake24Bytes) {
     end.AddName("beta");
     any.AddName("gamma");
     any.AddName("GAMMA");  // refused: word lists hold no duplicates
-    ASSERT_TRUE(SaveWordLists(path, start, end, any));
-    CSerStringArray s2, e2, a2;
-    LoadWordLists(path, s2, e2, a2);
+    ASSERT_TRUE(SaveWordLists(path, WordLists{start, end, any}));
+    WordLists w2;
+    CSerStringArray &s2 = w2.m_startWords, &e2 = w2.m_endWords, &a2 = w2.m_anyWords;
+    LoadWordLists(path, w2);
     EXPECT_EQ(s2.GetItem(0), "alpha");
     EXPECT_EQ(e2.GetItem(0), "beta");
     EXPECT_EQ(a2.GetItem(0), "gamma");
@@ -99,15 +101,16 @@ TEST(WordListsFile, CutInsideTheFirstListReportsThreeTimes) {
     for (const char* w : {"one", "two", "three"})
         start.AddName(w);
     end.AddName("beta");
-    ASSERT_TRUE(SaveWordLists(path, start, end, any));
+    ASSERT_TRUE(SaveWordLists(path, WordLists{start, end, any}));
     const std::string whole = ReadFile(path);
     // Keep the header and "one" and half of "two".
     WriteFile(path, whole.substr(0, 8 + 4 + 2));
 
-    CSerStringArray s2, e2, a2;
+    WordLists w2;
+    CSerStringArray &s2 = w2.m_startWords, &e2 = w2.m_endWords, &a2 = w2.m_anyWords;
     e2.AddName("stale");
     a2.AddName("stale");
-    const LoadResult r = LoadWordLists(path, s2, e2, a2);
+    const LoadResult r = LoadWordLists(path, w2);
     EXPECT_EQ(r.messages, std::vector<std::string>(3, std::string(kEndOfDataMessage)));
     ASSERT_EQ(s2.GetSize(), 1u);
     EXPECT_EQ(s2.GetItem(0), "one");

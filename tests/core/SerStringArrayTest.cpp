@@ -1,4 +1,4 @@
-#include "engine/SerStringArray.h"
+#include "core/engine/SerStringArray.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/CaseFold.h"
+#include "core/engine/CaseFold.h"
 
 using velkarn::CSerStringArray;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "storage/MemoryProfileStore.h"
-#include "storage/Settings.h"
+#include "core/storage/MemoryProfileStore.h"
+#include "core/storage/Settings.h"
 
 using namespace velkarn;
 

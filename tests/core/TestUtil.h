@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/SerStringArray.h"
-#include "storage/Archive.h"
+#include "core/engine/SerStringArray.h"
+#include "core/storage/Archive.h"
 
 namespace velkarn::test {
 

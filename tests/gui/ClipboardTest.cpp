@@ -5,7 +5,7 @@
 #include <QMimeData>
 #include <string>
 
-#include "widgets/Clipboard.h"
+#include "platform/widgets/Clipboard.h"
 
 TEST(Clipboard, TheBytesArriveUnchangedAsPlainText) {
     const std::string text("a.com\t\r\n\xE9t\xE9.com\t\r\n");

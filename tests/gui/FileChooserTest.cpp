@@ -6,10 +6,10 @@
 #include <string>
 
 #include "GuiTestUtil.h"
-#include "MessageBox.h"
-#include "storage/MemoryProfileStore.h"
-#include "storage/Settings.h"
-#include "widgets/FileChooser.h"
+#include "core/storage/MemoryProfileStore.h"
+#include "core/storage/Settings.h"
+#include "platform/MessageBox.h"
+#include "platform/widgets/FileChooser.h"
 
 using namespace velkarn;
 namespace seam = velkarn::testing;
@@ -94,10 +94,27 @@ TEST_F(FileChooserTest, CancelChangesNothing) {
 TEST_F(FileChooserTest, OpenRefusesAMissingFileAndWaitsForAnother) {
     test::WriteFileBytes(File("one", "there.txt"), "x");
     seam::QueueChooserFile(File("one", "missing.txt"));
-    seam::QueueChooserFile(File("one", "there"));  // the default extension finds it
+    seam::QueueChooserFile(File("one", "there.txt"));
     QString path;
     ASSERT_TRUE(PromptOpenTextFile(m_store, path, QStringLiteral("File Name")));
     EXPECT_EQ(path, File("one", "there.txt"));
+}
+
+TEST_F(FileChooserTest, OpenTakesExactlyTheFileChosenWithoutAddingAnExtension) {
+    // A name list without an extension opens as it is; a typed name is not
+    // completed to another file that happens to exist.
+    test::WriteFileBytes(File("one", "names"), "a.com");
+    test::WriteFileBytes(File("one", "other.txt"), "x");
+    seam::QueueChooserFile(File("one", "other"));  // missing: the chooser stays open
+    seam::QueueChooserFile(File("one", "names"));
+    QString path;
+    ASSERT_TRUE(PromptOpenTextFile(m_store, path, QStringLiteral("File Name")));
+    EXPECT_EQ(path, File("one", "names"));
+
+    // Saving still completes a typed name with the default extension.
+    seam::QueueChooserFile(File("one", "saved"));
+    ASSERT_TRUE(PromptSaveTextFile(m_store, path, QStringLiteral("Save File Name")));
+    EXPECT_EQ(path, File("one", "saved.txt"));
 }
 
 TEST_F(FileChooserTest, SavingOverAFileAsksAndNoReturnsToTheChooser) {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineState.h"
+#include "core/engine/EngineState.h"
 
 namespace velkarn::test {
 
@@ -30,30 +30,17 @@ inline QByteArray ReadFileBytes(const QString& path) {
     return f.readAll();
 }
 
-// Both lists and the word lists empty, no run state left from another test.
-inline void ResetEngine() {
-    {
-        std::lock_guard<std::mutex> guard(g_engine.m_lock);
-        g_engine.m_input.RemoveAll();
-        g_engine.m_output.RemoveAll();
-    }
-    g_engine.m_bBusy = false;
-    g_engine.m_bAbort = false;
-    g_engine.m_nProgress = 0;
-    g_startWords.RemoveAll();
-    g_endWords.RemoveAll();
-    g_anyWords.RemoveAll();
-}
-
-inline void FillList(CSerStringArray& list, const std::vector<std::string>& names) {
-    std::lock_guard<std::mutex> guard(g_engine.m_lock);
+// The list's names, taken under the engine's lock (a run may be adding).
+inline void FillList(EngineState& engine, CSerStringArray& list,
+                     const std::vector<std::string>& names) {
+    std::lock_guard<std::mutex> guard(engine.m_lock);
     list.RemoveAll();
     for (const std::string& name : names)
         list.AddName(name);
 }
 
-inline std::vector<std::string> Names(const CSerStringArray& list) {
-    std::lock_guard<std::mutex> guard(g_engine.m_lock);
+inline std::vector<std::string> Names(const EngineState& engine, const CSerStringArray& list) {
+    std::lock_guard<std::mutex> guard(engine.m_lock);
     std::vector<std::string> out;
     for (size_t i = 0; i < list.GetSize(); ++i)
         out.emplace_back(list.ItemView(i));

@@ -10,10 +10,12 @@
 #include <mutex>
 #include <string>
 
-#include "ImportWithProgress.h"
-#include "ProgressDlg.h"
-#include "engine/SerStringArray.h"
-#include "storage/MemoryProfileStore.h"
+#include "gui/dialogs/ImportWithProgress.h"
+
+#include "core/engine/ImportNames.h"
+#include "core/engine/SerStringArray.h"
+#include "core/storage/MemoryProfileStore.h"
+#include "gui/dialogs/ProgressDlg.h"
 
 using namespace velkarn;
 
@@ -38,7 +40,7 @@ CProgressDlg* VisibleProgressDlg() {
 struct Seen {
     int ticks = 0;
     bool progressShown = true;
-    bool ownerEnabled = false;
+    bool ownerBlocked = true;  // taking no input, yet not drawn disabled
     bool barOrPercentShown = false;
     bool waitCursor = true;
     bool lockFree = true;
@@ -65,7 +67,8 @@ TEST(ImportWithProgress, ImportsInOrderUnderTheProgressDialogWithTheLockFreeBetw
         seen.progressShown = seen.progressShown && dlg;
         if (!dlg)
             return;
-        seen.ownerEnabled = seen.ownerEnabled || owner.isEnabled();
+        seen.ownerBlocked =
+            seen.ownerBlocked && owner.isEnabled() && QApplication::activeModalWidget() == dlg;
         seen.barOrPercentShown =
             seen.barOrPercentShown || dlg->Bar()->isVisible() ||
             dlg->findChild<QLabel*>(QStringLiteral("IDC_PROGDLG_PERCENT"))->isVisible();
@@ -80,8 +83,11 @@ TEST(ImportWithProgress, ImportsInOrderUnderTheProgressDialogWithTheLockFreeBetw
     });
     tick.start();
 
-    const size_t added =
-        ImportNamesWithProgress(list, text, store, &lock, &owner, std::chrono::milliseconds(0));
+    const size_t added = ImportNamesWithProgress(
+        [&](const SeparatorSet& seps, ImportObserver& observer) {
+            return ImportNames(list, text, seps, &lock, &observer);
+        },
+        store, &owner, std::chrono::milliseconds(0));
     tick.stop();
 
     EXPECT_EQ(added, size_t(kCount));
@@ -90,7 +96,7 @@ TEST(ImportWithProgress, ImportsInOrderUnderTheProgressDialogWithTheLockFreeBetw
     EXPECT_EQ(list.GetItem(kCount - 1), "n19999.com");
     ASSERT_GT(seen.ticks, 1) << "the import must let events through";
     EXPECT_TRUE(seen.progressShown);
-    EXPECT_FALSE(seen.ownerEnabled);
+    EXPECT_TRUE(seen.ownerBlocked);
     EXPECT_FALSE(seen.barOrPercentShown);
     EXPECT_TRUE(seen.waitCursor);
     EXPECT_TRUE(seen.lockFree);
@@ -119,7 +125,7 @@ TEST(ImportWithProgress, CancelStopsBetweenNamesAndKeepsTheNamesSoFar) {
             dlg->findChild<QPushButton*>(QStringLiteral("ID_CANCEL"))->click();
     });
     const size_t added =
-        ImportNamesWithProgress(list, text, store, nullptr, &owner, std::chrono::milliseconds(0));
+        ImportNamesWithProgress(list, text, store, &owner, std::chrono::milliseconds(0));
 
     EXPECT_GT(added, 0u);
     EXPECT_LT(added, size_t(kCount));
@@ -152,8 +158,7 @@ TEST(ImportWithProgress, SeparatorsComeFromTheSettingsAndDuplicatesAreNotCounted
         else
             store.RemoveValue("Settings", "Text Parse Token String");
         CSerStringArray list(false);
-        EXPECT_EQ(ImportNamesWithProgress(list, c.text, store, nullptr, &owner), c.names.size())
-            << c.text;
+        EXPECT_EQ(ImportNamesWithProgress(list, c.text, store, &owner), c.names.size()) << c.text;
         ASSERT_EQ(list.GetSize(), c.names.size()) << c.text;
         for (size_t i = 0; i < c.names.size(); ++i)
             EXPECT_EQ(list.GetItem(int64_t(i)), c.names[i]) << c.text;
@@ -162,6 +167,6 @@ TEST(ImportWithProgress, SeparatorsComeFromTheSettingsAndDuplicatesAreNotCounted
 
     store.RemoveValue("Settings", "Text Parse Token String");
     CSerStringArray words(true);
-    EXPECT_EQ(ImportNamesWithProgress(words, "shop web SHOP", store, nullptr, &owner), 2u);
-    EXPECT_EQ(ImportNamesWithProgress(words, "shop web", store, nullptr, &owner), 0u);
+    EXPECT_EQ(ImportNamesWithProgress(words, "shop web SHOP", store, &owner), 2u);
+    EXPECT_EQ(ImportNamesWithProgress(words, "shop web", store, &owner), 0u);
 }

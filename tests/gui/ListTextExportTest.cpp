@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "ListTextExport.h"
+#include "gui/listctrl/ListTextExport.h"
 
 using namespace velkarn;
 

@@ -19,16 +19,18 @@
 #include <vector>
 
 #include "GuiTestUtil.h"
-#include "MainDlg.h"
-#include "MessageBox.h"
-#include "ProgramFolder.h"
-#include "ProgressDlg.h"
-#include "Resource.h"
-#include "StyledListCtrl.h"
-#include "TextEntryDlg.h"
-#include "engine/FilterRun.h"
-#include "storage/MemoryProfileStore.h"
-#include "widgets/FileChooser.h"
+#include "core/engine/EngineState.h"
+#include "core/engine/FilterRun.h"
+#include "core/engine/WordLists.h"
+#include "core/storage/MemoryProfileStore.h"
+#include "gui/MainDlg.h"
+#include "gui/Resource.h"
+#include "gui/dialogs/ProgressDlg.h"
+#include "gui/dialogs/TextEntryDlg.h"
+#include "gui/listctrl/StyledListCtrl.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
+#include "platform/widgets/FileChooser.h"
 
 namespace velkarn {
 namespace {
@@ -73,22 +75,20 @@ class MainDlgIoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        test::ResetEngine();
         seam::ClearMessageBoxQueue();
         seam::TakeMessageBoxTexts();
         seam::ClearChooserQueue();
     }
     void TearDown() override {
-        g_engine.m_bBusy = false;
-        WaitForFilterRun(g_engine);
+        m_engine.m_bBusy = false;
+        WaitForFilterRun(m_engine);
         m_dlg.reset();
-        test::ResetEngine();
         seam::ClearMessageBoxQueue();
         seam::ClearChooserQueue();
     }
 
     CMainDlg& Open() {
-        m_dlg = std::make_unique<CMainDlg>(m_store);
+        m_dlg = std::make_unique<CMainDlg>(m_engine, m_words, m_store);
         m_dlg->SetProgramFolder(ToPath(m_dir.path()));
         m_dlg->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
@@ -102,19 +102,21 @@ protected:
     QString File(const char* name) const { return m_dir.filePath(QLatin1String(name)); }
     // The output list with these names, shown in the output view.
     void Output(const Strings& names) {
-        FillList(g_engine.m_output, names);
+        FillList(m_engine, m_engine.m_output, names);
         m_dlg->OnTimer(res::IDT_REFRESH);
         ASSERT_EQ(m_dlg->OutputView().GetItemCount(), static_cast<int>(names.size()));
     }
 
     QTemporaryDir m_dir;
     MemoryProfileStore m_store;
+    EngineState m_engine;
+    WordLists m_words;
     std::unique_ptr<CMainDlg> m_dlg;
 };
 
 TEST_F(MainDlgIoTest, AddNamesAppendsTheTypedNamesInOrder) {
     CMainDlg& dlg = Open();
-    FillList(g_engine.m_input, {"first.com"});
+    FillList(m_engine, m_engine.m_input, {"first.com"});
     dlg.InputView().SetItemCount(1);
 
     QString prompt;
@@ -132,14 +134,15 @@ TEST_F(MainDlgIoTest, AddNamesAppendsTheTypedNamesInOrder) {
     Click(res::IDC_ADD_NAMES);
 
     EXPECT_EQ(prompt, QStringLiteral("Please type in the domain names (one entry / line)"));
-    EXPECT_EQ(Names(g_engine.m_input), (Strings{"first.com", "b.com", "a.com", "c.com", "B.COM"}));
+    EXPECT_EQ(Names(m_engine, m_engine.m_input),
+              (Strings{"first.com", "b.com", "a.com", "c.com", "B.COM"}));
     EXPECT_EQ(dlg.InputView().GetItemCount(), 5);
     EXPECT_TRUE(dlg.isEnabled());
 }
 
 TEST_F(MainDlgIoTest, AddNamesCancelledOrEmptyChangesNothing) {
     CMainDlg& dlg = Open();
-    FillList(g_engine.m_input, {"keep.com"});
+    FillList(m_engine, m_engine.m_input, {"keep.com"});
     dlg.InputView().SetItemCount(1);
     for (const bool ok : {false, true}) {
         OnNextWindow([ok](QWidget* w) {
@@ -155,7 +158,7 @@ TEST_F(MainDlgIoTest, AddNamesCancelledOrEmptyChangesNothing) {
             }
         });
         Click(res::IDC_ADD_NAMES);
-        EXPECT_EQ(Names(g_engine.m_input), (Strings{"keep.com"})) << ok;
+        EXPECT_EQ(Names(m_engine, m_engine.m_input), (Strings{"keep.com"})) << ok;
         EXPECT_EQ(dlg.InputView().GetItemCount(), 1) << ok;
     }
 }
@@ -183,7 +186,7 @@ TEST_F(MainDlgIoTest, ImportNamesReadsTheChosenFileUpToAZeroByte) {
             seam::QueueChooserFile(File("names.txt"));
         Click(res::IDC_IMPORT_NAMES);
         expected.insert(expected.end(), c.names.begin(), c.names.end());
-        EXPECT_EQ(Names(g_engine.m_input), expected) << c.what;
+        EXPECT_EQ(Names(m_engine, m_engine.m_input), expected) << c.what;
         EXPECT_EQ(dlg.InputView().GetItemCount(), static_cast<int>(expected.size())) << c.what;
         const QList<seam::ChooserShown> shown = seam::TakeChoosersShown();
         ASSERT_EQ(shown.size(), 1) << c.what;
@@ -219,7 +222,7 @@ TEST_F(MainDlgIoTest, CancelStopsAnImportAndKeepsTheNamesSoFar) {
     Click(res::IDC_IMPORT_NAMES);
 
     ASSERT_TRUE(cancelled);
-    const Strings names = Names(g_engine.m_input);
+    const Strings names = Names(m_engine, m_engine.m_input);
     EXPECT_GT(names.size(), 0u);
     EXPECT_LT(names.size(), size_t(kCount));
     for (size_t i = 0; i < names.size(); ++i)
@@ -349,14 +352,14 @@ TEST_F(MainDlgIoTest, AnItemChosenFromTheExportMenuRunsItsCommand) {
 
 TEST_F(MainDlgIoTest, TrayExitEndsTheWindowLikeCloseUnlessBusy) {
     CMainDlg& dlg = Open();
-    g_engine.m_bBusy = true;
+    m_engine.m_bBusy = true;
     seam::QueueMessageBoxAnswer(MsgAnswer::Ok);
     ASSERT_TRUE(dlg.OnCommand(res::ID_TRAY_EXIT));
     QCoreApplication::processEvents();
     EXPECT_EQ(seam::TakeMessageBoxTexts(), QStringList{QStringLiteral("Busy!")});
     EXPECT_TRUE(dlg.isVisible());
 
-    g_engine.m_bBusy = false;
+    m_engine.m_bBusy = false;
     ASSERT_TRUE(dlg.OnCommand(res::ID_TRAY_EXIT));
     EXPECT_TRUE(dlg.isVisible()) << "the command is posted, not run at once";
     QCoreApplication::processEvents();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/engine/WordLists.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QGroupBox>
@@ -20,15 +22,15 @@
 #include <vector>
 
 #include "GuiTestUtil.h"
-#include "MainDlg.h"
-#include "MessageBox.h"
-#include "ProgramFolder.h"
-#include "Resource.h"
-#include "StyledListCtrl.h"
-#include "engine/FilterRun.h"
-#include "storage/ListFiles.h"
-#include "storage/MemoryProfileStore.h"
-#include "storage/Settings.h"
+#include "core/engine/FilterRun.h"
+#include "core/storage/ListFiles.h"
+#include "core/storage/MemoryProfileStore.h"
+#include "core/storage/Settings.h"
+#include "gui/MainDlg.h"
+#include "gui/Resource.h"
+#include "gui/listctrl/StyledListCtrl.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
 
 namespace velkarn {
 namespace {
@@ -41,8 +43,8 @@ QString Name(res::ResourceId id) {
     return QString::fromLatin1(id.name);
 }
 
-size_t Size(const CSerStringArray& list) {
-    std::lock_guard<std::mutex> guard(g_engine.m_lock);
+size_t Size(const EngineState& engine, const CSerStringArray& list) {
+    std::lock_guard<std::mutex> guard(engine.m_lock);
     return list.GetSize();
 }
 
@@ -50,20 +52,18 @@ class MainDlgTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        test::ResetEngine();
         mb::ClearMessageBoxQueue();
         mb::TakeMessageBoxTexts();
     }
     void TearDown() override {
-        g_engine.m_bBusy = false;
-        WaitForFilterRun(g_engine);
+        m_engine.m_bBusy = false;
+        WaitForFilterRun(m_engine);
         m_dlg.reset();
-        test::ResetEngine();
         mb::ClearMessageBoxQueue();
     }
 
     CMainDlg& Open() {
-        m_dlg = std::make_unique<CMainDlg>(m_store);
+        m_dlg = std::make_unique<CMainDlg>(m_engine, m_words, m_store);
         m_dlg->SetProgramFolder(Folder());
         m_dlg->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
@@ -86,6 +86,8 @@ protected:
 
     QTemporaryDir m_dir;
     MemoryProfileStore m_store;
+    EngineState m_engine;
+    WordLists m_words;
     std::unique_ptr<CMainDlg> m_dlg;
 };
 
@@ -218,7 +220,7 @@ TEST_F(MainDlgTest, ListViewsStartEmptyWithTheirColumnsAndSections) {
     CMainDlg& dlg = Open();
     for (CStyledListCtrl* view : {&dlg.InputView(), &dlg.OutputView()}) {
         EXPECT_EQ(view->GetItemCount(), 0);
-        EXPECT_EQ(view->m_strEmptyText, QStringLiteral("The list is empty"));
+        EXPECT_EQ(view->GetEmptyText(), QStringLiteral("The list is empty"));
         ASSERT_EQ(view->GetColumnCount(), 2);
         EXPECT_EQ(view->GetColumnHeading(0), QStringLiteral("#"));
         EXPECT_EQ(view->GetColumnWidth(0), 48);
@@ -226,8 +228,8 @@ TEST_F(MainDlgTest, ListViewsStartEmptyWithTheirColumnsAndSections) {
         EXPECT_EQ(view->GetColumnWidth(1), view->GetClientWidth() - 50);
         EXPECT_TRUE(view->ShowsSelectionAlways());
     }
-    EXPECT_EQ(dlg.InputView().m_strSection, "Input List");
-    EXPECT_EQ(dlg.OutputView().m_strSection, "Output List");
+    EXPECT_EQ(dlg.InputView().GetSection(), "Input List");
+    EXPECT_EQ(dlg.OutputView().GetSection(), "Output List");
     EXPECT_EQ(dlg.InputView().GetRowHeight(), 28);  // 14 x 200 / 100
     EXPECT_EQ(dlg.OutputView().GetRowHeight(), 18);
     EXPECT_FALSE(dlg.InputView().GetHeaderCtrl()->sectionsClickable());
@@ -238,8 +240,8 @@ TEST_F(MainDlgTest, RowsShowTheirNumberAndName) {
     std::vector<std::string> names;
     for (int i = 0; i < 12; ++i)
         names.push_back("name" + std::to_string(i) + ".com");
-    FillList(g_engine.m_input, names);
-    FillList(g_engine.m_output, {"out.com"});
+    FillList(m_engine, m_engine.m_input, names);
+    FillList(m_engine, m_engine.m_output, {"out.com"});
     CMainDlg& dlg = Open();
     dlg.InputView().SetItemCount(12);
     EXPECT_EQ(dlg.InputView().GetItemText(9, 0), "10");
@@ -253,26 +255,27 @@ TEST_F(MainDlgTest, RowsShowTheirNumberAndName) {
 }
 
 TEST_F(MainDlgTest, DeleteSelectedRemovesTheFirstEqualNameOfEachSelectedText) {
-    FillList(g_engine.m_input, {"dup.com", "other.com", "DUP.com", "keep.com", "gone.com"});
+    FillList(m_engine, m_engine.m_input,
+             {"dup.com", "other.com", "DUP.com", "keep.com", "gone.com"});
     CMainDlg& dlg = Open();
     dlg.InputView().SetItemCount(5);
     ClickRow(dlg.InputView(), 2);
     ClickRow(dlg.InputView(), 4, Qt::ControlModifier);
     Click(res::IDC_DELETE_INPUT);
-    EXPECT_EQ(Names(g_engine.m_input),
+    EXPECT_EQ(Names(m_engine, m_engine.m_input),
               (std::vector<std::string>{"other.com", "DUP.com", "keep.com"}));
     EXPECT_EQ(dlg.InputView().GetItemCount(), 3);
     EXPECT_EQ(dlg.InputView().GetSelectedCount(), 0);
 
     // Nothing selected: the list stays.
     Click(res::IDC_DELETE_INPUT);
-    EXPECT_EQ(Size(g_engine.m_input), 3u);
+    EXPECT_EQ(Size(m_engine, m_engine.m_input), 3u);
 
-    FillList(g_engine.m_output, {"a.com", "b.com"});
+    FillList(m_engine, m_engine.m_output, {"a.com", "b.com"});
     dlg.OnTimer(res::IDT_REFRESH);
     ClickRow(dlg.OutputView(), 1);
     Click(res::IDC_DELETE_OUTPUT);
-    EXPECT_EQ(Names(g_engine.m_output), (std::vector<std::string>{"a.com"}));
+    EXPECT_EQ(Names(m_engine, m_engine.m_output), (std::vector<std::string>{"a.com"}));
     EXPECT_EQ(dlg.OutputView().GetItemCount(), 1);
     EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
 }
@@ -292,20 +295,20 @@ TEST_F(MainDlgTest, WipeAsksOnlyForMoreThanFiveNames) {
     using res::IDC_WIPE_INPUT;
     using res::IDC_WIPE_OUTPUT;
     const std::vector<Case> cases = {
-        {IDC_WIPE_INPUT, &g_engine.m_input, &dlg.InputView(), 5, std::nullopt, 0},
-        {IDC_WIPE_INPUT, &g_engine.m_input, &dlg.InputView(), 1, std::nullopt, 0},
-        {IDC_WIPE_INPUT, &g_engine.m_input, &dlg.InputView(), 6, MsgAnswer::No, 6},
-        {IDC_WIPE_INPUT, &g_engine.m_input, &dlg.InputView(), 6, MsgAnswer::Cancel, 6},
-        {IDC_WIPE_INPUT, &g_engine.m_input, &dlg.InputView(), 6, MsgAnswer::Yes, 0},
-        {IDC_WIPE_OUTPUT, &g_engine.m_output, &dlg.OutputView(), 5, std::nullopt, 0},
-        {IDC_WIPE_OUTPUT, &g_engine.m_output, &dlg.OutputView(), 7, MsgAnswer::No, 7},
-        {IDC_WIPE_OUTPUT, &g_engine.m_output, &dlg.OutputView(), 7, MsgAnswer::Yes, 0},
+        {IDC_WIPE_INPUT, &m_engine.m_input, &dlg.InputView(), 5, std::nullopt, 0},
+        {IDC_WIPE_INPUT, &m_engine.m_input, &dlg.InputView(), 1, std::nullopt, 0},
+        {IDC_WIPE_INPUT, &m_engine.m_input, &dlg.InputView(), 6, MsgAnswer::No, 6},
+        {IDC_WIPE_INPUT, &m_engine.m_input, &dlg.InputView(), 6, MsgAnswer::Cancel, 6},
+        {IDC_WIPE_INPUT, &m_engine.m_input, &dlg.InputView(), 6, MsgAnswer::Yes, 0},
+        {IDC_WIPE_OUTPUT, &m_engine.m_output, &dlg.OutputView(), 5, std::nullopt, 0},
+        {IDC_WIPE_OUTPUT, &m_engine.m_output, &dlg.OutputView(), 7, MsgAnswer::No, 7},
+        {IDC_WIPE_OUTPUT, &m_engine.m_output, &dlg.OutputView(), 7, MsgAnswer::Yes, 0},
     };
     for (const Case& c : cases) {
         std::vector<std::string> names;
         for (int i = 0; i < c.names; ++i)
             names.push_back("n" + std::to_string(i) + ".com");
-        FillList(*c.list, names);
+        FillList(m_engine, *c.list, names);
         c.view->SetItemCount(c.names);
         if (c.answer)
             mb::QueueMessageBoxAnswer(*c.answer);
@@ -313,28 +316,31 @@ TEST_F(MainDlgTest, WipeAsksOnlyForMoreThanFiveNames) {
         const QStringList asked = mb::TakeMessageBoxTexts();
         if (c.answer)
             EXPECT_EQ(asked,
-                      QStringList{c.list == &g_engine.m_input ? inputQuestion : outputQuestion})
+                      QStringList{c.list == &m_engine.m_input ? inputQuestion : outputQuestion})
                 << c.button.name << " with " << c.names;
         else
             EXPECT_TRUE(asked.isEmpty()) << c.button.name << " with " << c.names;
-        EXPECT_EQ(Size(*c.list), c.left) << c.button.name << " with " << c.names;
+        EXPECT_EQ(Size(m_engine, *c.list), c.left) << c.button.name << " with " << c.names;
         EXPECT_EQ(c.view->GetItemCount(), static_cast<int>(c.left));
     }
 }
 
 TEST_F(MainDlgTest, PrevListRestoresWhatTheLastWindowSaved) {
-    FillList(g_engine.m_input, {"dup.com", "dup.com", "b.com"});
-    FillList(g_engine.m_output, {"x.com"});
+    FillList(m_engine, m_engine.m_input, {"dup.com", "dup.com", "b.com"});
+    FillList(m_engine, m_engine.m_output, {"x.com"});
     Open();
     m_dlg.reset();  // the window ends: both lists are saved
     ASSERT_TRUE(std::filesystem::exists(ListsFile()));
 
-    test::ResetEngine();
+    // The next run of the program starts with empty lists.
+    m_engine.EmptyList(ListId::Input);
+    m_engine.EmptyList(ListId::Output);
     CMainDlg& dlg = Open();
     Click(res::IDC_PREV_LIST);  // both lists empty: nothing asked
     EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
-    EXPECT_EQ(Names(g_engine.m_input), (std::vector<std::string>{"dup.com", "dup.com", "b.com"}));
-    EXPECT_EQ(Names(g_engine.m_output), (std::vector<std::string>{"x.com"}));
+    EXPECT_EQ(Names(m_engine, m_engine.m_input),
+              (std::vector<std::string>{"dup.com", "dup.com", "b.com"}));
+    EXPECT_EQ(Names(m_engine, m_engine.m_output), (std::vector<std::string>{"x.com"}));
     EXPECT_EQ(dlg.InputView().GetItemCount(), 3);
     EXPECT_EQ(dlg.OutputView().GetItemCount(), 0);  // until the next tick
     dlg.OnTimer(res::IDT_REFRESH);
@@ -344,21 +350,21 @@ TEST_F(MainDlgTest, PrevListRestoresWhatTheLastWindowSaved) {
     const QString question = QStringLiteral(
         "This will wipe the current input & output lists and then try to load the\r\nlists that "
         "were present the last time the software was run.\r\n\r\nAre you sure?");
-    FillList(g_engine.m_input, {"new.com"});
+    FillList(m_engine, m_engine.m_input, {"new.com"});
     for (MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Cancel}) {
         mb::QueueMessageBoxAnswer(answer);
         Click(res::IDC_PREV_LIST);
         EXPECT_EQ(mb::TakeMessageBoxTexts(), QStringList{question});
-        EXPECT_EQ(Names(g_engine.m_input), (std::vector<std::string>{"new.com"}));
+        EXPECT_EQ(Names(m_engine, m_engine.m_input), (std::vector<std::string>{"new.com"}));
     }
     mb::QueueMessageBoxAnswer(MsgAnswer::Yes);
     Click(res::IDC_PREV_LIST);
     EXPECT_EQ(mb::TakeMessageBoxTexts(), QStringList{question});
-    EXPECT_EQ(Size(g_engine.m_input), 3u);
+    EXPECT_EQ(Size(m_engine, m_engine.m_input), 3u);
 }
 
 TEST_F(MainDlgTest, EndingWithEmptyListsLeavesTheSavedFileAlone) {
-    FillList(g_engine.m_input, {"kept.com"});
+    FillList(m_engine, m_engine.m_input, {"kept.com"});
     Open();
     m_dlg.reset();
     QFile file(QString::fromStdU16String(ListsFile().u16string()));
@@ -366,7 +372,7 @@ TEST_F(MainDlgTest, EndingWithEmptyListsLeavesTheSavedFileAlone) {
     const QByteArray saved = file.readAll();
     file.close();
 
-    test::ResetEngine();
+    m_engine.EmptyList(ListId::Input);
     Open();
     m_dlg.reset();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -374,15 +380,15 @@ TEST_F(MainDlgTest, EndingWithEmptyListsLeavesTheSavedFileAlone) {
 }
 
 TEST_F(MainDlgTest, PrevListWithoutAFileEmptiesBothListsSilently) {
-    FillList(g_engine.m_input, {"a.com"});
-    FillList(g_engine.m_output, {"b.com"});
+    FillList(m_engine, m_engine.m_input, {"a.com"});
+    FillList(m_engine, m_engine.m_output, {"b.com"});
     CMainDlg& dlg = Open();
     dlg.InputView().SetItemCount(1);
     mb::QueueMessageBoxAnswer(MsgAnswer::Yes);
     Click(res::IDC_PREV_LIST);
     EXPECT_EQ(mb::TakeMessageBoxTexts().size(), 1);  // the question only
-    EXPECT_EQ(Size(g_engine.m_input), 0u);
-    EXPECT_EQ(Size(g_engine.m_output), 0u);
+    EXPECT_EQ(Size(m_engine, m_engine.m_input), 0u);
+    EXPECT_EQ(Size(m_engine, m_engine.m_output), 0u);
     EXPECT_EQ(dlg.InputView().GetItemCount(), 0);
 }
 
@@ -403,18 +409,18 @@ TEST_F(MainDlgTest, PrevListReportsACutShortFileAndKeepsWhatWasRead) {
     const QString endOfData =
         QStringLiteral("An attempt was made to access an unnamed file past its end.");
     EXPECT_EQ(mb::TakeMessageBoxTexts(), (QStringList{endOfData, endOfData}));
-    const std::vector<std::string> read = Names(g_engine.m_input);
+    const std::vector<std::string> read = Names(m_engine, m_engine.m_input);
     ASSERT_FALSE(read.empty());
     EXPECT_LT(read.size(), 3u);
     EXPECT_EQ(read.front(), "first.com");
-    EXPECT_EQ(Size(g_engine.m_output), 0u);
+    EXPECT_EQ(Size(m_engine, m_engine.m_output), 0u);
     EXPECT_EQ(dlg.InputView().GetItemCount(), static_cast<int>(read.size()));
 }
 
 TEST_F(MainDlgTest, AFailedSaveIsShownInAMessageBox) {
     // A folder where the file should be: the save cannot replace it.
     std::filesystem::create_directory(ListsFile());
-    FillList(g_engine.m_input, {"a.com"});
+    FillList(m_engine, m_engine.m_input, {"a.com"});
     Open();
     mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
     m_dlg.reset();
@@ -424,7 +430,7 @@ TEST_F(MainDlgTest, AFailedSaveIsShownInAMessageBox) {
 
 TEST_F(MainDlgTest, CloseEscapeAndCloseBoxAreRefusedWhileBusy) {
     CMainDlg& dlg = Open();
-    g_engine.m_bBusy = true;
+    m_engine.m_bBusy = true;
     const QStringList busy{QStringLiteral("Busy!")};
 
     mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
@@ -452,10 +458,10 @@ TEST_F(MainDlgTest, CloseEscapeAndCloseBoxAreRefusedWhileBusy) {
     mb::QueueMessageBoxAnswer(MsgAnswer::No);
     QTest::keyClick(&dlg.InputView(), Qt::Key_Return);
     EXPECT_EQ(mb::TakeMessageBoxTexts(), QStringList{QStringLiteral("Abort ?")});
-    EXPECT_FALSE(g_engine.m_bAbort);
+    EXPECT_FALSE(m_engine.m_bAbort);
     EXPECT_TRUE(dlg.isVisible());
 
-    g_engine.m_bBusy = false;
+    m_engine.m_bBusy = false;
     QTest::keyClick(&dlg, Qt::Key_Escape);
     EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
     EXPECT_FALSE(dlg.isVisible());
@@ -463,16 +469,17 @@ TEST_F(MainDlgTest, CloseEscapeAndCloseBoxAreRefusedWhileBusy) {
 }
 
 TEST_F(MainDlgTest, GoFiltersTheInputAndTheTimerPutsTheCaptionBack) {
-    FillList(g_engine.m_input, {"WWW.ABC.COM", "my-shop.com", "abc.de", "a.de", "Abc.com",
-                                "awww.shop.com", "lazy.net"});
-    FillList(g_engine.m_output, {"stale.com"});
+    FillList(
+        m_engine, m_engine.m_input,
+        {"WWW.ABC.COM", "my-shop.com", "abc.de", "a.de", "Abc.com", "awww.shop.com", "lazy.net"});
+    FillList(m_engine, m_engine.m_output, {"stale.com"});
     CMainDlg& dlg = Open();
     Click(res::IDC_GO);
     EXPECT_EQ(dlg.GoButton().text(), QStringLiteral("Abort!"));
-    WaitForFilterRun(g_engine);
-    EXPECT_EQ(Names(g_engine.m_output),
+    WaitForFilterRun(m_engine);
+    EXPECT_EQ(Names(m_engine, m_engine.m_output),
               (std::vector<std::string>{"abc.com", "abc.de", "ashop.com"}));
-    EXPECT_EQ(Names(g_engine.m_input).size(), 7u);  // a run never changes the input
+    EXPECT_EQ(Names(m_engine, m_engine.m_input).size(), 7u);  // a run never changes the input
 
     // The window's own two-second timer shows the rows and restores the caption.
     EXPECT_TRUE(
@@ -487,9 +494,9 @@ TEST_F(MainDlgTest, GoReportsACutShortWordListsFileAndStillRuns) {
     CSerStringArray start(true);
     start.AddName("my");
     CSerStringArray empty(true);
-    ASSERT_TRUE(SaveWordLists(Folder() / kWordListsFileName, start, empty, empty));
+    ASSERT_TRUE(SaveWordLists(Folder() / kWordListsFileName, WordLists{start, empty, empty}));
     std::filesystem::resize_file(Folder() / kWordListsFileName, 10);
-    FillList(g_engine.m_input, {"shop.com"});
+    FillList(m_engine, m_engine.m_input, {"shop.com"});
     CMainDlg& dlg = Open();
     for (int i = 0; i < 3; ++i)
         mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
@@ -500,38 +507,38 @@ TEST_F(MainDlgTest, GoReportsACutShortWordListsFileAndStillRuns) {
         EXPECT_EQ(text,
                   QStringLiteral("An attempt was made to access an unnamed file past its end."));
     EXPECT_EQ(dlg.GoButton().text(), QStringLiteral("Abort!"));
-    WaitForFilterRun(g_engine);
+    WaitForFilterRun(m_engine);
     dlg.OnTimer(res::IDT_REFRESH);
     EXPECT_EQ(dlg.GoButton().text(), QStringLiteral("&Go >>"));
-    EXPECT_EQ(Names(g_engine.m_output), (std::vector<std::string>{"shop.com"}));
+    EXPECT_EQ(Names(m_engine, m_engine.m_output), (std::vector<std::string>{"shop.com"}));
 }
 
 TEST_F(MainDlgTest, AbortKeepsTheNamesProducedSoFar) {
     std::vector<std::string> names;
     for (int i = 0; i < 100000; ++i)
         names.push_back("name" + std::to_string(i) + ".com");
-    FillList(g_engine.m_input, names);
+    FillList(m_engine, m_engine.m_input, names);
     // A thousand any-words of which only the last matches make every name
     // slow, so the run is far from its end while the test looks at it.
     for (int i = 0; i < 1000; ++i)
-        g_anyWords.AddName("qq" + std::to_string(i));
-    g_anyWords.AddName("ame");
+        m_words.m_anyWords.AddName("qq" + std::to_string(i));
+    m_words.m_anyWords.AddName("ame");
     m_store.WriteProfileInt(settings::kAnyFilter.section, settings::kAnyFilter.name, 1);
     CMainDlg& dlg = Open();
     Click(res::IDC_GO);
     ASSERT_EQ(dlg.GoButton().text(), QStringLiteral("Abort!"));
 
     // Hold the worker still once it has produced names.
-    std::unique_lock<std::mutex> hold(g_engine.m_lock, std::defer_lock);
+    std::unique_lock<std::mutex> hold(m_engine.m_lock, std::defer_lock);
     for (;;) {
         hold.lock();
-        if (g_engine.m_output.GetSize() > 0 || !g_engine.m_bBusy)
+        if (m_engine.m_output.GetSize() > 0 || !m_engine.m_bBusy)
             break;
         hold.unlock();
         std::this_thread::yield();
     }
-    ASSERT_TRUE(g_engine.m_bBusy);
-    const size_t produced = g_engine.m_output.GetSize();
+    ASSERT_TRUE(m_engine.m_bBusy);
+    const size_t produced = m_engine.m_output.GetSize();
 
     // The window cannot close while the run is busy.
     mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
@@ -542,17 +549,17 @@ TEST_F(MainDlgTest, AbortKeepsTheNamesProducedSoFar) {
     mb::QueueMessageBoxAnswer(MsgAnswer::Yes);
     dlg.GoButton().click();
     EXPECT_EQ(mb::TakeMessageBoxTexts(), QStringList{QStringLiteral("Abort ?")});
-    EXPECT_TRUE(g_engine.m_bAbort);
+    EXPECT_TRUE(m_engine.m_bAbort);
     hold.unlock();
 
-    WaitForFilterRun(g_engine);
-    const size_t kept = Size(g_engine.m_output);
+    WaitForFilterRun(m_engine);
+    const size_t kept = Size(m_engine, m_engine.m_output);
     // The names produced stay, plus at most what the worker had in hand when
     // it saw the flag; the run stopped long before the end.
     EXPECT_GE(kept, produced);
     EXPECT_LE(kept, produced + 1024);
     EXPECT_LT(kept, names.size() / 2);
-    const std::vector<std::string> output = Names(g_engine.m_output);
+    const std::vector<std::string> output = Names(m_engine, m_engine.m_output);
     EXPECT_TRUE(std::equal(output.begin(), output.end(), names.begin()));
     dlg.OnTimer(res::IDT_REFRESH);
     EXPECT_EQ(dlg.GoButton().text(), QStringLiteral("&Go >>"));
@@ -568,13 +575,13 @@ TEST_F(MainDlgTest, TimerShowsNewOutputRowsWithoutRedrawingOrScrolling) {
         asked.push_back(row);
         dlg.OnGetDispInfo(res::IDC_OUTPUT_LIST, row, column, text);
     });
-    FillList(g_engine.m_output, {"a.com", "b.com", "c.com"});
+    FillList(m_engine, m_engine.m_output, {"a.com", "b.com", "c.com"});
     dlg.OnTimer(res::IDT_REFRESH);
     QApplication::processEvents();
     ASSERT_FALSE(asked.empty());
 
     asked.clear();
-    FillList(g_engine.m_output, {"a.com", "b.com", "c.com", "d.com", "e.com"});
+    FillList(m_engine, m_engine.m_output, {"a.com", "b.com", "c.com", "d.com", "e.com"});
     dlg.OnTimer(res::IDT_REFRESH);
     QApplication::processEvents();
     EXPECT_EQ(view.GetItemCount(), 5);
@@ -584,12 +591,12 @@ TEST_F(MainDlgTest, TimerShowsNewOutputRowsWithoutRedrawingOrScrolling) {
     std::vector<std::string> many;
     for (int i = 0; i < 500; ++i)
         many.push_back("n" + std::to_string(i) + ".com");
-    FillList(g_engine.m_output, many);
+    FillList(m_engine, m_engine.m_output, many);
     dlg.OnTimer(res::IDT_REFRESH);
     QApplication::processEvents();
     asked.clear();
     many.push_back("more.com");
-    FillList(g_engine.m_output, many);
+    FillList(m_engine, m_engine.m_output, many);
     dlg.OnTimer(res::IDT_REFRESH);
     QApplication::processEvents();
     EXPECT_EQ(view.GetTopIndex(), 0);

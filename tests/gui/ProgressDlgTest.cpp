@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -10,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "ProgressDlg.h"
+#include "gui/dialogs/ProgressDlg.h"
 
 using velkarn::CProgressDlg;
 
@@ -18,17 +19,23 @@ namespace {
 QPushButton* CancelButton(CProgressDlg& dlg) {
     return dlg.findChild<QPushButton*>(QStringLiteral("ID_CANCEL"));
 }
+// The owner takes no input while the dialog is up, yet is not disabled (its
+// controls keep their colours).
+bool OwnerBlocked(const QWidget& owner, const CProgressDlg& dlg) {
+    return owner.isEnabled() && dlg.isVisible() && QApplication::activeModalWidget() == &dlg;
+}
+
 }  // namespace
 
-TEST(ProgressDlg, DisablesItsOwnerWhileItExistsAndShowsItsControls) {
+TEST(ProgressDlg, BlocksItsOwnerWithoutGreyingItAndShowsItsControls) {
     QWidget owner;
     owner.show();
     {
         CProgressDlg dlg;
         ASSERT_TRUE(dlg.Create(&owner));
         EXPECT_TRUE(dlg.isVisible());
-        EXPECT_FALSE(owner.isEnabled());
-        EXPECT_TRUE(dlg.isEnabled()) << "the dialog must not be disabled with its owner";
+        EXPECT_TRUE(OwnerBlocked(owner, dlg));
+        EXPECT_TRUE(dlg.isEnabled());
         EXPECT_EQ(dlg.windowTitle(), QString());
         EXPECT_EQ(dlg.findChild<QLabel*>(QStringLiteral("IDC_PROGDLG_PERCENT"))->text(),
                   QStringLiteral(" 0 %"));
@@ -46,16 +53,36 @@ TEST(ProgressDlg, DisablesItsOwnerWhileItExistsAndShowsItsControls) {
         dlg.DestroyWindow();
         EXPECT_TRUE(owner.isEnabled());
         EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
     EXPECT_TRUE(owner.isEnabled());
 
-    // The destructor enables the owner of a dialog that was never destroyed.
+    // The destructor frees the owner of a dialog that was never destroyed.
     {
         CProgressDlg dlg;
         dlg.Create(&owner);
-        EXPECT_FALSE(owner.isEnabled());
+        EXPECT_TRUE(OwnerBlocked(owner, dlg));
     }
-    EXPECT_TRUE(owner.isEnabled());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(ProgressDlg, AClickOnTheOwnerDoesNothingWhileTheDialogIsUp) {
+    QWidget owner;
+    auto* button = new QPushButton(QStringLiteral("Go"), &owner);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, &owner, [&clicks] { ++clicks; });
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    {
+        CProgressDlg dlg;
+        dlg.Create(&owner);
+        // Sent to the window as the window system would, so modality applies.
+        QTest::mouseClick(owner.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+        EXPECT_EQ(clicks, 0);
+        EXPECT_TRUE(button->isEnabled());  // drawn as it always is
+    }
+    QTest::mouseClick(owner.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST(ProgressDlg, AnOwnerDisabledBeforehandStaysDisabled) {
@@ -78,9 +105,9 @@ TEST(ProgressDlg, WithoutAParentTheActiveWindowIsTheOwner) {
     CProgressDlg dlg;
     dlg.Create();
     EXPECT_EQ(dlg.Owner(), &owner);
-    EXPECT_FALSE(owner.isEnabled());
+    EXPECT_TRUE(OwnerBlocked(owner, dlg));
     dlg.DestroyWindow();
-    EXPECT_TRUE(owner.isEnabled());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST(ProgressDlg, EveryWayOfCancellingIsReportedOnceAndKeepsTheDialogOpen) {
@@ -112,7 +139,7 @@ TEST(ProgressDlg, EveryWayOfCancellingIsReportedOnceAndKeepsTheDialogOpen) {
         EXPECT_EQ(dlg.IsCancelled(), std::string(c.what) != "OK command does nothing") << c.what;
         EXPECT_FALSE(dlg.IsCancelled()) << c.what;
         EXPECT_TRUE(dlg.isVisible()) << c.what;
-        EXPECT_FALSE(owner.isEnabled()) << c.what;
+        EXPECT_TRUE(OwnerBlocked(owner, dlg)) << c.what;
     }
     dlg.DestroyWindow();
 }

@@ -3,7 +3,7 @@
 #include <random>
 #include <set>
 
-#include "RowSelection.h"
+#include "gui/listctrl/RowSelection.h"
 
 namespace velkarn {
 namespace {

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "GuiTestUtil.h"
-#include "StyledListCtrl.h"
-#include "storage/MemoryProfileStore.h"
-#include "storage/Settings.h"
+#include "core/storage/MemoryProfileStore.h"
+#include "core/storage/Settings.h"
+#include "gui/listctrl/StyledListCtrl.h"
 
 namespace velkarn {
 namespace {
@@ -107,7 +107,7 @@ TEST_F(StyledListTest, RowsAlternateTheirColoursAndTheBandEndsWithTheColumns) {
     Set(settings::kRowColor1, 65280);
     Set(settings::kRowColor3, 16711680);
     Load();
-    m_list.m_aMarkedRows = {2};
+    m_list.SetMarkedRows({2});
     image = Render();
     EXPECT_EQ(Background(image, 0), QColor(255, 0, 0));
     EXPECT_EQ(Background(image, 1), QColor(0, 255, 0));
@@ -267,8 +267,8 @@ TEST_F(StyledListTest, AppearanceDefaultsAndFontValues) {
     EXPECT_EQ(m_list.GetRowHeight(), 18);
     EXPECT_EQ(m_list.font().family(), QStringLiteral("Arial"));
     EXPECT_FALSE(m_list.font().bold());
-    EXPECT_EQ(m_list.m_crText, 0u);
-    EXPECT_EQ(m_list.m_crRow2, 16777200u);
+    EXPECT_EQ(m_list.Appearance().m_crText, 0u);
+    EXPECT_EQ(m_list.Appearance().m_crRow2, 16777200u);
 
     Set(settings::kFontWeight, 700);
     Set(settings::kFontItalic, 1);
@@ -301,7 +301,7 @@ TEST_F(StyledListTest, EmptyListShowsItsMessageCentredBelowTheHeader) {
             }
     EXPECT_NEAR((left + right) / 2.0, m_list.width() / 2.0, 4.0);
 
-    m_list.m_strEmptyText.clear();
+    m_list.SetEmptyText(QString());
     EXPECT_EQ(InkPixels(Render(), band, base), 0);
 }
 
@@ -445,23 +445,23 @@ TEST_F(StyledListTest, OwnerHooksWorkWhenSet) {
     QApplication::processEvents();
     EXPECT_TRUE(commands.empty());
     EXPECT_TRUE(menusLoaded.empty());
-    EXPECT_EQ(m_list.m_nLastSelected, 2);
+    EXPECT_EQ(m_list.GetLastSelected(), 2);
 
-    m_list.m_nSelChangeCmd = 7;
+    m_list.SetSelChangeCmd(7);
     QTest::mouseClick(m_list.viewport(), Qt::LeftButton, {}, m_list.GetItemRect(1).center());
     EXPECT_EQ(commands, (std::vector<unsigned>{7}));  // sent, not posted
-    EXPECT_EQ(m_list.m_nLastSelected, 1);
-    m_list.m_nSelChangeCmd = 0;
+    EXPECT_EQ(m_list.GetLastSelected(), 1);
+    m_list.SetSelChangeCmd(0);
 
     commands.clear();
-    m_list.m_nDblClkCmd = 9;
+    m_list.SetDblClkCmd(9);
     QTest::mouseDClick(m_list.viewport(), Qt::LeftButton, {}, row2);
     EXPECT_TRUE(commands.empty());  // posted
     QApplication::processEvents();
     EXPECT_EQ(commands, (std::vector<unsigned>{9}));
 
     commands.clear();
-    m_list.m_nMenuId = 5;
+    m_list.SetMenuId(5);
     QTimer::singleShot(0, [] {
         QWidget* popup = QApplication::activePopupWidget();
         ASSERT_NE(popup, nullptr);

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "TextEntryDlg.h"
+#include "gui/dialogs/TextEntryDlg.h"
 
 using velkarn::CTextEntryDlg;
 

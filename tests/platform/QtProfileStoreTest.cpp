@@ -1,4 +1,4 @@
-#include "QtProfileStore.h"
+#include "platform/QtProfileStore.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "ProgramFolder.h"
-#include "storage/Settings.h"
+#include "core/storage/Settings.h"
+#include "platform/ProgramFolder.h"
 
 using namespace velkarn;
 

@@ -1,4 +1,6 @@
-#include "engine/EngineState.h"
+#include "core/engine/EngineState.h"
+
+#include "core/engine/ImportNames.h"
 
 namespace velkarn {
 
@@ -9,9 +11,49 @@ EngineState::~EngineState() {
     }
 }
 
-EngineState g_engine;
-CSerStringArray g_startWords{true};
-CSerStringArray g_endWords{true};
-CSerStringArray g_anyWords{true};
+size_t EngineState::GetCount(ListId list) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return List(list).GetSize();
+}
+
+void EngineState::GetItemText(ListId list, int64_t row, std::string& text) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const CSerStringArray& names = List(list);
+    if (row < 0 || static_cast<uint64_t>(row) >= names.GetSize())
+        text.clear();
+    else
+        text.assign(names.ItemView(static_cast<size_t>(row)));
+}
+
+size_t EngineState::RemoveNames(ListId list, const std::vector<std::string>& texts) {
+    size_t removed = 0;
+    // The lock is taken per name so that the worker and the refresh timer are
+    // never held off for the whole removal.
+    for (const std::string& text : texts) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (List(list).RemoveName(text))
+            ++removed;
+    }
+    return removed;
+}
+
+void EngineState::SwapLists(CSerStringArray& input, CSerStringArray& output) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_input.Swap(input);
+    m_output.Swap(output);
+}
+
+void EngineState::EmptyList(ListId list) {
+    CSerStringArray gone(List(list).NoDuplicates());
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        List(list).Swap(gone);
+    }
+}
+
+size_t EngineState::ImportNames(ListId list, std::string_view text, const SeparatorSet& seps,
+                                ImportObserver* observer) {
+    return velkarn::ImportNames(List(list), text, seps, &m_lock, observer);
+}
 
 }  // namespace velkarn

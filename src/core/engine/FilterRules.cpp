@@ -1,10 +1,11 @@
-#include "engine/FilterRules.h"
+#include "core/engine/FilterRules.h"
 
 #include <array>
 #include <cstring>
 
-#include "engine/CaseFold.h"
-#include "engine/EngineState.h"
+#include "core/engine/CaseFold.h"
+#include "core/engine/FilterSettings.h"
+#include "core/engine/WordLists.h"
 
 namespace velkarn {
 
@@ -81,14 +82,14 @@ FilterRules::WordTest FilterRules::MakeWordTest(bool enabled, const CSerStringAr
     return t;
 }
 
-FilterRules::FilterRules(const EngineState& s)
+FilterRules::FilterRules(const FilterSettings& s, const WordLists& words)
     : m_bQualify(s.m_bQualifyNames),
       m_bDoubleChar(s.m_bIgnoreDoubleChar),
-      m_nMin(s.m_nMinChars),
-      m_nMax(s.m_nMaxChars),
-      m_any(MakeWordTest(s.m_bAnyFilter, s.m_anyWords)),
-      m_start(MakeWordTest(s.m_bStartFilter, s.m_startWords)),
-      m_end(MakeWordTest(s.m_bEndFilter, s.m_endWords)),
+      m_nMin(s.MinChars()),
+      m_nMax(s.MaxChars()),
+      m_any(MakeWordTest(s.m_bAnyFilter, words.m_anyWords)),
+      m_start(MakeWordTest(s.m_bStartFilter, words.m_startWords)),
+      m_end(MakeWordTest(s.m_bEndFilter, words.m_endWords)),
       m_bStripTld(s.m_bStripTld),
       m_bAddAtStart(s.m_bAddAtStart),
       m_bAddAtEnd(s.m_bAddAtEnd),

@@ -6,21 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/engine/FilterVerdict.h"
+
 namespace velkarn {
 
-struct EngineState;
 class CSerStringArray;
-
-// Why a name was rejected, or Passed.
-enum class FilterVerdict {
-    Passed,
-    Length,
-    IgnoreChars,
-    DoubleChar,
-    AnyWords,
-    StartWords,
-    EndWords,
-};
+struct FilterSettings;
+struct WordLists;
 
 // The settings snapshot of a run in the form the worker applies it: byte
 // tables for the forbidden characters and the doubled letters and digits,
@@ -28,7 +20,7 @@ enum class FilterVerdict {
 // allocation and no repeated preparation.
 class FilterRules {
 public:
-    explicit FilterRules(const EngineState& snapshot);
+    FilterRules(const FilterSettings& settings, const WordLists& words);
 
     // Runs one name, as it stands in the input list, through the cleaning,
     // tests and rewriting steps. On Passed, out holds the output name;

@@ -1,12 +1,13 @@
-#include "engine/FilterRun.h"
+#include "core/engine/FilterRun.h"
+
+#include "core/engine/FaultInjection.h"
 
 #include <algorithm>
-#include <limits>
+#include <atomic>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <vector>
-
-#include "storage/Settings.h"
 
 namespace velkarn {
 
@@ -17,63 +18,27 @@ namespace {
 constexpr size_t kRunBatch = 256;
 }  // namespace
 
-int32_t DecimalValue(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= 9 && text[i] <= 13)))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    // Kept within one past the 32-bit range, so a long run of digits cannot overflow.
-    constexpr int64_t limit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-    int64_t v = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        v = std::min(v * 10 + (text[i] - '0'), limit);
-    if (negative)
-        return static_cast<int32_t>(-v);  // -2^31 fits
-    return static_cast<int32_t>(std::min<int64_t>(v, limit - 1));
-}
-
-void TakeFilterSnapshot(EngineState& engine, const ProfileStore& store,
-                        const CSerStringArray& startWords, const CSerStringArray& endWords,
-                        const CSerStringArray& anyWords) {
-    using namespace settings;
-    engine.m_anyWords = anyWords;
-    engine.m_startWords = startWords;
-    engine.m_endWords = endWords;
-
-    engine.m_bStartFilter = ReadInt(store, kStartFilter) != 0;
-    engine.m_bEndFilter = ReadInt(store, kEndFilter) != 0;
-    engine.m_bAnyFilter = ReadInt(store, kAnyFilter) != 0;
-    engine.m_strIgnoreChars = ReadString(store, kIgnoreChars);
-    engine.m_nMaxChars = DecimalValue(ReadString(store, kMaxChars));
-    engine.m_nMinChars = DecimalValue(ReadString(store, kMinChars));
-    engine.m_bIgnoreDoubleChar = ReadInt(store, kIgnoreDoubleChar) != 0;
-    engine.m_bAddAtEnd = ReadInt(store, kAddAtEnd) != 0;
-    engine.m_bAddAtStart = ReadInt(store, kAddAtStart) != 0;
-    engine.m_bQualifyNames = ReadInt(store, kQualifyNames) != 0;
-    engine.m_strStartWord = ReadString(store, kStartWord);
-    engine.m_strEndWord = ReadString(store, kEndWord);
-    engine.m_bStripTld = ReadInt(store, kStripTld) != 0;
-    engine.m_bAppendFullDomain = ReadInt(store, kAppendFullDomain) != 0;
-}
-
-bool StartFilterRun(EngineState& engine, const ProfileStore& store,
-                    const CSerStringArray& startWords, const CSerStringArray& endWords,
-                    const CSerStringArray& anyWords) {
+bool StartFilterRun(EngineState& engine, const FilterSettings& settings, const WordLists& words) {
     // A second worker would share the snapshot with the first.
     if (engine.m_bBusy.load())
         return false;
     // The last worker has cleared m_bBusy, so this only collects the thread.
     if (engine.m_worker.joinable())
         engine.m_worker.join();
+    // The copies come first: when memory runs out there, the lists are as
+    // they were.
+    FilterSettings settingsCopy = settings;
+    WordLists wordsCopy = words;
+    engine.m_settings = std::move(settingsCopy);
+    engine.m_words = std::move(wordsCopy);
     {
         // Emptied with its memory kept: the next run's output is likely as
         // large, and fresh pages cost far more than reused ones.
         std::lock_guard<std::mutex> guard(engine.m_lock);
         engine.m_output.Clear();
     }
-    TakeFilterSnapshot(engine, store, startWords, endWords, anyWords);
+    engine.m_stats = FilterStats{};
+    engine.m_bFailed = false;
     engine.m_bAbort = false;
     engine.m_nProgress = 0;
     engine.m_bBusy = true;
@@ -89,7 +54,10 @@ bool StartFilterRun(EngineState& engine, const ProfileStore& store,
 unsigned FilterThreadProc(EngineState* engine) {
     EngineState& e = *engine;
     try {
-        const FilterRules rules(e);
+        const FilterRules rules(e.m_settings, e.m_words);
+        // Counted here and handed over at the end, so the hot loop touches
+        // no shared memory.
+        FilterStats stats;
         size_t count = 0;
         {
             std::lock_guard<std::mutex> guard(e.m_lock);
@@ -109,6 +77,7 @@ unsigned FilterThreadProc(EngineState* engine) {
 
         bool stopped = false;
         for (size_t i = 0; i < count && !stopped;) {
+            ThrowIfFaultDue(FaultSite::FilterRun);
             const size_t batchEnd = std::min(count, i + kRunBatch);
             inBytes.clear();
             inEnds.clear();
@@ -141,7 +110,9 @@ unsigned FilterThreadProc(EngineState* engine) {
                 if (outBytes.size() - used < room)
                     outBytes.resize(2 * (used + room));
                 size_t len = 0;
-                if (rules.Apply(in, outBytes.data() + used, len) == FilterVerdict::Passed) {
+                const FilterVerdict verdict = rules.Apply(in, outBytes.data() + used, len);
+                stats.Count(verdict);
+                if (verdict == FilterVerdict::Passed) {
                     used += len;
                     outEnds.push_back(used);
                 }
@@ -154,14 +125,20 @@ unsigned FilterThreadProc(EngineState* engine) {
                     outViews.emplace_back(outBytes.data() + from, to - from);
                     from = to;
                 }
-                std::lock_guard<std::mutex> guard(e.m_lock);
-                e.m_output.AddNames(outViews.data(), outViews.size());
+                size_t added = 0;
+                {
+                    std::lock_guard<std::mutex> guard(e.m_lock);
+                    added = e.m_output.AddNames(outViews.data(), outViews.size());
+                }
+                stats.m_nDuplicates += outViews.size() - added;
             }
             i = batchEnd;
         }
+        e.m_stats = stats;
     } catch (...) {
         // Out of memory or a list at its size limit: the run ends with the
-        // names it has produced, as after an abort.
+        // names it has produced, and says so.
+        e.m_bFailed.store(true);
     }
     e.m_bBusy.store(false, std::memory_order_release);
     return 0;
@@ -172,8 +149,9 @@ void WaitForFilterRun(EngineState& engine) {
         engine.m_worker.join();
 }
 
-FilterVerdict ProcessName(const EngineState& engine, std::string& name) {
-    const FilterRules rules(engine);
+FilterVerdict ProcessName(const FilterSettings& settings, const WordLists& words,
+                          std::string& name) {
+    const FilterRules rules(settings, words);
     std::string out;
     const FilterVerdict verdict = rules.Apply(name, out);
     if (verdict == FilterVerdict::Passed)
@@ -197,6 +175,8 @@ std::string_view VerdictName(FilterVerdict verdict) {
             return "start words";
         case FilterVerdict::EndWords:
             return "end words";
+        case FilterVerdict::Count:
+            break;
     }
     return "unknown";
 }

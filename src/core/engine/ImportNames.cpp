@@ -1,8 +1,10 @@
-#include "engine/ImportNames.h"
+#include "core/engine/ImportNames.h"
+
+#include "core/engine/FaultInjection.h"
 
 #include <array>
 
-#include "storage/Settings.h"
+#include "core/storage/Settings.h"
 
 namespace velkarn {
 
@@ -47,6 +49,7 @@ size_t ImportNames(CSerStringArray& target, std::string_view text, const Separat
 
     auto flush = [&]() -> bool {
         if (pending) {
+            ThrowIfFaultDue(FaultSite::Import);
             if (lock) {
                 std::lock_guard<std::mutex> guard(*lock);
                 added += target.AddNames(batch.data(), pending);

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "engine/SerStringArray.h"
+#include "core/engine/SerStringArray.h"
 
 namespace velkarn {
 

@@ -1,11 +1,11 @@
-#include "engine/SerStringArray.h"
+#include "core/engine/SerStringArray.h"
 
 #include <limits>
 #include <stdexcept>
 #include <vector>
 
-#include "engine/CaseFold.h"
-#include "storage/Archive.h"
+#include "core/engine/CaseFold.h"
+#include "core/storage/Archive.h"
 
 namespace velkarn {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/PodBuffer.h"
+#include "core/engine/PodBuffer.h"
 
 namespace velkarn {
 

@@ -1,4 +1,4 @@
-#include "storage/Archive.h"
+#include "core/storage/Archive.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "storage/AtomicFileSink.h"
+#include "core/storage/AtomicFileSink.h"
 
 #include <atomic>
 #include <cerrno>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/Archive.h"
+#include "core/storage/Archive.h"
 
 namespace velkarn {
 

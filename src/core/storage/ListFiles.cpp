@@ -1,8 +1,10 @@
-#include "storage/ListFiles.h"
+#include "core/storage/ListFiles.h"
 
-#include "engine/EngineState.h"
-#include "storage/Archive.h"
-#include "storage/AtomicFileSink.h"
+#include "core/engine/EngineState.h"
+#include "core/engine/FaultInjection.h"
+#include "core/engine/WordLists.h"
+#include "core/storage/Archive.h"
+#include "core/storage/AtomicFileSink.h"
 
 namespace fs = std::filesystem;
 
@@ -37,8 +39,10 @@ LoadResult LoadListRecords(const fs::path& path, std::initializer_list<CSerStrin
         return result;
     result.opened = true;
     Archive ar(source);
-    for (CSerStringArray* list : lists)
+    for (CSerStringArray* list : lists) {
+        ThrowIfFaultDue(FaultSite::ListLoad);
         list->Serialize(ar);
+    }
     result.messages = ar.Messages();
     return result;
 }
@@ -56,14 +60,12 @@ LoadResult LoadListsFile(const fs::path& path, CSerStringArray& input, CSerStrin
     return LoadListRecords(path, {&input, &output});
 }
 
-LoadResult LoadWordLists(const fs::path& path, CSerStringArray& start, CSerStringArray& end,
-                         CSerStringArray& any) {
-    return LoadListRecords(path, {&start, &end, &any});
+LoadResult LoadWordLists(const fs::path& path, WordLists& words) {
+    return LoadListRecords(path, {&words.m_startWords, &words.m_endWords, &words.m_anyWords});
 }
 
-bool SaveWordLists(const fs::path& path, const CSerStringArray& start, const CSerStringArray& end,
-                   const CSerStringArray& any) {
-    return SaveListRecords(path, {&start, &end, &any});
+bool SaveWordLists(const fs::path& path, const WordLists& words) {
+    return SaveListRecords(path, {&words.m_startWords, &words.m_endWords, &words.m_anyWords});
 }
 
 }  // namespace velkarn

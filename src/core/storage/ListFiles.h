@@ -7,11 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/SerStringArray.h"
+#include "core/engine/SerStringArray.h"
 
 namespace velkarn {
 
 struct EngineState;
+struct WordLists;
 
 inline constexpr std::string_view kListsFileName = "velkarn.dta";
 inline constexpr std::string_view kWordListsFileName = "velkarn.flt";
@@ -47,9 +48,7 @@ LoadResult LoadListsFile(const std::filesystem::path& path, CSerStringArray& inp
                          CSerStringArray& output);
 
 // The word lists file: start words, end words, any words (in this order).
-LoadResult LoadWordLists(const std::filesystem::path& path, CSerStringArray& start,
-                         CSerStringArray& end, CSerStringArray& any);
-bool SaveWordLists(const std::filesystem::path& path, const CSerStringArray& start,
-                   const CSerStringArray& end, const CSerStringArray& any);
+LoadResult LoadWordLists(const std::filesystem::path& path, WordLists& words);
+bool SaveWordLists(const std::filesystem::path& path, const WordLists& words);
 
 }  // namespace velkarn

@@ -1,4 +1,4 @@
-#include "storage/MemoryProfileStore.h"
+#include "core/storage/MemoryProfileStore.h"
 
 #include <cctype>
 #include <limits>

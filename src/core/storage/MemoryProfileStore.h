@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "storage/ProfileStore.h"
+#include "core/storage/ProfileStore.h"
 
 namespace velkarn {
 

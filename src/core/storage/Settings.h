@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "storage/ProfileStore.h"
+#include "core/storage/ProfileStore.h"
 
 namespace velkarn {
 

@@ -1,4 +1,4 @@
-#include "Clipboard.h"
+#include "platform/widgets/Clipboard.h"
 
 #include <QByteArray>
 #include <QClipboard>

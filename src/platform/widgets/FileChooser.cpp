@@ -1,4 +1,4 @@
-#include "FileChooser.h"
+#include "platform/widgets/FileChooser.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,10 +7,11 @@
 #include <deque>
 #include <new>
 #include <optional>
+#include <utility>
 
-#include "MessageBox.h"
-#include "storage/ProfileStore.h"
-#include "storage/Settings.h"
+#include "core/storage/ProfileStore.h"
+#include "core/storage/Settings.h"
+#include "platform/MessageBox.h"
 
 namespace velkarn {
 
@@ -27,6 +28,10 @@ namespace {
 std::deque<std::optional<QString>>& Queue() {
     static std::deque<std::optional<QString>> queue;
     return queue;
+}
+QString& CloseFault() {
+    static QString fault;
+    return fault;
 }
 QList<testing::ChooserShown>& Shown() {
     static QList<testing::ChooserShown> shown;
@@ -93,7 +98,10 @@ bool PromptForFile(ProfileStore& store, bool bOpen, QString& path, const QString
         QFileDialog dlg(parent, title, initialDir, filter);
         dlg.setAcceptMode(bOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         dlg.setFileMode(bOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-        dlg.setDefaultSuffix(defaultExt);
+        // The default extension completes a typed name to save under; a file
+        // to open is opened exactly as chosen, with or without an extension.
+        if (!bOpen)
+            dlg.setDefaultSuffix(defaultExt);
         // The overwrite question is ours, so that a "No" can take the user back
         // to the chooser alike on every platform.
         dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -195,7 +203,18 @@ bool WriteWholeFile(const QString& path, std::string_view text, QWidget* parent)
         ShowFileError(parent, false, path, file.errorString());
         return false;
     }
+    // Some write errors (network shares, quotas) only show when the file is
+    // closed: a file is saved only when its close succeeded too.
     file.close();
+    QString closeError;
+    if (file.error() != QFileDevice::NoError)
+        closeError = file.errorString();
+    if (!CloseFault().isEmpty())
+        closeError = std::exchange(CloseFault(), QString());
+    if (!closeError.isEmpty()) {
+        ShowFileError(parent, false, path, closeError);
+        return false;
+    }
     return true;
 }
 
@@ -224,6 +243,10 @@ void QueueChooserCancel() {
 void ClearChooserQueue() {
     Queue().clear();
     Shown().clear();
+    CloseFault().clear();
+}
+void FailNextFileClose(const QString& error) {
+    CloseFault() = error;
 }
 QList<ChooserShown> TakeChoosersShown() {
     QList<ChooserShown> out;

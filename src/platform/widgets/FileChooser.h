@@ -53,6 +53,9 @@ namespace testing {
 // queued cancel, or an empty queue, cancels it.
 void QueueChooserFile(const QString& typedName);
 void QueueChooserCancel();
+// The next file written reports this error when it is closed, as a network
+// share or a full quota may.
+void FailNextFileClose(const QString& error);
 void ClearChooserQueue();
 
 // What a chooser answered from the queue showed when it opened.

@@ -3,7 +3,7 @@
 #include <QFont>
 #include <optional>
 
-#include "LogFont.h"
+#include "gui/listctrl/LogFont.h"
 
 namespace velkarn {
 

@@ -1,4 +1,4 @@
-#include "TextEntryDlg.h"
+#include "gui/dialogs/TextEntryDlg.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "DialogUnits.h"
-#include "Resource.h"
+#include "gui/DialogUnits.h"
+#include "gui/Resource.h"
 
 namespace velkarn {
 

@@ -1,4 +1,4 @@
-#include "StyledListCtrl.h"
+#include "gui/listctrl/StyledListCtrl.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,9 +18,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "ListTextExport.h"
-#include "storage/ProfileStore.h"
-#include "storage/Settings.h"
+#include "gui/listctrl/ListTextExport.h"
+#include "gui/listctrl/TaggedText.h"
 
 namespace velkarn {
 
@@ -37,25 +36,6 @@ QColor SystemColor(QPalette::ColorRole role, const QWidget* w) {
 
 QString Decode(const std::string& bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-bool ParseHexByte(QChar hi, QChar lo, int& value) {
-    auto digit = [](QChar c) {
-        const char16_t u = c.unicode();
-        if (u >= u'0' && u <= u'9')
-            return u - u'0';
-        if (u >= u'a' && u <= u'f')
-            return u - u'a' + 10;
-        if (u >= u'A' && u <= u'F')
-            return u - u'A' + 10;
-        return -1;
-    };
-    const int h = digit(hi);
-    const int l = digit(lo);
-    if (h < 0 || l < 0)
-        return false;
-    value = h * 16 + l;
-    return true;
 }
 
 // One piece of a cell on a single line, centred vertically, cut with an
@@ -366,55 +346,21 @@ void CStyledListCtrl::OnItemChanged(int row, bool selected) {
 
 // ---------------------------------------------------------------- appearance
 
-void CStyledListCtrl::LoadAppearance(const ProfileStore& store, std::string_view section) {
-    using namespace settings;
-    m_crRow1 = static_cast<ColorRef>(
-        store.GetProfileInt(section, kRowColor1.name, static_cast<int>(m_crRow1)));
-    m_crRow2 = static_cast<ColorRef>(
-        store.GetProfileInt(section, kRowColor2.name, static_cast<int>(m_crRow2)));
-    m_crRow3 = static_cast<ColorRef>(
-        store.GetProfileInt(section, kRowColor3.name, static_cast<int>(m_crRow3)));
-    m_nRowHeight = store.GetProfileInt(section, kRowHeight.name, m_nRowHeight);
-    CreateFontFromProfile(m_font, m_crText, store, section);
-    m_crText1 = static_cast<ColorRef>(
-        store.GetProfileInt(section, kTextColor1.name, static_cast<int>(m_crText1)));
-    m_crText2 = static_cast<ColorRef>(
-        store.GetProfileInt(section, kTextColor2.name, static_cast<int>(m_crText2)));
+void CStyledListCtrl::ApplyAppearance(const ListAppearance& appearance) {
+    m_appearance = appearance;
+    m_font.DeleteObject();
+    m_font.CreateFontIndirect(m_appearance.m_lf);
     SetFont(m_font, true);
 }
 
-bool CStyledListCtrl::CreateFontFromProfile(CFont& font, ColorRef& color, const ProfileStore& store,
-                                            std::string_view section) const {
-    LogFont lf;
-    ReadFontSettings(lf, color, store, section);
-    font.DeleteObject();
-    return font.CreateFontIndirect(lf);
+void CStyledListCtrl::SetEmptyText(QString text) {
+    m_strEmptyText = std::move(text);
+    viewport()->update();
 }
 
-void CStyledListCtrl::ReadFontSettings(LogFont& lf, ColorRef& color, const ProfileStore& store,
-                                       std::string_view section) const {
-    using namespace settings;
-    auto byte = [&](const SettingDef& def) {
-        return static_cast<uint8_t>(ReadInt(store, def, section) & 0xFF);
-    };
-    lf.lfHeight = ReadInt(store, kFontHeight, section);
-    lf.lfWidth = ReadInt(store, kFontWidth, section);
-    lf.lfEscapement = ReadInt(store, kFontEscapement, section);
-    lf.lfOrientation = ReadInt(store, kFontOrientation, section);
-    lf.lfWeight = ReadInt(store, kFontWeight, section);
-    lf.lfItalic = byte(kFontItalic);
-    lf.lfUnderline = byte(kFontUnderline);
-    lf.lfStrikeOut = byte(kFontStrikeOut);
-    lf.lfCharSet = byte(kFontCharSet);
-    lf.lfOutPrecision = byte(kFontOutPrecision);
-    lf.lfClipPrecision = byte(kFontClipPrecision);
-    lf.lfQuality = byte(kFontQuality);
-    lf.lfPitchAndFamily = byte(kFontPitchAndFamily);
-    lf.lfFaceName = ReadString(store, kFontFaceName, section);
-    // The description holds a face name of 31 bytes at most.
-    if (lf.lfFaceName.size() > LogFont::kMaxFaceName)
-        lf.lfFaceName.resize(LogFont::kMaxFaceName);
-    color = static_cast<ColorRef>(ReadInt(store, kFontColor, section));
+void CStyledListCtrl::SetMarkedRows(std::vector<unsigned> rows) {
+    m_aMarkedRows = std::move(rows);
+    viewport()->update();
 }
 
 void CStyledListCtrl::SetFont(const CFont& font, bool redraw) {
@@ -438,7 +384,7 @@ int CStyledListCtrl::MeasureItem() const {
     int64_t magnitude = cell;
     if (!m_windowFont.IsNull() && m_windowFont.GetLogFont().lfHeight != 0)
         magnitude = std::llabs(int64_t{m_windowFont.GetLogFont().lfHeight});
-    int64_t pixels = magnitude * m_nRowHeight / 100;
+    int64_t pixels = magnitude * m_appearance.m_nRowHeight / 100;
     // A row less than a pixel high could be neither seen nor clicked: such a
     // "Row Height" gives rows as high as the font's cell instead.
     if (pixels < 1)
@@ -523,9 +469,9 @@ void CStyledListCtrl::DrawItem(QPainter& painter, int row, const QRect& bounds) 
                      bounds.height());
     const int margin = 2 * painter.fontMetrics().horizontalAdvance(QLatin1Char(' '));
 
-    ColorRef rowColor = (row % 2 == 0) ? m_crRow2 : m_crRow1;
+    ColorRef rowColor = (row % 2 == 0) ? m_appearance.m_crRow2 : m_appearance.m_crRow1;
     if (IsMarked(row))
-        rowColor = m_crRow3;
+        rowColor = m_appearance.m_crRow3;
 
     QColor cellColor;  // the colour each cell starts in
     if (!isEnabled()) {
@@ -534,7 +480,7 @@ void CStyledListCtrl::DrawItem(QPainter& painter, int row, const QRect& bounds) 
         cellColor = SystemColor(QPalette::HighlightedText, this);
         painter.fillRect(band, SystemColor(QPalette::Highlight, this));
     } else {
-        cellColor = ToQColor(m_crText);
+        cellColor = ToQColor(m_appearance.m_crText);
         painter.fillRect(band, ToQColor(rowColor));
     }
     painter.setPen(cellColor);
@@ -577,45 +523,34 @@ void CStyledListCtrl::DrawItem(QPainter& painter, int row, const QRect& bounds) 
 
 void CStyledListCtrl::DrawTaggedText(QPainter& painter, QStringView text, QRect& rect,
                                      Qt::Alignment align, bool highlighted) const {
-    for (;;) {
-        if (text.isEmpty())
-            return;
-        const qsizetype open = text.indexOf(QLatin1Char('<'));
-        if (open < 0) {
-            DrawPiece(painter, text, rect, align);
-            return;
-        }
-        const QStringView before = text.left(open);
-        DrawPiece(painter, before, rect, Qt::AlignLeft);
-        rect.setLeft(rect.left() + painter.fontMetrics().horizontalAdvance(before.toString()));
-
-        const QStringView rest = text.mid(open + 1);
-        const qsizetype close = rest.indexOf(QLatin1Char('>'));
-        if (close < 0)
-            return;  // an unclosed tag hides the rest of the cell
-        const QStringView tag = rest.left(close);
-        text = rest.mid(close + 1);
-
-        if (tag.size() == 7 && tag[0] == QLatin1Char('#')) {
-            int red = 0;
-            int green = 0;
-            int blue = 0;
-            if (ParseHexByte(tag[1], tag[2], red) && ParseHexByte(tag[3], tag[4], green) &&
-                ParseHexByte(tag[5], tag[6], blue))
-                painter.setPen(highlighted ? kTagHighlight : QColor(red, green, blue));
-        } else if (tag.size() == 3 && tag[0] == QLatin1Char('#') && tag[1] == QLatin1Char('!')) {
-            const QChar status = tag[2];
-            if (status == QLatin1Char('0'))
+    for (const TaggedPiece& piece : SplitTaggedText(text)) {
+        switch (piece.pen) {
+            case TaggedPiece::Pen::Keep:
+                break;
+            case TaggedPiece::Pen::Rgb:
+                painter.setPen(highlighted ? kTagHighlight : ToQColor(piece.rgb));
+                break;
+            case TaggedPiece::Pen::Text:
                 painter.setPen(highlighted ? SystemColor(QPalette::HighlightedText, this)
-                                           : ToQColor(m_crText));
-            else if (highlighted)
-                painter.setPen(kTagHighlight);
-            else if (status == QLatin1Char('1'))
-                painter.setPen(ToQColor(m_crText1));
-            else if (status == QLatin1Char('2'))
-                painter.setPen(ToQColor(m_crText2));
+                                           : ToQColor(m_appearance.m_crText));
+                break;
+            case TaggedPiece::Pen::Text1:
+                painter.setPen(highlighted ? kTagHighlight : ToQColor(m_appearance.m_crText1));
+                break;
+            case TaggedPiece::Pen::Text2:
+                painter.setPen(highlighted ? kTagHighlight : ToQColor(m_appearance.m_crText2));
+                break;
+            case TaggedPiece::Pen::Highlight:
+                if (highlighted)
+                    painter.setPen(kTagHighlight);
+                break;
         }
-        // Any other tag is dropped without a colour change.
+        if (!piece.beforeTag) {
+            DrawPiece(painter, piece.text, rect, align);
+            return;
+        }
+        DrawPiece(painter, piece.text, rect, Qt::AlignLeft);
+        rect.setLeft(rect.left() + painter.fontMetrics().horizontalAdvance(piece.text.toString()));
     }
 }
 

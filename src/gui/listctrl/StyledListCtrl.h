@@ -8,10 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "ColorRef.h"
-#include "Font.h"
-#include "LogFont.h"
-#include "RowSelection.h"
+#include "gui/listctrl/ColorRef.h"
+#include "gui/listctrl/Font.h"
+#include "gui/listctrl/ListAppearance.h"
+#include "gui/listctrl/LogFont.h"
+#include "gui/listctrl/RowSelection.h"
 
 class QHeaderView;
 class QMenu;
@@ -100,12 +101,25 @@ public:
     bool GetAllRowsText(std::string& text, int column) const;
     bool GetSelectedRowsText(std::string& text, int column) const;
 
+    // Applies a list appearance: colours, row height and the font, which is
+    // set on the window at once.
+    void ApplyAppearance(const ListAppearance& appearance);
     // Reads the list appearance section afresh and applies it.
-    void LoadAppearance(const ProfileStore& store, std::string_view section);
-    bool CreateFontFromProfile(CFont& font, ColorRef& color, const ProfileStore& store,
-                               std::string_view section) const;
-    void ReadFontSettings(LogFont& lf, ColorRef& color, const ProfileStore& store,
-                          std::string_view section) const;
+    void LoadAppearance(const ProfileStore& store, std::string_view section) {
+        ApplyAppearance(ListAppearance::Load(store, section));
+    }
+    const ListAppearance& Appearance() const { return m_appearance; }
+    // The font made from the appearance (not necessarily the window's).
+    const CFont& GetListFont() const { return m_font; }
+
+    // The appearance section this list is set up from.
+    void SetSection(std::string section) { m_strSection = std::move(section); }
+    const std::string& GetSection() const { return m_strSection; }
+    // The text shown in place of rows while the list has none.
+    void SetEmptyText(QString text);
+    const QString& GetEmptyText() const { return m_strEmptyText; }
+    // Rows drawn in the marked-row colour.
+    void SetMarkedRows(std::vector<unsigned> rows);
 
     // Sets the font on the window; the row height follows it.
     void SetFont(const CFont& font, bool redraw = true);
@@ -114,28 +128,16 @@ public:
     int MeasureItem() const;
     int GetRowHeight() const { return m_nRowPixels; }
 
-    // Owner hooks (all off while their member is 0).
+    // Owner hooks (all off while their identifier is 0).
     void SetCommandTarget(CommandTarget target) { m_commandTarget = std::move(target); }
     void SetMenuLoader(MenuLoader loader) { m_menuLoader = std::move(loader); }
+    void SetMenuId(unsigned id) { m_nMenuId = id; }
+    void SetDblClkCmd(unsigned id) { m_nDblClkCmd = id; }
+    void SetSelChangeCmd(unsigned id) { m_nSelChangeCmd = id; }
+    // The row whose selection changed last, or -1.
+    int GetLastSelected() const { return m_nLastSelected; }
     virtual void DoDoubleClick();
     virtual void ShowContextMenu(const QPoint& clientPos);
-
-    // Appearance and hooks, as the owner and the appearance section set them.
-    CFont m_font;
-    int m_nRowHeight = 130;                           // percent of the font height
-    ColorRef m_crRow1 = MakeColorRef(255, 255, 255);  // second, fourth, ... row
-    ColorRef m_crRow2 = MakeColorRef(240, 255, 255);  // first, third, ... row
-    ColorRef m_crRow3 = MakeColorRef(240, 240, 240);  // marked rows
-    ColorRef m_crText = MakeColorRef(0, 0, 0);
-    ColorRef m_crText1 = MakeColorRef(255, 0, 0);
-    ColorRef m_crText2 = MakeColorRef(128, 0, 0);
-    std::vector<unsigned> m_aMarkedRows;
-    std::string m_strSection = "Default List Box";
-    QString m_strEmptyText = QStringLiteral("The list is empty");
-    unsigned m_nMenuId = 0;
-    unsigned m_nDblClkCmd = 0;
-    unsigned m_nSelChangeCmd = 0;
-    int m_nLastSelected = -1;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -171,6 +173,17 @@ private:
     bool IsMarked(int row) const;
     std::vector<std::string> ColumnHeadings() const;
     std::function<void(int row, int column, std::string& out)> ExportCellText() const;
+
+    // Appearance and hooks, as the owner and the appearance section set them.
+    ListAppearance m_appearance;
+    CFont m_font;
+    std::vector<unsigned> m_aMarkedRows;
+    std::string m_strSection = "Default List Box";
+    QString m_strEmptyText = QStringLiteral("The list is empty");
+    unsigned m_nMenuId = 0;
+    unsigned m_nDblClkCmd = 0;
+    unsigned m_nSelChangeCmd = 0;
+    int m_nLastSelected = -1;
 
     QHeaderView* m_pHeader = nullptr;
     QStandardItemModel* m_pHeaderModel = nullptr;

@@ -1,4 +1,4 @@
-#include "ProgressDlg.h"
+#include "gui/dialogs/ProgressDlg.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "DialogUnits.h"
-#include "Resource.h"
+#include "gui/DialogUnits.h"
+#include "gui/Resource.h"
 
 namespace velkarn {
 
@@ -21,7 +21,7 @@ constexpr int kHeightDu = 79;
 }  // namespace
 
 CProgressDlg::CProgressDlg(const QString& caption) : QDialog(nullptr), m_caption(caption) {
-    // No parent: a child window would be disabled together with its owner.
+    // No parent: it stays a window of its own, above its owner.
     setObjectName(QLatin1String(res::IDD_PROGRESS.name));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
@@ -66,10 +66,9 @@ bool CProgressDlg::Create(QWidget* parent) {
     if (owner)
         owner = owner->window();
     m_owner = owner;
-    if (owner && owner->isEnabled()) {
-        owner->setEnabled(false);
-        m_bOwnerDisabled = true;
-    }
+    // Modal while shown: the owner takes no input, yet its controls are not
+    // disabled and keep their colours for the length of the work.
+    setWindowModality(Qt::ApplicationModal);
     OnInitDialog();
     winId();  // the native window, so that it can stay above its owner
     if (owner && owner->windowHandle() && windowHandle())
@@ -88,19 +87,12 @@ void CProgressDlg::OnInitDialog() {
         setWindowTitle(m_caption);
 }
 
-void CProgressDlg::EnableOwner() {
-    if (m_bOwnerDisabled) {
-        if (m_owner)
-            m_owner->setEnabled(true);
-        m_bOwnerDisabled = false;
-    }
-}
-
 void CProgressDlg::DestroyWindow() {
-    // The owner first, so that it gets the activation back from the closing dialog.
-    EnableOwner();
     hide();
     m_bCreated = false;
+    // The owner gets the activation back from the closing dialog.
+    if (m_owner)
+        m_owner->activateWindow();
 }
 
 void CProgressDlg::SetStatusText(const QString& text) {

@@ -1,4 +1,4 @@
-#include "Font.h"
+#include "gui/listctrl/Font.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

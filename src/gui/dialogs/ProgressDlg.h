@@ -13,7 +13,8 @@ namespace velkarn {
 // A small modeless window that a long loop on the user-interface thread shows
 // while it works. The loop asks IsCancelled between steps, which also lets the
 // pending events through, so the program stays painted and responsive. While
-// the dialog exists its owner window is disabled.
+// the dialog exists its owner window takes no input (it is modal), though its
+// controls are not drawn disabled.
 class CProgressDlg : public QDialog {
     Q_OBJECT
 
@@ -45,7 +46,6 @@ protected:
 
 private:
     void OnInitDialog();
-    void EnableOwner();
     void DispatchPendingMessages();
 
     QProgressBar* m_bar = nullptr;
@@ -55,7 +55,6 @@ private:
     int32_t m_nRangeHigh = 100;
     int32_t m_nStepSize = 10;
     bool m_bCancelPressed = false;
-    bool m_bOwnerDisabled = false;
 
     QPointer<QWidget> m_owner;
     bool m_bCreated = false;

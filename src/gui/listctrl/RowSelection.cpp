@@ -1,4 +1,4 @@
-#include "RowSelection.h"
+#include "gui/listctrl/RowSelection.h"
 
 #include <algorithm>
 #include <utility>

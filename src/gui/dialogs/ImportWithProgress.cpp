@@ -1,13 +1,13 @@
-#include "ImportWithProgress.h"
+#include "gui/dialogs/ImportWithProgress.h"
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QString>
 
-#include "ProgressDlg.h"
-#include "Resource.h"
-#include "engine/ImportNames.h"
-#include "widgets/WaitCursor.h"
+#include "core/engine/ImportNames.h"
+#include "gui/Resource.h"
+#include "gui/dialogs/ProgressDlg.h"
+#include "platform/widgets/WaitCursor.h"
 
 namespace velkarn {
 
@@ -45,9 +45,8 @@ private:
 
 }  // namespace
 
-size_t ImportNamesWithProgress(CSerStringArray& target, std::string_view text,
-                               const ProfileStore& store, std::mutex* lock, QWidget* owner,
-                               std::chrono::milliseconds refresh) {
+size_t ImportNamesWithProgress(const ImportFunction& import, const ProfileStore& store,
+                               QWidget* owner, std::chrono::milliseconds refresh) {
     CWaitCursor wait;
     const SeparatorSet seps = DefaultSeparators(store);
 
@@ -59,9 +58,19 @@ size_t ImportNamesWithProgress(CSerStringArray& target, std::string_view text,
         percent->hide();
 
     ThrottledImportObserver observer(dlg, refresh);
-    const size_t added = ImportNames(target, text, seps, lock, &observer);
+    const size_t added = import(seps, observer);
     dlg.DestroyWindow();
     return added;
+}
+
+size_t ImportNamesWithProgress(CSerStringArray& target, std::string_view text,
+                               const ProfileStore& store, QWidget* owner,
+                               std::chrono::milliseconds refresh) {
+    return ImportNamesWithProgress(
+        [&target, text](const SeparatorSet& seps, ImportObserver& observer) {
+            return ImportNames(target, text, seps, nullptr, &observer);
+        },
+        store, owner, refresh);
 }
 
 }  // namespace velkarn

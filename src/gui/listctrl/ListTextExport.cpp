@@ -1,4 +1,4 @@
-#include "ListTextExport.h"
+#include "gui/listctrl/ListTextExport.h"
 
 #include <algorithm>
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace velkarn {
+
+// Why a name was rejected, or Passed. Count is not a verdict: it sizes the
+// tables indexed by verdict, so a new test grows them with it.
+enum class FilterVerdict {
+    Passed,
+    Length,
+    IgnoreChars,
+    DoubleChar,
+    AnyWords,
+    StartWords,
+    EndWords,
+    Count
+};
+
+inline constexpr size_t kFilterVerdictCount = static_cast<size_t>(FilterVerdict::Count);
+
+// A short English word for the verdict ("passed", "length", ...), for reports.
+std::string_view VerdictName(FilterVerdict verdict);
+
+}  // namespace velkarn

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GuiTestUtil.h"
+#include "core/engine/EngineState.h"
+#include "core/engine/FaultInjection.h"
+#include "core/engine/FilterRun.h"
+#include "core/engine/ImportNames.h"
+#include "core/engine/WordLists.h"
+#include "core/storage/ListFiles.h"
+#include "core/storage/MemoryProfileStore.h"
+#include "gui/MainDlg.h"
+#include "gui/Resource.h"
+#include "gui/dialogs/ProgressDlg.h"
+#include "gui/listctrl/StyledListCtrl.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
+#include "platform/widgets/FileChooser.h"
+
+// The main window when things go wrong: lists replaced under a view, memory
+// running out, a close request in the middle of an import, a file that fails
+// only when it is closed.
+namespace velkarn {
+namespace {
+
+using test::FillList;
+using test::Names;
+namespace seam = velkarn::testing;
+using Strings = std::vector<std::string>;
+
+const QString kNoMemory = QStringLiteral("Not enough memory.");
+
+class MainDlgFaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        seam::ClearMessageBoxQueue();
+        seam::TakeMessageBoxTexts();
+        seam::ClearChooserQueue();
+    }
+    void TearDown() override {
+        for (int site = 0; site < static_cast<int>(FaultSite::Count); ++site)
+            seam::InjectFault(static_cast<FaultSite>(site), -1);
+        m_engine.m_bAbort = true;
+        WaitForFilterRun(m_engine);
+        m_dlg.reset();
+        seam::ClearMessageBoxQueue();
+        seam::ClearChooserQueue();
+    }
+
+    CMainDlg& Open() {
+        m_dlg = std::make_unique<CMainDlg>(m_engine, m_words, m_store);
+        m_dlg->SetProgramFolder(Folder());
+        m_dlg->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        return *m_dlg;
+    }
+    std::filesystem::path Folder() const { return ToPath(m_dir.path()); }
+    void Click(res::ResourceId id) {
+        auto* button = m_dlg->findChild<QPushButton*>(QString::fromLatin1(id.name));
+        ASSERT_NE(button, nullptr) << id.name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // Runs Go to its end and lets the refresh show the result.
+    void GoAndShow() {
+        Click(res::IDC_GO);
+        WaitForFilterRun(m_engine);
+        m_dlg->OnTimer(res::IDT_REFRESH);
+    }
+    // The rows the output view shows, as it asks the window for them.
+    Strings ShownRows(const CStyledListCtrl& view) const {
+        Strings rows;
+        for (int i = 0; i < view.GetItemCount(); ++i)
+            rows.push_back(view.GetItemText(i, 1));
+        return rows;
+    }
+    QString WriteNamesFile(const char* name, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "n" + std::to_string(i) + ".com\n";
+        const QString path = m_dir.filePath(QLatin1String(name));
+        test::WriteFileBytes(path, QByteArray::fromStdString(text));
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+    MemoryProfileStore m_store;
+    EngineState m_engine;
+    WordLists m_words;
+    std::unique_ptr<CMainDlg> m_dlg;
+};
+
+TEST_F(MainDlgFaultTest, ListsEmptiedOrReplacedDropTheirSelectionAndRows) {
+    FillList(m_engine, m_engine.m_input, {"first.com", "second.com", "third.com"});
+    CMainDlg& dlg = Open();
+    GoAndShow();
+    ASSERT_EQ(ShownRows(dlg.OutputView()), (Strings{"first.com", "second.com", "third.com"}));
+    dlg.OutputView().SetItemSelected(2, true);
+
+    // A second Go over other names of the same count: what the view shows and
+    // what is selected belong to the new run, not the old one.
+    FillList(m_engine, m_engine.m_input, {"fourth.com", "fifth.com", "seventh.com"});
+    Click(res::IDC_GO);
+    EXPECT_EQ(dlg.OutputView().GetSelectedCount(), 0);
+    EXPECT_EQ(dlg.OutputView().GetItemCount(), 0);
+    WaitForFilterRun(m_engine);
+    dlg.OnTimer(res::IDT_REFRESH);
+    EXPECT_EQ(ShownRows(dlg.OutputView()), (Strings{"fourth.com", "fifth.com", "seventh.com"}));
+
+    // Prev List replaces both lists: both views lose their selection.
+    m_dlg.reset();  // saves the lists
+    FillList(m_engine, m_engine.m_input, {"a.com", "b.com", "c.com", "d.com"});
+    CMainDlg& again = Open();
+    again.InputView().SetItemCount(4);
+    again.InputView().SetItemSelected(3, true);
+    again.OutputView().SetItemCount(0);
+    seam::QueueMessageBoxAnswer(MsgAnswer::Yes);
+    Click(res::IDC_PREV_LIST);
+    EXPECT_EQ(again.InputView().GetSelectedCount(), 0);
+    EXPECT_EQ(again.InputView().GetItemCount(), 3);
+    EXPECT_EQ(again.OutputView().GetItemCount(), 0);  // until the next refresh
+    again.OnTimer(res::IDT_REFRESH);
+    EXPECT_EQ(ShownRows(again.OutputView()), (Strings{"fourth.com", "fifth.com", "seventh.com"}));
+
+    // Wipe drops the selection too.
+    again.OutputView().SetItemSelected(0, true);
+    Click(res::IDC_WIPE_OUTPUT);  // three names: no question
+    EXPECT_EQ(again.OutputView().GetSelectedCount(), 0);
+    EXPECT_EQ(again.OutputView().GetItemCount(), 0);
+}
+
+TEST_F(MainDlgFaultTest, ARunThatRunsOutOfMemorySaysSoAtTheNextRefresh) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 3000; ++i)
+        names.push_back("name" + std::to_string(i) + ".com");
+    FillList(m_engine, m_engine.m_input, names);
+    CMainDlg& dlg = Open();
+    seam::InjectFault(FaultSite::FilterRun, 2);  // after two batches of names
+    seam::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    GoAndShow();
+    const QStringList shown = seam::TakeMessageBoxTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], QStringLiteral("The filter run stopped early: not enough memory. The "
+                                       "output list holds the names found until then."));
+    EXPECT_GT(dlg.OutputView().GetItemCount(), 0);
+    EXPECT_LT(dlg.OutputView().GetItemCount(), 3000);
+    EXPECT_EQ(dlg.GoButton().text(), QStringLiteral("&Go >>"));
+    // Said once; a whole run afterwards says nothing.
+    dlg.OnTimer(res::IDT_REFRESH);
+    GoAndShow();
+    EXPECT_TRUE(seam::TakeMessageBoxTexts().isEmpty());
+    EXPECT_EQ(dlg.OutputView().GetItemCount(), 3000);
+}
+
+TEST_F(MainDlgFaultTest, OutOfMemoryEndsTheCommandNotTheProgramAndKeepsTheLists) {
+    CMainDlg& dlg = Open();
+
+    // An import keeps the names it added before memory ran out.
+    seam::QueueChooserFile(WriteNamesFile("names.txt", 5000));
+    seam::InjectFault(FaultSite::Import, 3);
+    seam::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    Click(res::IDC_IMPORT_NAMES);
+    EXPECT_EQ(seam::TakeMessageBoxTexts(), QStringList{kNoMemory});
+    const size_t kept = Names(m_engine, m_engine.m_input).size();
+    EXPECT_EQ(kept, 3 * kImportBatch);
+    EXPECT_EQ(dlg.InputView().GetItemCount(), static_cast<int>(kept));
+    EXPECT_TRUE(dlg.isVisible());
+
+    // Prev List leaves both lists as they were.
+    FillList(m_engine, m_engine.m_output, {"out.com"});
+    ASSERT_TRUE(
+        SaveListsFile(Folder() / kListsFileName, CSerStringArray(false), CSerStringArray(true)));
+    seam::InjectFault(FaultSite::ListLoad, 1);
+    seam::QueueMessageBoxAnswer(MsgAnswer::Yes);
+    seam::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    Click(res::IDC_PREV_LIST);
+    const QStringList asked = seam::TakeMessageBoxTexts();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[1], kNoMemory);
+    EXPECT_EQ(Names(m_engine, m_engine.m_input).size(), kept);
+    EXPECT_EQ(Names(m_engine, m_engine.m_output), (Strings{"out.com"}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // The window still works.
+    seam::QueueChooserFile(WriteNamesFile("more.txt", 10));
+    Click(res::IDC_IMPORT_NAMES);
+    EXPECT_EQ(Names(m_engine, m_engine.m_input).size(), kept + 10);
+}
+
+TEST_F(MainDlgFaultTest, ACloseRequestDuringAnImportIsRefusedAsBusy) {
+    CMainDlg& dlg = Open();
+    seam::QueueChooserFile(WriteNamesFile("big.txt", 300000));
+    bool asked = false;
+    seam::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    // The window manager's close request, the first time the import lets
+    // events through.
+    QTimer::singleShot(0, qApp, [&] {
+        asked = true;
+        dlg.close();
+    });
+    Click(res::IDC_IMPORT_NAMES);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(seam::TakeMessageBoxTexts(), QStringList{QStringLiteral("Busy!")});
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(Names(m_engine, m_engine.m_input).size(), 300000u);  // the import ran to its end
+    EXPECT_EQ(dlg.InputView().GetItemCount(), 300000);
+    // Afterwards the window closes as usual.
+    dlg.close();
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST_F(MainDlgFaultTest, AWriteThatFailsOnlyAtCloseIsNotReportedAsSaved) {
+    FillList(m_engine, m_engine.m_output, {"a.com"});
+    CMainDlg& dlg = Open();
+    dlg.OnTimer(res::IDT_REFRESH);
+    const QString path = m_dir.filePath(QStringLiteral("out.txt"));
+    seam::QueueChooserFile(path);
+    seam::FailNextFileClose(QStringLiteral("Disk quota exceeded"));
+    seam::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    dlg.OnCommand(res::ID_SAVE_ALL);
+    const QStringList shown = seam::TakeMessageBoxTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("An error occurred while writing")));
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("Disk quota exceeded")));
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("out.txt")));
+}
+
+}  // namespace
+}  // namespace velkarn
