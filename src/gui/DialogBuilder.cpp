@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
@@ -30,9 +31,20 @@ DialogUnits CDialogBuilder::Build(std::span<const ControlTemplate> controls, int
             r.setHeight(std::max(r.height(), 2));
         if (t.kind == ControlKind::EtchedVLine)
             r.setWidth(std::max(r.width(), 2));
+        // An icon keeps the size of its picture, whatever its template size.
+        if (t.kind == ControlKind::Icon)
+            r.setSize(widget->sizeHint());
         widget->setGeometry(r);
     }
     return du;
+}
+
+QLabel* CDialogBuilder::NewLabel(const QString& text) {
+    auto* label = new QLabel(text, &m_dialog);
+    // A static text shows its characters as they are, never as markup: some
+    // texts come from data.
+    label->setTextFormat(Qt::PlainText);
+    return label;
 }
 
 QWidget* CDialogBuilder::Create(const ControlTemplate& t) {
@@ -50,11 +62,22 @@ QWidget* CDialogBuilder::Create(const ControlTemplate& t) {
             return button;
         }
         case ControlKind::Label:
-            return new QLabel(text, &m_dialog);
+            return NewLabel(text);
         case ControlKind::LabelRight: {
-            auto* label = new QLabel(text, &m_dialog);
+            QLabel* label = NewLabel(text);
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             return label;
+        }
+        case ControlKind::LabelMultiline: {
+            QLabel* label = NewLabel(text);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            label->setWordWrap(true);
+            return label;
+        }
+        case ControlKind::Icon: {
+            auto* icon = new QLabel(&m_dialog);
+            icon->setPixmap(QPixmap(text));
+            return icon;
         }
         case ControlKind::Edit:
             return new QLineEdit(text, &m_dialog);

@@ -9,6 +9,7 @@
 #include "gui/Resource.h"
 
 class QDialog;
+class QLabel;
 
 namespace velkarn {
 
@@ -19,8 +20,10 @@ enum class ControlKind {
     PushButton,
     DefPushButton,  // the button Enter presses
     Label,
-    LabelRight,  // a static text aligned to the right of its box
-    Edit,        // one line, scrolling horizontally
+    LabelRight,      // a static text aligned to the right of its box
+    LabelMultiline,  // a static text of several lines: words wrap, lines start at the top
+    Icon,            // a picture at its own size; the text names the image resource
+    Edit,            // one line, scrolling horizontally
     CheckBox,
     ListView,  // a CStyledListCtrl, filled by its owner
     GroupBox,
@@ -66,6 +69,7 @@ public:
 
 private:
     QWidget* Create(const ControlTemplate& t);
+    QLabel* NewLabel(const QString& text);
 
     QDialog& m_dialog;
     CommandDispatch m_dispatch;

@@ -14,6 +14,7 @@
 #include <new>
 #include <vector>
 
+#include "core/branding/WebLinks.h"
 #include "core/engine/EngineState.h"
 #include "core/engine/FilterRun.h"
 #include "core/engine/FilterSettings.h"
@@ -23,10 +24,14 @@
 #include "core/storage/ListFiles.h"
 #include "core/storage/ProfileStore.h"
 #include "core/storage/Settings.h"
+#include "gui/Branding.h"
 #include "gui/DialogBuilder.h"
 #include "gui/MenuResources.h"
 #include "gui/Resource.h"
+#include "gui/dialogs/AboutDlg.h"
+#include "gui/dialogs/FilterSetupDlg.h"
 #include "gui/dialogs/ImportWithProgress.h"
+#include "gui/dialogs/OutputProcDlg.h"
 #include "gui/dialogs/TextEntryDlg.h"
 #include "gui/listctrl/StyledListCtrl.h"
 #include "platform/MessageBox.h"
@@ -34,6 +39,7 @@
 #include "platform/widgets/Clipboard.h"
 #include "platform/widgets/FileChooser.h"
 #include "platform/widgets/WaitCursor.h"
+#include "platform/widgets/WebLink.h"
 
 // The icons are compiled into the library; a static library needs its
 // resources registered by name.
@@ -47,8 +53,6 @@ namespace {
 
 using namespace res;
 
-// Until the branding texts exist, the window shows the product name alone.
-constexpr auto kCaption = u"Larkspan";
 constexpr auto kGoText = u"&Go >>";
 constexpr auto kAbortText = u"Abort!";
 constexpr auto kRunFailedText =
@@ -131,7 +135,6 @@ void CMainDlg::CreateControls() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setWindowTitle(Str(kCaption));
 
     CDialogBuilder builder(*this, [this](int nID) { OnCommand(nID); });
     builder.Build(kTemplate, kDialogWidth, kDialogHeight);
@@ -165,9 +168,14 @@ bool CMainDlg::OnInitDialog() {
     SetupListView(*m_pInputView, settings::kSectionInputList.data());
     SetupListView(*m_pOutputView, settings::kSectionOutputList.data());
 
-    // The tray icon, the "Minimize" setting, the caption from the branding
-    // texts and the co-brand caption of More Software arrive here with their
-    // own features.
+    // The tray icon and the "Minimize" setting arrive here with their own
+    // features.
+
+    setWindowTitle(MainWindowCaption());
+    // A co-branded edition may name its own link on the More Software button.
+    const std::string moreSoftware = branding::GetMoreSoftwareCaption();
+    if (!moreSoftware.empty())
+        m_pMoreSoftware->setText(BrandingText(moreSoftware));
 
     m_nRefreshTimer = startTimer(2000);
     return true;
@@ -255,13 +263,15 @@ bool CMainDlg::DispatchCommand(int nID) {
         case IDC_MORE_SOFTWARE:
             OnMoreSoftware();
             return true;
+        case IDC_ABOUT:
+            OnAbout();
+            return true;
         case ID_TRAY_EXIT:
             OnTrayExit();
             return true;
 
-        // Each of these arrives with its own feature: About with the About
-        // box, Tray and the tray menu with the tray icon.
-        case IDC_ABOUT:
+        // Each of these arrives with its own feature: Tray and the tray menu
+        // with the tray icon.
         case IDC_TRAY:
         case ID_MINIMIZE_TO_TRAY:
         case ID_TRAY_RESTORE:
@@ -372,11 +382,19 @@ void CMainDlg::ImportIntoInput(std::string_view text) {
 
 // ---------------------------------------------------------------- settings dialogs
 
-// The Filter Setup and Output Processing dialogs arrive with their own
-// features; each runs modally from here and saves its own values.
-void CMainDlg::OnFilterSetup() {}
+// Each settings dialog runs modally and saves its own values when it closes,
+// however it is closed; its result means nothing here. Neither looks at the
+// busy flag: a running filter works on its own snapshot, so changes apply
+// from the next Go.
+void CMainDlg::OnFilterSetup() {
+    CFilterSetupDlg dlg(m_words, m_store, ProgramFolder() / kWordListsFileName, this);
+    dlg.exec();
+}
 
-void CMainDlg::OnProcessor() {}
+void CMainDlg::OnProcessor() {
+    COutputProcDlg dlg(m_store, this);
+    dlg.exec();
+}
 
 // ---------------------------------------------------------------- export
 
@@ -432,11 +450,23 @@ void CMainDlg::ExportOutput(bool selectedOnly, bool toFile) {
 
 // ---------------------------------------------------------------- web links
 
-// The updates page and the more-software page (or the co-brand link) open in
-// the default browser once the web links exist.
-void CMainDlg::OnCheckForUpdates() {}
+// The addresses are built from the branding texts alone; whether a page
+// could be opened is not reported.
+void CMainDlg::OnCheckForUpdates() {
+    OpenWebAddress(branding::GetUpdateAddress());
+}
 
-void CMainDlg::OnMoreSoftware() {}
+// The partner's link in a co-branded edition, else the more-software page.
+void CMainDlg::OnMoreSoftware() {
+    OpenWebAddress(branding::GetMoreSoftwareAddress());
+}
+
+// ---------------------------------------------------------------- about
+
+void CMainDlg::OnAbout() {
+    CAboutDlg dlg(this);
+    dlg.exec();
+}
 
 // ---------------------------------------------------------------- filter run
 

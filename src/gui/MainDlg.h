@@ -40,6 +40,8 @@ public:
     bool OnCommand(int nID);
     // Commands of the window menu (About).
     void OnSysCommand(int nID);
+    // The About box, run modally.
+    void OnAbout();
 
     // Filling the input list.
     void OnAddNames();

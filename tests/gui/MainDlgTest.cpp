@@ -157,7 +157,8 @@ TEST_F(MainDlgTest, HasEveryControlInTemplateOrderWithItsText) {
     EXPECT_EQ(tabOrder, expectedTabs);
 
     EXPECT_TRUE(Child<QPushButton>(IDC_GO)->isDefault());
-    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Larkspan"));
+    // The caption comes from the branding texts (MainDlgBrandingTest).
+    EXPECT_FALSE(dlg.windowTitle().isEmpty());
     EXPECT_EQ(dlg.minimumSize(), dlg.maximumSize());
     EXPECT_FALSE(dlg.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(dlg.windowFlags() & Qt::WindowMinimizeButtonHint);

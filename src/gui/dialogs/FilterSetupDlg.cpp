@@ -1,0 +1,297 @@
+#include "gui/dialogs/FilterSetupDlg.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "core/storage/Archive.h"
+#include "core/storage/ListFiles.h"
+#include "core/storage/ProfileStore.h"
+#include "core/storage/Settings.h"
+#include "gui/DialogBuilder.h"
+#include "gui/dialogs/EditBytes.h"
+#include "gui/dialogs/ImportWithProgress.h"
+#include "gui/dialogs/TextEntryDlg.h"
+#include "gui/listctrl/StyledListCtrl.h"
+#include "platform/MessageBox.h"
+
+namespace velkarn {
+
+namespace {
+
+using namespace res;
+
+// Dialog template 130: 269 by 225 dialog units. Controls in template order,
+// which is also the tab order.
+constexpr int kDialogWidth = 269;
+constexpr int kDialogHeight = 225;
+
+constexpr ControlTemplate kTemplate[] = {
+    {ControlKind::Label, IDC_STATIC_IGNORE_CHARS,
+     u"Ignore domains that contain any of the following characters", 7, 7, 121, 16},
+    {ControlKind::Edit, IDC_IGNORE_CHARS, u"", 7, 25, 121, 13},
+    {ControlKind::Label, IDC_STATIC_BETWEEN, u"Accept only domains that are between", 141, 7, 121,
+     16},
+    {ControlKind::Edit, IDC_MIN_CHARS, u"", 141, 25, 24, 13},
+    // A label without a buddy shows its text as it is: one ampersand.
+    {ControlKind::Label, IDC_STATIC_AND, u"&", 168, 25, 8, 13},
+    {ControlKind::Edit, IDC_MAX_CHARS, u"", 178, 25, 24, 13},
+    {ControlKind::Label, IDC_STATIC_CHARS_LONG, u"characters long", 206, 25, 56, 13},
+    {ControlKind::CheckBox, IDC_IGNORE_DOUBLE_CHAR,
+     u"Ignore names with repeated characters (eg: aaweb.com, zzsleep.com)", 7, 44, 257, 12},
+    {ControlKind::GroupBox, IDC_STATIC_WORDS_GROUP, u"Extract domains that contain specific words",
+     7, 60, 255, 124},
+    {ControlKind::CheckBox, IDC_START_FILTER, u"At the start", 14, 72, 75, 12},
+    {ControlKind::ListView, IDC_START_LIST, u"", 14, 86, 75, 74},
+    {ControlKind::CheckBox, IDC_ANY_FILTER, u"Any where", 97, 72, 75, 12},
+    {ControlKind::ListView, IDC_ANY_LIST, u"", 97, 86, 75, 74},
+    {ControlKind::CheckBox, IDC_END_FILTER, u"At the end", 180, 72, 75, 12},
+    {ControlKind::ListView, IDC_END_LIST, u"", 180, 86, 75, 74},
+    {ControlKind::PushButton, IDC_ADD_START_WORDS, u"Add...", 14, 164, 36, 14},
+    {ControlKind::PushButton, IDC_DELETE_START_WORDS, u"Delete", 53, 164, 36, 14},
+    {ControlKind::PushButton, IDC_ADD_ANY_WORDS, u"Add...", 97, 164, 36, 14},
+    {ControlKind::PushButton, IDC_DELETE_ANY_WORDS, u"Delete", 136, 164, 36, 14},
+    {ControlKind::PushButton, IDC_ADD_END_WORDS, u"Add...", 180, 164, 36, 14},
+    {ControlKind::PushButton, IDC_DELETE_END_WORDS, u"Delete", 219, 164, 36, 14},
+    {ControlKind::Label, IDC_STATIC_HINT,
+     u"You can select multiple entries in a list using the shift (or ctrl key) along with mouse "
+     u"click.  Pressing 'Delete' will remove the selected entries.",
+     7, 189, 199, 29},
+    {ControlKind::DefPushButton, ID_CANCEL, u"OK", 212, 204, 50, 14},
+    {ControlKind::EtchedVLine, IDC_STATIC_VLINE, u"", 134, 7, 1, 31},
+};
+
+int ClampedCount(size_t size) {
+    return static_cast<int>(std::min<size_t>(size, INT_MAX));
+}
+
+}  // namespace
+
+const std::array<CFilterSetupDlg::WordGroup, 3> CFilterSetupDlg::kGroups = {{
+    {IDC_START_FILTER, IDC_START_LIST, IDC_ADD_START_WORDS, IDC_DELETE_START_WORDS,
+     &WordLists::m_startWords, settings::kSectionStartWordList.data()},
+    {IDC_ANY_FILTER, IDC_ANY_LIST, IDC_ADD_ANY_WORDS, IDC_DELETE_ANY_WORDS, &WordLists::m_anyWords,
+     settings::kSectionAnyWordList.data()},
+    {IDC_END_FILTER, IDC_END_LIST, IDC_ADD_END_WORDS, IDC_DELETE_END_WORDS, &WordLists::m_endWords,
+     settings::kSectionEndWordList.data()},
+}};
+
+namespace {
+const CFilterSetupDlg::WordGroup& StartGroup() {
+    return CFilterSetupDlg::kGroups[0];
+}
+const CFilterSetupDlg::WordGroup& AnyGroup() {
+    return CFilterSetupDlg::kGroups[1];
+}
+const CFilterSetupDlg::WordGroup& EndGroup() {
+    return CFilterSetupDlg::kGroups[2];
+}
+}  // namespace
+
+CFilterSetupDlg::CFilterSetupDlg(WordLists& words, ProfileStore& store,
+                                 std::filesystem::path wordListsFile, QWidget* parent)
+    : QDialog(parent),
+      m_words(words),
+      m_store(store),
+      m_wordListsFile(std::move(wordListsFile)),
+      m_settings(FilterSettings::Load(store)) {
+    CreateControls();
+    OnInitDialog();
+}
+
+void CFilterSetupDlg::CreateControls() {
+    setObjectName(QString::fromLatin1(IDD_FILTER_SETUP.name));
+    // Title bar with close box, fixed frame.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Filter Setup"));
+
+    CDialogBuilder builder(*this, [this](int nID) { OnCommand(nID); });
+    builder.Build(kTemplate, kDialogWidth, kDialogHeight);
+    // Static texts break into lines at word boundaries, as far as their box allows.
+    for (ResourceId id : {IDC_STATIC_IGNORE_CHARS, IDC_STATIC_BETWEEN, IDC_STATIC_HINT})
+        builder.Find<QLabel>(id)->setWordWrap(true);
+    builder.Find<QLabel>(IDC_STATIC_AND)->setTextFormat(Qt::PlainText);
+
+    for (const WordGroup& group : kGroups) {
+        CStyledListCtrl* view = builder.Find<CStyledListCtrl>(group.list);
+        view->SetHeaderVisible(false);
+        const int nID = group.list;
+        view->SetCellTextSource([this, nID](int row, int column, std::string& cell) {
+            OnGetDispInfo(nID, row, column, cell);
+        });
+    }
+
+    m_pIgnoreChars = builder.Find<QLineEdit>(IDC_IGNORE_CHARS);
+    m_pMaxChars = builder.Find<QLineEdit>(IDC_MAX_CHARS);
+    m_pMinChars = builder.Find<QLineEdit>(IDC_MIN_CHARS);
+    m_pIgnoreDoubleChar = builder.Find<QCheckBox>(IDC_IGNORE_DOUBLE_CHAR);
+    m_pStartFilter = builder.Find<QCheckBox>(IDC_START_FILTER);
+    m_pEndFilter = builder.Find<QCheckBox>(IDC_END_FILTER);
+    m_pAnyFilter = builder.Find<QCheckBox>(IDC_ANY_FILTER);
+}
+
+void CFilterSetupDlg::OnInitDialog() {
+    LoadSettings();
+
+    // Start, end, any: the order of the word lists file.
+    for (const WordGroup* group : {&StartGroup(), &EndGroup(), &AnyGroup()})
+        SetupListView(*group);
+
+    // The file, when it can be read, is what the next run will use; without
+    // it the lists show what is in memory.
+    LoadResult loaded;
+    QString failure;
+    try {
+        loaded = LoadWordLists(m_wordListsFile, m_words);
+    } catch (const ArchiveError& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    for (const std::string& message : loaded.messages)
+        ShowMessageBox(this, QString::fromStdString(message));
+    if (!failure.isEmpty())
+        ShowMessageBox(this, failure);
+
+    for (const WordGroup* group : {&StartGroup(), &AnyGroup(), &EndGroup()})
+        UpdateRowCount(*group);
+    for (const WordGroup* group : {&AnyGroup(), &EndGroup(), &StartGroup()})
+        EnableGroup(*group);
+}
+
+void CFilterSetupDlg::SetupListView(const WordGroup& group) {
+    CStyledListCtrl& view = List(group);
+    view.SetSection(group.section);
+    view.LoadAppearance(m_store, view.GetSection());
+    view.SetFont(view.GetListFont(), false);
+    view.InsertColumn(0, QStringLiteral("Words"), Qt::AlignLeft, view.GetClientWidth());
+}
+
+CStyledListCtrl& CFilterSetupDlg::List(const WordGroup& group) const {
+    return *CDialogBuilder::FindChild<CStyledListCtrl>(*this, group.list);
+}
+
+void CFilterSetupDlg::UpdateRowCount(const WordGroup& group) {
+    List(group).SetItemCount(ClampedCount((m_words.*group.words).GetSize()));
+}
+
+void CFilterSetupDlg::EnableGroup(const WordGroup& group) {
+    const bool enabled = CDialogBuilder::FindChild<QCheckBox>(*this, group.check)->isChecked();
+    List(group).setEnabled(enabled);
+    CDialogBuilder::FindChild<QPushButton>(*this, group.add)->setEnabled(enabled);
+    CDialogBuilder::FindChild<QPushButton>(*this, group.del)->setEnabled(enabled);
+}
+
+// ---------------------------------------------------------------- values
+
+void CFilterSetupDlg::LoadSettings() {
+    SetEditBytes(*m_pIgnoreChars, m_settings.m_strIgnoreChars);
+    SetEditBytes(*m_pMaxChars, m_settings.m_strMaxChars);
+    SetEditBytes(*m_pMinChars, m_settings.m_strMinChars);
+    m_pIgnoreDoubleChar->setChecked(m_settings.m_bIgnoreDoubleChar);
+    m_pStartFilter->setChecked(m_settings.m_bStartFilter);
+    m_pEndFilter->setChecked(m_settings.m_bEndFilter);
+    m_pAnyFilter->setChecked(m_settings.m_bAnyFilter);
+}
+
+void CFilterSetupDlg::SaveSettings() {
+    // Texts as typed, without validation: the run reads a length that is not
+    // a number as 0.
+    m_settings.m_strIgnoreChars = GetEditBytes(*m_pIgnoreChars, m_settings.m_strIgnoreChars);
+    m_settings.m_strMaxChars = GetEditBytes(*m_pMaxChars, m_settings.m_strMaxChars);
+    m_settings.m_strMinChars = GetEditBytes(*m_pMinChars, m_settings.m_strMinChars);
+    m_settings.m_bIgnoreDoubleChar = m_pIgnoreDoubleChar->isChecked();
+    m_settings.m_bStartFilter = m_pStartFilter->isChecked();
+    m_settings.m_bEndFilter = m_pEndFilter->isChecked();
+    m_settings.m_bAnyFilter = m_pAnyFilter->isChecked();
+}
+
+// ---------------------------------------------------------------- dispatch
+
+bool CFilterSetupDlg::OnCommand(int nID) {
+    if (nID == ID_CANCEL) {
+        OnCancel();
+        return true;
+    }
+    for (const WordGroup& group : kGroups) {
+        if (nID == group.check) {
+            OnFilterCheck(group);
+            return true;
+        }
+        if (nID == group.add) {
+            OnAddWords(group);
+            return true;
+        }
+        if (nID == group.del) {
+            OnDeleteWords(group);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CFilterSetupDlg::OnFilterCheck(const WordGroup& group) {
+    SaveSettings();
+    // Clearing a box keeps its words; the run merely does not use them.
+    EnableGroup(group);
+}
+
+void CFilterSetupDlg::OnAddWords(const WordGroup& group) {
+    CTextEntryDlg dlg(this);
+    dlg.m_bWords = true;
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    // Cut at the separators of an import; a word already in the list,
+    // ignoring case, is not added again.
+    if (ImportNamesWithProgress(m_words.*group.words, dlg.m_strText, m_store, this) != 0)
+        UpdateRowCount(group);
+}
+
+void CFilterSetupDlg::OnDeleteWords(const WordGroup& group) {
+    CStyledListCtrl& view = List(group);
+    std::vector<std::string> texts;
+    view.GetSelectedTexts(0, texts);
+    CSerStringArray& words = m_words.*group.words;
+    for (const std::string& text : texts)
+        words.RemoveName(text);
+    // The rows now at the selected places hold other words, which nobody chose.
+    view.ClearSelection();
+    UpdateRowCount(group);
+}
+
+void CFilterSetupDlg::OnGetDispInfo(int nCtrlId, int row, int column, std::string& text) const {
+    text.clear();
+    if (column != 0)
+        return;
+    for (const WordGroup& group : kGroups)
+        if (nCtrlId == group.list)
+            text = (m_words.*group.words).GetItem(row);
+}
+
+// ---------------------------------------------------------------- closing
+
+void CFilterSetupDlg::OnCancel() {
+    SaveSettings();
+    m_settings.SaveFilterSetup(m_store);
+    // A file that cannot be created is left alone without a word; a write
+    // that fails once the file is open is reported.
+    try {
+        SaveWordLists(m_wordListsFile, m_words);
+    } catch (const ArchiveError& error) {
+        ShowMessageBox(this, QString::fromUtf8(error.what()));
+    }
+    QDialog::reject();
+}
+
+void CFilterSetupDlg::reject() {
+    OnCancel();
+}
+
+void CFilterSetupDlg::accept() {
+    OnCancel();
+}
+
+}  // namespace velkarn

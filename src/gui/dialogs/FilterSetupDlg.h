@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QDialog>
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "core/engine/FilterSettings.h"
+#include "core/engine/WordLists.h"
+#include "gui/Resource.h"
+
+class QLineEdit;
+class QCheckBox;
+class QPushButton;
+
+namespace velkarn {
+
+class CStyledListCtrl;
+class ProfileStore;
+
+// Edits the filter settings of a run: the forbidden characters, the length
+// bounds, the repeated-characters test and the three word filters with their
+// word lists. Whatever way it is closed, it writes its seven settings and
+// saves the word lists file, so that the next Go runs with what it shows.
+class CFilterSetupDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    // One word filter: its check box, its list, its two buttons, the word
+    // list it edits and the appearance section of its list.
+    struct WordGroup {
+        res::ResourceId check;
+        res::ResourceId list;
+        res::ResourceId add;
+        res::ResourceId del;
+        CSerStringArray WordLists::*words;
+        const char* section;
+    };
+    // Left to right as the dialog shows them.
+    static const std::array<WordGroup, 3> kGroups;
+
+    // Reads the dialog's seven settings from the store. The dialog edits the
+    // program's word lists in place; wordListsFile is where they are loaded
+    // from when the dialog starts and saved to when it closes.
+    CFilterSetupDlg(WordLists& words, ProfileStore& store, std::filesystem::path wordListsFile,
+                    QWidget* parent = nullptr);
+
+    // The message map: every button and check box of the dialog arrives
+    // here. Returns false for an identifier it does not know.
+    bool OnCommand(int nID);
+    // A word filter's check box: its list and buttons follow the box.
+    void OnFilterCheck(const WordGroup& group);
+    // Add...: words typed into the text entry dialog join the group's list.
+    void OnAddWords(const WordGroup& group);
+    // Delete: the selected words leave the group's list, without asking.
+    void OnDeleteWords(const WordGroup& group);
+    // Row text requests of the three lists.
+    void OnGetDispInfo(int nCtrlId, int row, int column, std::string& text) const;
+    // The one way out (the "OK" button, Escape, the close box, Enter).
+    void OnCancel();
+
+    // The values as the dialog last read them from its controls.
+    const FilterSettings& Settings() const { return m_settings; }
+    CStyledListCtrl& List(const WordGroup& group) const;
+
+protected:
+    void reject() override;  // Escape and the close box
+    void accept() override;
+
+private:
+    void CreateControls();
+    void OnInitDialog();
+    void SetupListView(const WordGroup& group);
+    void EnableGroup(const WordGroup& group);
+    void UpdateRowCount(const WordGroup& group);
+    // Members into the controls, and the controls into the members.
+    void LoadSettings();
+    void SaveSettings();
+
+    WordLists& m_words;
+    ProfileStore& m_store;
+    std::filesystem::path m_wordListsFile;
+    FilterSettings m_settings;
+
+    // The controls the dialog exchanges values with.
+    QLineEdit* m_pIgnoreChars = nullptr;
+    QLineEdit* m_pMaxChars = nullptr;
+    QLineEdit* m_pMinChars = nullptr;
+    QCheckBox* m_pIgnoreDoubleChar = nullptr;
+    QCheckBox* m_pStartFilter = nullptr;
+    QCheckBox* m_pEndFilter = nullptr;
+    QCheckBox* m_pAnyFilter = nullptr;
+};
+
+}  // namespace velkarn
