@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TestUtil.h"
 #include "core/engine/CaseFold.h"
 
 using velkarn::CSerStringArray;
@@ -172,6 +173,16 @@ TEST(SerStringArray, SwitchingTheRuleOnIndexesTheFirstOfEqualNames) {
     EXPECT_TRUE(list.RemoveName("x.com"));
     // The later copy is now the first and is found.
     EXPECT_EQ(list.FindName("x.com"), 1);
+
+    // An index sized for the list's elements, not for an empty list (which
+    // filled up and probed forever once more than a dozen names were indexed).
+    CSerStringArray longer(false);
+    for (int i = 0; i < 1000; ++i)
+        longer.AddName("name" + std::to_string(i % 400) + ".com");
+    longer.SetNoDuplicates(true);
+    EXPECT_EQ(longer.FindName("NAME399.com"), 399);
+    EXPECT_FALSE(longer.AddName("name0.COM"));
+    EXPECT_TRUE(longer.AddName("name400.com"));
 }
 
 // Switching the rule on over a list longer than the smallest index must size
@@ -247,4 +258,137 @@ TEST(SerStringArray, ClearKeepsTheMemoryAndTheRule) {
     EXPECT_TRUE(list.AddName("name2.com"));
     EXPECT_EQ(list.FindName("name2.COM"), 1);
     EXPECT_EQ(list.GetItem(0), "NAME1.com");
+}
+
+namespace {
+
+// The three kinds of list RemoveNames works on: one that keeps equal names,
+// one that refuses them (indexed), and one whose rule was switched on over
+// equal names (indexed, with later equal names left out of the index).
+enum class Kind { Input, Unique, SwitchedOn };
+
+CSerStringArray MakeList(Kind kind, const std::vector<std::string>& names) {
+    CSerStringArray list(kind == Kind::Unique);
+    for (const std::string& n : names)
+        list.AddName(n);
+    if (kind == Kind::SwitchedOn)
+        list.SetNoDuplicates(true);
+    return list;
+}
+
+// The list's elements, its answers to FindName and AddName for every name
+// given, and its current index must be those of the one-at-a-time removal.
+void ExpectSameList(CSerStringArray& batch, CSerStringArray& single,
+                    const std::vector<std::string>& probes) {
+    ASSERT_EQ(batch.GetSize(), single.GetSize());
+    for (size_t i = 0; i < single.GetSize(); ++i)
+        ASSERT_EQ(batch.ItemView(i), single.ItemView(i)) << i;
+    EXPECT_EQ(batch.m_nCurrent, single.m_nCurrent);
+    EXPECT_EQ(velkarn::test::Store(batch), velkarn::test::Store(single));
+    for (const std::string& p : probes)
+        ASSERT_EQ(batch.FindName(p), single.FindName(p)) << p;
+    for (const std::string& p : probes)
+        ASSERT_EQ(batch.AddName(p), single.AddName(p)) << p;
+    ASSERT_EQ(batch.GetSize(), single.GetSize());
+}
+
+}  // namespace
+
+TEST(SerStringArray, RemoveNamesMatchesRemovingOneAtATime) {
+    const std::vector<std::string> names = {"a.com",       "Example.com", "b.com", "EXAMPLE.COM",
+                                            "example.com", "c.net",       "A.com", "\xC4.de",
+                                            "d.org",       "b.COM",       "x",     "",
+                                            "c.NET",       "\xE4.de",     "a.com", "e.io"};
+    std::vector<std::string> twice(names.rbegin(), names.rend());
+    twice.insert(twice.end(), names.begin(), names.end());
+    struct Case {
+        const char* what;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"one text, first of three equal names", {"example.COM"}},
+        {"a text given more often than present",
+         {"EXAMPLE.com", "example.com", "Example.com", "example.com", "example.com"}},
+        {"absent texts remove nothing", {"missing.com", "exampl.com", "a.co", "\xC4.DE"}},
+        {"case of A-Z only", {"\xE4.DE", "\xC4.de", "X"}},
+        {"the empty name", {"", ""}},
+        {"every name once", names},
+        {"every name twice, in reverse first", twice},
+        {"the first and the last", {"A.COM", "E.IO"}},
+        {"nothing", {}},
+    };
+    for (Kind kind : {Kind::Input, Kind::Unique, Kind::SwitchedOn}) {
+        for (const Case& c : cases) {
+            const std::vector<std::string>& texts = c.texts;
+            SCOPED_TRACE(std::string(c.what) + ", kind " + std::to_string(static_cast<int>(kind)));
+            CSerStringArray single = MakeList(kind, names);
+            single.SetCurrent(9);
+            CSerStringArray batch = single;
+
+            size_t expected = 0;
+            for (const std::string& t : texts)
+                expected += single.RemoveName(t);
+            const std::vector<std::string_view> views(texts.begin(), texts.end());
+            EXPECT_EQ(batch.RemoveNames(views.data(), views.size()), expected);
+            std::vector<std::string> probes = names;
+            probes.insert(probes.end(), texts.begin(), texts.end());
+            ExpectSameList(batch, single, probes);
+        }
+    }
+}
+
+// The window hands over the texts of selected rows; texts that are views
+// into the list itself must still be read as they were before the removal.
+TEST(SerStringArray, RemoveNamesTakesTextsFromTheListItself) {
+    for (Kind kind : {Kind::Input, Kind::Unique, Kind::SwitchedOn}) {
+        std::vector<std::string> names;
+        for (int i = 0; i < 300; ++i)
+            names.push_back((i % 3 ? "name" : "NAME") + std::to_string(i % 97) + ".com");
+        CSerStringArray batch = MakeList(kind, names);
+        CSerStringArray single = batch;
+        std::vector<std::string_view> views;
+        std::vector<std::string> copies;
+        for (size_t i = 2; i < batch.GetSize(); i += 2) {
+            views.push_back(batch.ItemView(i));
+            copies.emplace_back(batch.ItemView(i));
+        }
+        size_t expected = 0;
+        for (const std::string& t : copies)
+            expected += single.RemoveName(t);
+        EXPECT_EQ(batch.RemoveNames(views.data(), views.size()), expected);
+        ExpectSameList(batch, single, names);
+    }
+}
+
+// Random lists from a small alphabet, long enough to span many blocks and
+// bit words, with random texts: the same results as the one-at-a-time loop.
+TEST(SerStringArray, RemoveNamesMatchesTheLoopOnRandomLists) {
+    std::mt19937 rng(23);
+    auto randomName = [&] {
+        std::string s;
+        const size_t len = rng() % 5;
+        for (size_t i = 0; i < len; ++i)
+            s.push_back("aAbB.\xC4"[rng() % 6]);
+        return s;
+    };
+    for (int round = 0; round < 60; ++round) {
+        const auto kind = static_cast<Kind>(round % 3);
+        std::vector<std::string> names(rng() % 3000);
+        for (std::string& n : names)
+            n = randomName();
+        std::vector<std::string> texts(rng() % 1500);
+        for (std::string& t : texts)
+            t = randomName();
+        CSerStringArray single = MakeList(kind, names);
+        single.SetCurrent(static_cast<int64_t>(rng() % (names.size() + 1)));
+        CSerStringArray batch = single;
+        size_t expected = 0;
+        for (const std::string& t : texts)
+            expected += single.RemoveName(t);
+        const std::vector<std::string_view> views(texts.begin(), texts.end());
+        ASSERT_EQ(batch.RemoveNames(views.data(), views.size()), expected) << round;
+        ExpectSameList(batch, single, texts);
+        if (HasFatalFailure())
+            return;
+    }
 }

@@ -26,15 +26,11 @@ void EngineState::GetItemText(ListId list, int64_t row, std::string& text) const
 }
 
 size_t EngineState::RemoveNames(ListId list, const std::vector<std::string>& texts) {
-    size_t removed = 0;
-    // The lock is taken per name so that the worker and the refresh timer are
-    // never held off for the whole removal.
-    for (const std::string& text : texts) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (List(list).RemoveName(text))
-            ++removed;
-    }
-    return removed;
+    // One pass over the list, however many texts: the views are made outside
+    // the lock, the removal holds it once.
+    std::vector<std::string_view> views(texts.begin(), texts.end());
+    std::lock_guard<std::mutex> guard(m_lock);
+    return List(list).RemoveNames(views.data(), views.size());
 }
 
 void EngineState::SwapLists(CSerStringArray& input, CSerStringArray& output) {

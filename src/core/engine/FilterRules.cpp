@@ -55,18 +55,15 @@ constexpr KeptBytes MakeKeptBytes() {
 
 constexpr KeptBytes kKeptBytes = MakeKeptBytes();
 
-int64_t Position(std::string_view name, std::string_view word) {
-    const size_t p = name.find(word);
-    return p == std::string_view::npos ? -1 : static_cast<int64_t>(p);
-}
-
 }  // namespace
 
-FilterRules::WordTest FilterRules::MakeWordTest(bool enabled, const CSerStringArray& list) {
+FilterRules::WordTest FilterRules::MakeWordTest(bool enabled, const CSerStringArray& list,
+                                                unsigned test) {
     WordTest t;
     t.enabled = enabled && !list.IsEmpty();  // an empty list rejects nothing
     if (!t.enabled)
         return t;
+    std::vector<std::string> words;
     for (size_t i = 0; i < list.GetSize(); ++i) {
         std::string_view w = list.ItemView(i);
         while (!w.empty() && IsSpace(static_cast<unsigned char>(w.front())))
@@ -77,8 +74,9 @@ FilterRules::WordTest FilterRules::MakeWordTest(bool enabled, const CSerStringAr
             continue;  // skipped, but it still made the list non-empty
         std::string word(w);
         ToLowerAscii(word);
-        t.words.push_back(std::move(word));
+        words.push_back(std::move(word));
     }
+    t.matcher = WordMatcher(words, test);
     return t;
 }
 
@@ -87,9 +85,9 @@ FilterRules::FilterRules(const FilterSettings& s, const WordLists& words)
       m_bDoubleChar(s.m_bIgnoreDoubleChar),
       m_nMin(s.MinChars()),
       m_nMax(s.MaxChars()),
-      m_any(MakeWordTest(s.m_bAnyFilter, words.m_anyWords)),
-      m_start(MakeWordTest(s.m_bStartFilter, words.m_startWords)),
-      m_end(MakeWordTest(s.m_bEndFilter, words.m_endWords)),
+      m_any(MakeWordTest(s.m_bAnyFilter, words.m_anyWords, WordMatcher::kAny)),
+      m_start(MakeWordTest(s.m_bStartFilter, words.m_startWords, WordMatcher::kStart)),
+      m_end(MakeWordTest(s.m_bEndFilter, words.m_endWords, WordMatcher::kEnd)),
       m_bStripTld(s.m_bStripTld),
       m_bAddAtStart(s.m_bAddAtStart),
       m_bAddAtEnd(s.m_bAddAtEnd),
@@ -190,41 +188,12 @@ FilterVerdict FilterRules::Apply(std::string_view in, char* buf, size_t& outLen)
 
     // 6-8. Word tests, each judged by the word's first occurrence.
     const std::string_view name(buf, n);
-    if (m_any.enabled) {
-        bool hit = false;
-        for (const std::string& word : m_any.words) {
-            const int64_t p = Position(name, word);
-            if (0 < p && p < len - static_cast<int64_t>(word.size())) {
-                hit = true;
-                break;
-            }
-        }
-        if (!hit)
-            return FilterVerdict::AnyWords;
-    }
-    if (m_start.enabled) {
-        bool hit = false;
-        for (const std::string& word : m_start.words) {
-            if (name.starts_with(word)) {  // first occurrence at 0
-                hit = true;
-                break;
-            }
-        }
-        if (!hit)
-            return FilterVerdict::StartWords;
-    }
-    if (m_end.enabled) {
-        bool hit = false;
-        for (const std::string& word : m_end.words) {
-            const int64_t p = Position(name, word);
-            if (p >= 0 && p == len - static_cast<int64_t>(word.size())) {
-                hit = true;
-                break;
-            }
-        }
-        if (!hit)
-            return FilterVerdict::EndWords;
-    }
+    if (m_any.enabled && !m_any.matcher.AnyHit(name))
+        return FilterVerdict::AnyWords;
+    if (m_start.enabled && !m_start.matcher.StartHit(name))
+        return FilterVerdict::StartWords;
+    if (m_end.enabled && !m_end.matcher.EndHit(name))
+        return FilterVerdict::EndWords;
 
     auto hasDot = [&] {
         for (size_t i = 0; i < n; ++i)

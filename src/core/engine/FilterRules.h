@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/engine/FilterVerdict.h"
+#include "core/engine/WordMatcher.h"
 
 namespace velkarn {
 
@@ -54,9 +55,11 @@ private:
         // The filter is on and its list holds elements. When every element was
         // blank, words is empty and no name can pass.
         bool enabled = false;
-        std::vector<std::string> words;  // trimmed, lower-cased, non-empty
+        // The trimmed, lower-cased, non-empty words, prepared so that a name
+        // is tested in time that does not grow with the number of words.
+        WordMatcher matcher;
     };
-    static WordTest MakeWordTest(bool enabled, const CSerStringArray& list);
+    static WordTest MakeWordTest(bool enabled, const CSerStringArray& list, unsigned test);
 
     std::array<bool, 256> m_ignore{};
     bool m_bHasIgnore = false;

@@ -1,5 +1,7 @@
 #include "core/engine/SerStringArray.h"
 
+#include <algorithm>
+#include <bit>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -53,7 +55,7 @@ void CSerStringArray::AppendUnchecked(std::string_view name) {
     m_offsets.push_back(m_bytes.size());
 }
 
-int64_t CSerStringArray::Lookup(std::string_view name, uint64_t hash) const {
+int64_t CSerStringArray::LookupSlot(std::string_view name, uint64_t hash) const {
     if (m_slots.empty())
         return -1;
     const uint32_t tag = static_cast<uint32_t>(hash >> 32);
@@ -63,8 +65,13 @@ int64_t CSerStringArray::Lookup(std::string_view name, uint64_t hash) const {
         if (s.index1 == 0)
             return -1;
         if (s.tag == tag && EqualsIgnoreCase(ItemView(s.index1 - 1), name))
-            return static_cast<int64_t>(s.index1) - 1;
+            return static_cast<int64_t>(i);
     }
+}
+
+int64_t CSerStringArray::Lookup(std::string_view name, uint64_t hash) const {
+    const int64_t slot = LookupSlot(name, hash);
+    return slot < 0 ? -1 : static_cast<int64_t>(m_slots[static_cast<size_t>(slot)].index1) - 1;
 }
 
 void CSerStringArray::InsertSlot(uint32_t index, uint32_t tag) {
@@ -218,7 +225,6 @@ int64_t CSerStringArray::FindName(std::string_view name) const {
     return -1;
 }
 
-// Backward-shift deletion keeps every probe run unbroken.
 void CSerStringArray::EraseSlotOf(size_t index) {
     const size_t mask = SlotCount() - 1;
     const uint32_t tag = static_cast<uint32_t>(FoldedHash(ItemView(index)) >> 32);
@@ -228,6 +234,12 @@ void CSerStringArray::EraseSlotOf(size_t index) {
             return;  // an unindexed duplicate
         i = (i + 1) & mask;
     }
+    EraseSlotAt(i);
+}
+
+// Backward-shift deletion keeps every probe run unbroken.
+void CSerStringArray::EraseSlotAt(size_t i) {
+    const size_t mask = SlotCount() - 1;
     for (size_t j = (i + 1) & mask;; j = (j + 1) & mask) {
         if (m_slots[j].index1 == 0)
             break;
@@ -264,6 +276,257 @@ void CSerStringArray::RemoveAt(size_t index) {
         for (size_t i = 0; i < m_slots.size(); ++i)
             if (m_slots[i].index1 > index + 1)
                 --m_slots[i].index1;
+    }
+}
+
+namespace {
+
+// The texts given to RemoveNames: one entry per text distinct ignoring case,
+// with the number of times it was given, found by the folded hash. A small
+// bit filter in front of the table answers "certainly not given" for most
+// names of a long list from a block of memory that stays in cache.
+class TextCounts {
+public:
+    // The texts are read only while the list is still unchanged, so they may
+    // point into it.
+    TextCounts(const std::string_view* texts, size_t count) {
+        unsigned bits = 4;
+        while ((size_t{1} << bits) < count * 2)
+            ++bits;
+        m_bits = bits;
+        m_slots.Resize(size_t{1} << bits);
+        std::memset(m_slots.data(), 0, m_slots.size() * sizeof(Slot));
+        // About 16 filter bits a text, two of them set per text, in one word.
+        unsigned filterBits = 6;
+        while ((size_t{1} << filterBits) < count * 16)
+            ++filterBits;
+        m_filter.Resize(size_t{1} << (filterBits - 6));
+        std::memset(m_filter.data(), 0, m_filter.size() * sizeof(uint64_t));
+        m_filterMask = m_filter.size() - 1;
+
+        m_keys.reserve(count);
+        m_hashes.Reserve(count);
+        m_counts.Reserve(count);
+        PodBuffer<uint64_t> hashes;
+        hashes.Resize(count);
+        for (size_t i = 0; i < count; ++i)
+            hashes[i] = FoldedHash(texts[i]);
+        constexpr size_t kAhead = 8;
+        for (size_t i = 0; i < count; ++i) {
+            if (i + kAhead < count)
+                Prefetch(&m_slots[Home(hashes[i + kAhead])]);
+            Add(texts[i], hashes[i]);
+        }
+    }
+
+    size_t Entries() const { return m_keys.size(); }
+    std::string_view Key(size_t e) const { return m_keys[e]; }
+    uint64_t Hash(size_t e) const { return m_hashes[e]; }
+    uint32_t& Count(size_t e) { return m_counts[e]; }
+
+    bool MayHold(uint64_t hash) const {
+        const uint64_t w = m_filter[static_cast<size_t>(hash) & m_filterMask];
+        const uint64_t want = FilterBits(hash);
+        return (w & want) == want;
+    }
+    void PrefetchSlot(uint64_t hash) const { Prefetch(&m_slots[Home(hash)]); }
+
+    // The entry of the text equal to the name ignoring case, or -1.
+    int64_t Find(std::string_view name, uint64_t hash) const {
+        const auto tag = static_cast<uint32_t>(hash >> 32);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = Home(hash);; i = (i + 1) & mask) {
+            const Slot s = m_slots[i];
+            if (s.entry1 == 0)
+                return -1;
+            if (s.tag == tag && EqualsIgnoreCase(m_keys[s.entry1 - 1], name))
+                return static_cast<int64_t>(s.entry1) - 1;
+        }
+    }
+
+private:
+    struct Slot {
+        uint32_t entry1;  // entry + 1; 0 marks an empty slot
+        uint32_t tag;
+    };
+
+    static uint64_t FilterBits(uint64_t hash) {
+        return (uint64_t{1} << ((hash >> 32) & 63)) | (uint64_t{1} << ((hash >> 38) & 63));
+    }
+    size_t Home(uint64_t hash) const { return static_cast<size_t>(hash >> (64 - m_bits)); }
+
+    void Add(std::string_view text, uint64_t hash) {
+        const int64_t found = Find(text, hash);
+        if (found >= 0) {
+            ++m_counts[static_cast<size_t>(found)];
+            return;
+        }
+        const size_t mask = m_slots.size() - 1;
+        size_t i = Home(hash);
+        while (m_slots[i].entry1 != 0)
+            i = (i + 1) & mask;
+        m_keys.push_back(text);
+        m_hashes.push_back(hash);
+        m_counts.push_back(1);
+        m_slots[i] = Slot{static_cast<uint32_t>(m_keys.size()), static_cast<uint32_t>(hash >> 32)};
+        m_filter[static_cast<size_t>(hash) & m_filterMask] |= FilterBits(hash);
+    }
+
+    std::vector<std::string_view> m_keys;
+    PodBuffer<uint64_t> m_hashes;
+    PodBuffer<uint32_t> m_counts;
+    PodBuffer<Slot> m_slots;
+    unsigned m_bits = 0;
+    PodBuffer<uint64_t> m_filter;
+    size_t m_filterMask = 0;
+};
+
+}  // namespace
+
+size_t CSerStringArray::RemoveNames(const std::string_view* names, size_t count) {
+    const size_t n = GetSize();
+    if (count == 0 || n == 0)
+        return 0;
+    if (count > std::numeric_limits<uint32_t>::max())
+        throw std::length_error("too many names to remove at once");
+    TextCounts texts(names, count);
+
+    // Everything that can fail (allocation) happens before the list changes.
+    PodBuffer<uint64_t> marks;
+    marks.Resize((n + 63) / 64);
+    std::memset(marks.data(), 0, marks.size() * sizeof(uint64_t));
+    size_t removed = 0;
+    const bool byIndex = m_bNoDuplicates && !m_slots.empty() && !m_bUnindexedDuplicates;
+    PodBuffer<uint32_t> before;  // for renumbering the index afterwards
+    if (byIndex)
+        before.Resize(marks.size());
+
+    if (byIndex) {
+        // Each text has at most one equal element, and the index finds it; its
+        // slot goes at once, so later lookups see the index as it will be.
+        constexpr size_t kAhead = 8;
+        const size_t entries = texts.Entries();
+        for (size_t e = 0; e < entries; ++e) {
+            if (e + kAhead < entries)
+                Prefetch(&m_slots[HomeSlot(static_cast<uint32_t>(texts.Hash(e + kAhead) >> 32))]);
+            const int64_t slot = LookupSlot(texts.Key(e), texts.Hash(e));
+            if (slot < 0)
+                continue;
+            const size_t index = m_slots[static_cast<size_t>(slot)].index1 - 1;
+            marks[index / 64] |= uint64_t{1} << (index % 64);
+            ++removed;
+            EraseSlotAt(static_cast<size_t>(slot));
+        }
+    } else {
+        // Every element in order, so a text given k times takes the first k
+        // equal elements. Names are hashed a block at a time; the few that
+        // pass the filter have their table slots loaded together.
+        size_t left = count;
+        constexpr size_t kBlock = 32;
+        size_t candidates[kBlock];
+        uint64_t hashes[kBlock];
+        for (size_t base = 0; base < n && left; base += kBlock) {
+            const size_t end = std::min(n, base + kBlock);
+            size_t c = 0;
+            for (size_t i = base; i < end; ++i) {
+                const uint64_t h = FoldedHash(ItemView(i));
+                if (texts.MayHold(h)) {
+                    texts.PrefetchSlot(h);
+                    candidates[c] = i;
+                    hashes[c++] = h;
+                }
+            }
+            for (size_t k = 0; k < c && left; ++k) {
+                const size_t i = candidates[k];
+                const int64_t e = texts.Find(ItemView(i), hashes[k]);
+                if (e < 0)
+                    continue;
+                uint32_t& remaining = texts.Count(static_cast<size_t>(e));
+                if (remaining == 0)
+                    continue;
+                --remaining;
+                --left;
+                marks[i / 64] |= uint64_t{1} << (i % 64);
+                ++removed;
+            }
+        }
+    }
+    if (removed)
+        RemoveMarked(marks, removed, before);
+    return removed;
+}
+
+// The index no longer holds the marked elements when the list refuses
+// duplicates and is indexed without unindexed ones (RemoveNames takes their
+// slots out as it finds them); it is rebuilt when unindexed duplicates exist.
+// before holds one entry per word of marks, so that nothing here allocates
+// (but a fresh index after unindexed duplicates) and a removal once begun is
+// never left half done.
+void CSerStringArray::RemoveMarked(const PodBuffer<uint64_t>& marks, size_t removed,
+                                   PodBuffer<uint32_t>& before) {
+    const size_t n = GetSize();
+    auto marked = [&](size_t i) { return (marks[i / 64] >> (i % 64)) & 1; };
+    // The first marked index at or after i, or n.
+    auto nextMarked = [&](size_t i) {
+        size_t w = i / 64;
+        if (w >= marks.size())
+            return n;
+        uint64_t bits = marks[w] & (~uint64_t{0} << (i % 64));
+        while (!bits) {
+            if (++w == marks.size())
+                return n;
+            bits = marks[w];
+        }
+        return std::min(n, w * 64 + static_cast<size_t>(std::countr_zero(bits)));
+    };
+
+    // One pass: each run of kept elements moves down over the removed ones
+    // before it, bytes and offsets alike. An offset is written at or below
+    // the one read, so nothing is read after it has been overwritten.
+    size_t i = nextMarked(0);
+    size_t out = i;
+    uint64_t shift = 0;
+    char* bytes = m_bytes.data();
+    uint64_t* offs = m_offsets.data();
+    while (i < n) {
+        if (marked(i)) {
+            shift += offs[i + 1] - offs[i];
+            ++i;
+            continue;
+        }
+        const size_t j = nextMarked(i);
+        const uint64_t from = offs[i];
+        std::memmove(bytes + (from - shift), bytes + from, static_cast<size_t>(offs[j] - from));
+        for (size_t k = i; k < j; ++k)
+            offs[++out] = offs[k + 1] - shift;
+        i = j;
+    }
+    m_bytes.Resize(m_bytes.size() - static_cast<size_t>(shift));
+    m_offsets.Resize(n - removed + 1);
+
+    if (!m_bNoDuplicates || m_slots.empty())
+        return;
+    if (m_bUnindexedDuplicates) {
+        // A later equal name may now be the first: index afresh.
+        m_bUnindexedDuplicates = false;
+        m_slots.clear();
+        RebuildIndex(m_bits);
+        return;
+    }
+    // An element's new index is its old one less the marked ones before it:
+    // a count per 64 elements plus a population count within the word.
+    uint32_t sum = 0;
+    for (size_t w = 0; w < marks.size(); ++w) {
+        before[w] = sum;
+        sum += static_cast<uint32_t>(std::popcount(marks[w]));
+    }
+    for (size_t s = 0; s < m_slots.size(); ++s) {
+        const uint32_t i1 = m_slots[s].index1;
+        if (i1 == 0)
+            continue;
+        const size_t old = i1 - 1;
+        const uint64_t lower = marks[old / 64] & ((uint64_t{1} << (old % 64)) - 1);
+        m_slots[s].index1 = i1 - before[old / 64] - static_cast<uint32_t>(std::popcount(lower));
     }
 }
 
@@ -308,9 +571,8 @@ void CSerStringArray::SetNoDuplicates(bool noDuplicates) {
     m_bits = 0;
     m_used = 0;
     m_bUnindexedDuplicates = false;
-    // Sized for every name already there (RebuildIndex indexes them all).
     if (noDuplicates && !IsEmpty())
-        GrowIndexIfNeeded(GetSize());
+        GrowIndexIfNeeded(GetSize());  // room for every element, not for none
 }
 
 void CSerStringArray::Reserve(size_t names, size_t bytes) {

@@ -49,6 +49,12 @@ public:
     int64_t FindName(std::string_view name) const;
     // Removes the first element equal to the name ignoring case.
     bool RemoveName(std::string_view name);
+    // The same as calling RemoveName for each text in turn (each text removes
+    // the first remaining element equal to it; a text given k times removes up
+    // to k equal elements), done in one pass over the list. Returns the number
+    // of elements removed. The texts may point into this list. The current
+    // index is left as it is, as RemoveName leaves it.
+    size_t RemoveNames(const std::string_view* names, size_t count);
     void RemoveAt(size_t index);
     void RemoveAll();
     // Empties the list but keeps its memory for the names to come: a list
@@ -87,9 +93,16 @@ private:
     };
 
     void AppendUnchecked(std::string_view name);
+    // Drops the elements whose bits are set (one bit per element) in one
+    // compacting pass and brings the index up to date.
+    void RemoveMarked(const PodBuffer<uint64_t>& marks, size_t removed,
+                      PodBuffer<uint32_t>& before);
     int64_t Lookup(std::string_view name, uint64_t hash) const;
     void InsertSlot(uint32_t index, uint32_t tag);
     void EraseSlotOf(size_t index);
+    void EraseSlotAt(size_t slot);
+    // The slot that indexes the element equal to the name, or -1.
+    int64_t LookupSlot(std::string_view name, uint64_t hash) const;
     void GrowIndexIfNeeded(size_t extra);
     void RebuildIndex(unsigned bits);
     size_t SlotCount() const { return m_slots.size(); }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <climits>
+#include <string_view>
 #include <vector>
 
 #include "core/storage/Archive.h"
@@ -254,9 +255,9 @@ void CFilterSetupDlg::OnDeleteWords(const WordGroup& group) {
     CStyledListCtrl& view = List(group);
     std::vector<std::string> texts;
     view.GetSelectedTexts(0, texts);
-    CSerStringArray& words = m_words.*group.words;
-    for (const std::string& text : texts)
-        words.RemoveName(text);
+    // By text, in one pass over the list.
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    (m_words.*group.words).RemoveNames(views.data(), views.size());
     // The rows now at the selected places hold other words, which nobody chose.
     view.ClearSelection();
     UpdateRowCount(group);
