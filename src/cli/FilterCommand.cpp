@@ -153,13 +153,35 @@ int RunStreaming(const CliContext& ctx, const FilterOptions& o, const FilterSett
         if (progress.Due())
             progress.Show(ReadProgress(bytes, inputs.TotalSize(), read, output.GetSize()));
     });
+    // A name longer than a chunk is gathered only while it may still pass:
+    // once its cleaned length must exceed "Max Chars", the rest is skipped.
+    uint64_t longNameLength = 0;
+    reader.SetLongNameCheck([&](std::string_view part, bool first) {
+        if (first)
+            longNameLength = 0;
+        longNameLength += rules.CleanedLengthAtLeast(part);
+        if (!rules.RejectsLength(longNameLength))
+            return true;
+        ++read;
+        stats.Count(FilterVerdict::Length);
+        return false;
+    });
     OutputCollector collector(output, out, lineEnd);
     inputs.ReadNames(reader, [&](std::string_view text) {
         ++read;
-        const FilterVerdict verdict = rules.Apply(text, outName);
+        FilterVerdict verdict;
+        // A long name is rewritten where the reader gathered it, not copied.
+        if (char* buf = reader.EditableName(text, rules.OutputRoom(text.size()))) {
+            size_t len = 0;
+            verdict = rules.Apply(std::string_view(buf, text.size()), buf, len);
+            if (verdict == FilterVerdict::Passed)
+                collector.Add(std::string_view(buf, len));
+        } else {
+            verdict = rules.Apply(text, outName);
+            if (verdict == FilterVerdict::Passed)
+                collector.Add(outName);
+        }
         stats.Count(verdict);
-        if (verdict == FilterVerdict::Passed)
-            collector.Add(outName);
     });
     collector.Flush();
     progress.Clear();
@@ -212,7 +234,7 @@ int RunInMemory(const CliContext& ctx, const FilterOptions& o, const FilterSetti
         if (!SaveListsFile(*o.saveLists, engine->m_input, engine->m_output))
             throw CliError::File("cannot write '" + *o.saveLists + "'");
     } catch (const ArchiveError& e) {
-        throw CliError::File("cannot write '" + *o.saveLists + "': " + e.what());
+        throw CliError::File(e.what());  // "<file>: <reason>"
     }
 
     OutputBuffer out(ctx.out);
@@ -230,6 +252,7 @@ int RunInMemory(const CliContext& ctx, const FilterOptions& o, const FilterSetti
 int RunFilter(const CliContext& ctx, const CommandLine& cl) {
     const FilterOptions o = ReadOptions(cl);
     const auto store = o.settings.OpenStore();
+    WarnNonNumericSettings(ctx, *store);
     const SeparatorSet seps = DefaultSeparators(*store);
     // Read once, so the run checked is the run made. A setting that cannot
     // work stops the command before any input is read.

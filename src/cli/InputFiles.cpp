@@ -3,6 +3,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 #include "cli/CliError.h"
 
@@ -18,6 +23,9 @@ bool IsStdin(const std::string& name) {
 
 }  // namespace
 
+// Each input is opened once, when it is read: a named pipe opened to be
+// checked would hand its data to that first open, and the real one would wait
+// for a writer for ever. So the check looks at the names without opening them.
 InputFiles::InputFiles(const CliContext& ctx, const std::vector<std::string>& operands)
     : m_ctx(ctx), m_files(operands) {
     if (m_files.empty())
@@ -30,11 +38,19 @@ InputFiles::InputFiles(const CliContext& ctx, const std::vector<std::string>& op
             continue;
         }
         std::error_code ec;
-        if (fs::is_directory(name, ec))
+        const fs::file_status st = fs::status(name, ec);
+        if (ec)
+            throw CliError::File("cannot open '" + name + "': " + ec.message());
+        if (fs::is_directory(st))
             throw CliError::File("cannot read '" + name + "': is a directory");
-        std::ifstream probe(name, std::ios::binary);
-        if (!probe.is_open())
+#if !defined(_WIN32)
+        if (access(name.c_str(), R_OK) != 0)
             throw CliError::File("cannot open '" + name + "': " + std::strerror(errno));
+#endif
+        if (!fs::is_regular_file(st)) {
+            known = false;  // a pipe or a device has no size to show progress against
+            continue;
+        }
         const auto size = fs::file_size(name, ec);
         if (ec)
             known = false;

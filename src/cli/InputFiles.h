@@ -16,8 +16,9 @@ namespace velkarn::cli {
 // "-", stands for standard input.
 class InputFiles {
 public:
-    // Checks that every file can be opened, so that a mistyped name fails the
-    // command before anything is printed. Throws CliError (file).
+    // Checks that every file is there and may be read, so that a mistyped
+    // name fails the command before anything is printed; the files are opened
+    // only to be read, once each. Throws CliError (file).
     InputFiles(const CliContext& ctx, const std::vector<std::string>& operands);
 
     // The sum of the files' sizes; unknown when standard input is among them.

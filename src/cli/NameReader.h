@@ -9,13 +9,18 @@
 #include <vector>
 
 #include "core/engine/ImportNames.h"
+#include "core/engine/PodBuffer.h"
 
 namespace velkarn::cli {
 
 // Cuts a stream into names as an import cuts a whole file's text, reading it
-// in chunks so that memory does not grow with the input. A name that runs over
-// a chunk's end is carried into the next chunk; the text ends at the stream's
-// first zero byte, and nothing after it is read.
+// in chunks so that memory does not grow with the input. The text ends at the
+// stream's first zero byte, and nothing after it is read.
+//
+// A name that runs over a chunk's end is gathered in a buffer of its own, the
+// only copy of it: however long one name is, the reader holds it once plus one
+// chunk. A long name check, when set, may give such a name up as it grows;
+// the rest of it is then skipped without being kept.
 class NameReader {
 public:
     static constexpr size_t kChunkSize = size_t{1} << 20;
@@ -26,6 +31,14 @@ public:
     // Called after each chunk with the bytes read so far, over all streams.
     void SetChunkHook(std::function<void(uint64_t)> hook) { m_hook = std::move(hook); }
 
+    // Asked with each part of a name that runs over a chunk's end, before the
+    // part is kept (first is true for the name's first part). Returning false
+    // gives the name up: its remaining bytes are skipped and onName is not
+    // called for it.
+    void SetLongNameCheck(std::function<bool(std::string_view part, bool first)> check) {
+        m_check = std::move(check);
+    }
+
     // Hands each name of the stream, in order, to onName(std::string_view).
     // Returns false when the stream failed (a read error), true at its end.
     template <typename F>
@@ -33,13 +46,59 @@ public:
 
     uint64_t BytesRead() const { return m_bytes; }
 
+    // For the name onName is being handed: when it is a gathered long name,
+    // its bytes in a buffer the caller may change, with room for at least
+    // room bytes from its start (the view handed to onName is then no longer
+    // valid). nullptr for a name that lies in the chunk.
+    char* EditableName(std::string_view name, size_t room);
+
+    // The bytes the reader's buffers hold: the chunk and a long name's buffer.
+    size_t BufferBytes() const { return m_buf.capacity() + m_long.capacity(); }
+
 private:
+    enum class Gather { None, Keep, Skip };
+
+    // A part of a name that runs over a chunk's end.
+    void TakePart(std::string_view part) {
+        const bool first = m_gather == Gather::None;
+        if (first)
+            m_long.clear();
+        if (m_gather == Gather::Skip)
+            return;
+        if (m_check && !m_check(part, first)) {
+            m_gather = Gather::Skip;
+            m_long.Release();
+            return;
+        }
+        m_gather = Gather::Keep;
+        m_long.Append(part.data(), part.size());
+    }
+
+    template <typename F>
+    void EndLongName(F& onName) {
+        if (m_gather == Gather::Keep)
+            onName(std::string_view(m_long.data(), m_long.size()));
+        m_gather = Gather::None;
+        // A long name's memory is not kept for the names after it.
+        m_long.Release();
+    }
+
     const SeparatorSet& m_seps;
     size_t m_chunk;
     std::vector<char> m_buf;
+    PodBuffer<char> m_long;
+    Gather m_gather = Gather::None;
     uint64_t m_bytes = 0;
     std::function<void(uint64_t)> m_hook;
+    std::function<bool(std::string_view, bool)> m_check;
 };
+
+inline char* NameReader::EditableName(std::string_view name, size_t room) {
+    if (m_gather != Gather::Keep || name.data() != m_long.data())
+        return nullptr;
+    m_long.Reserve(room);
+    return m_long.data();
+}
 
 template <typename F>
 bool NameReader::Read(std::istream& in, F&& onName) {
@@ -47,42 +106,49 @@ bool NameReader::Read(std::istream& in, F&& onName) {
         onName(name);
         return true;
     };
-    size_t carry = 0;  // bytes of an unfinished name at the front of the buffer
+    if (m_buf.size() < m_chunk)
+        m_buf.resize(m_chunk);
+    m_gather = Gather::None;
     for (;;) {
-        // A name longer than a chunk makes the buffer grow; it never shrinks
-        // below one chunk of fresh room.
-        if (m_buf.size() < carry + m_chunk)
-            m_buf.resize(carry + m_chunk);
         char* data = m_buf.data();
-        in.read(data + carry, static_cast<std::streamsize>(m_buf.size() - carry));
+        in.read(data, static_cast<std::streamsize>(m_buf.size()));
         const size_t got = static_cast<size_t>(in.gcount());
-        if (in.bad())
+        if (in.bad()) {
+            m_gather = Gather::None;
+            m_long.Release();
             return false;
+        }
         m_bytes += got;
-        size_t len = carry + got;
+        size_t len = got;
         bool last = in.eof() || got == 0;
-        if (const void* zero = std::memchr(data + carry, 0, got)) {
+        if (const void* zero = std::memchr(data, 0, got)) {
             len = static_cast<size_t>(static_cast<const char*>(zero) - data);
             last = true;
         }
+
+        // The rest of a name begun in an earlier chunk runs to the first separator.
+        size_t from = 0;
+        if (m_gather != Gather::None) {
+            while (from < len && !m_seps.Contains(static_cast<unsigned char>(data[from])))
+                ++from;
+            TakePart(std::string_view(data, from));
+            if (from < len || last)
+                EndLongName(onName);
+        }
         if (last) {
-            SplitNames(std::string_view(data, len), m_seps, each);
+            SplitNames(std::string_view(data + from, len - from), m_seps, each);
             if (m_hook)
                 m_hook(m_bytes);
             return true;
         }
-        // Names that end before the last separator are whole; the carried
-        // bytes hold no separator, so the search stops there.
+        // Names that end before the chunk's last separator are whole; a name
+        // after it runs on into the next chunk.
         size_t cut = len;
-        while (cut > carry && !m_seps.Contains(static_cast<unsigned char>(data[cut - 1])))
+        while (cut > from && !m_seps.Contains(static_cast<unsigned char>(data[cut - 1])))
             --cut;
-        if (cut == carry) {
-            carry = len;
-        } else {
-            SplitNames(std::string_view(data, cut), m_seps, each);
-            std::memmove(data, data + cut, len - cut);
-            carry = len - cut;
-        }
+        SplitNames(std::string_view(data + from, cut - from), m_seps, each);
+        if (cut < len)
+            TakePart(std::string_view(data + cut, len - cut));
         if (m_hook)
             m_hook(m_bytes);
     }

@@ -20,8 +20,15 @@ public:
 
     // The text and the line end ("\n", or TAB CR LF for the export text).
     void Line(std::string_view text, std::string_view end) {
-        if (m_buf.size() + text.size() + end.size() > kCapacity)
+        if (m_buf.size() + text.size() + end.size() > kCapacity) {
             Flush();
+            // A line longer than the buffer goes out as it is, not copied.
+            if (text.size() + end.size() > kCapacity) {
+                m_out.write(text.data(), static_cast<std::streamsize>(text.size()));
+                m_out.write(end.data(), static_cast<std::streamsize>(end.size()));
+                return;
+            }
+        }
         m_buf.append(text);
         m_buf.append(end);
     }
@@ -35,6 +42,8 @@ public:
         m_out.flush();
         return static_cast<bool>(m_out);
     }
+
+    size_t BufferBytes() const { return m_buf.capacity(); }
 
 private:
     std::ostream& m_out;

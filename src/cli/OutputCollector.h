@@ -18,6 +18,7 @@ namespace velkarn::cli {
 class OutputCollector {
 public:
     static constexpr size_t kBatch = 256;
+    static constexpr size_t kStageLimit = size_t{1} << 16;
 
     OutputCollector(CSerStringArray& list, OutputBuffer& out, std::string_view lineEnd)
         : m_list(list), m_out(out), m_lineEnd(lineEnd) {
@@ -26,6 +27,13 @@ public:
     }
 
     void Add(std::string_view name) {
+        // A very long name is added where it lies: staging it would copy it.
+        if (name.size() > kStageLimit) {
+            Flush();
+            if (m_list.AddName(name))
+                m_out.Line(name, m_lineEnd);
+            return;
+        }
         m_staged.append(name);
         m_ends.push_back(m_staged.size());
         if (m_ends.size() == kBatch)

@@ -4,12 +4,39 @@
 #include <filesystem>
 
 #include "cli/CliError.h"
+#include "cli/Commands.h"
 #include "cli/OverlayProfileStore.h"
+#include "core/engine/FilterSettings.h"
 #include "core/storage/MemoryProfileStore.h"
 #include "core/storage/Settings.h"
 #include "platform/QtProfileStore.h"
 
 namespace velkarn::cli {
+
+namespace {
+
+bool IsSpace(char c) {
+    return c == ' ' || (c >= 9 && c <= 13);
+}
+
+// Optional whitespace, an optional sign, at least one digit, optional whitespace.
+bool IsDecimalNumber(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && IsSpace(text[i]))
+        ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    const size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    if (i == digits)
+        return false;
+    while (i < text.size() && IsSpace(text[i]))
+        ++i;
+    return i == text.size();
+}
+
+}  // namespace
 
 void SettingsOptions::Assign(const SettingDef& def, const std::string& value,
                              std::string_view option) {
@@ -74,6 +101,16 @@ std::unique_ptr<ProfileStore> SettingsOptions::OpenStore() const {
     for (const auto& [def, value] : m_overrides)
         store->Override(def->section, def->name, value);
     return store;
+}
+
+void WarnNonNumericSettings(const CliContext& ctx, const ProfileStore& store) {
+    for (const SettingDef* def : {&settings::kMaxChars, &settings::kMinChars}) {
+        const std::string value = settings::ReadString(store, *def);
+        if (!IsDecimalNumber(value))
+            Warn(ctx, "\"" + std::string(def->name) + "\" is '" + value +
+                          "', which is not a number; it is read as " +
+                          std::to_string(DecimalValue(value)));
+    }
 }
 
 }  // namespace velkarn::cli

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/CliContext.h"
 #include "cli/CommandLine.h"
 #include "core/storage/ProfileStore.h"
 
@@ -32,5 +33,11 @@ private:
     bool m_defaults = false;
     std::vector<std::pair<const SettingDef*, std::string>> m_overrides;
 };
+
+// "Max Chars" and "Min Chars" are texts read as decimal numbers, as the window
+// reads them: a value that is not a number counts as what its leading digits
+// say (0 without any). Warns once on standard error for each such value, with
+// what it is read as.
+void WarnNonNumericSettings(const CliContext& ctx, const ProfileStore& store);
 
 }  // namespace velkarn::cli

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QString>
 #include <algorithm>
 #include <random>
@@ -227,6 +229,102 @@ TEST_F(CliFilter, ABadSettingStopsTheRunWithOneLine) {
         EXPECT_EQ(r.code, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "velkarn-cli: " + c.message);
+    }
+}
+
+// A length setting that is not a number is read as the window reads it (its
+// leading digits, or 0), and the tool says so once, in either run.
+TEST_F(CliFilter, LengthSettingThatIsNotANumberIsReportedOnce) {
+    const std::string ini = (m_dir / "velkarn.ini").string();
+    QtProfileStore::ForIniFile(QString::fromStdString(ini))
+        ->WriteProfileString("Settings", "Min Chars", "3x");
+    const std::string input = "ab.c shop.com";
+    const struct {
+        std::vector<std::string> options;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"--defaults", "--set", "Max Chars=abc"},
+         "",
+         "velkarn-cli: \"Max Chars\" is 'abc', which is not a number; it is read as 0\n"},
+        {{"--settings", ini},
+         "ab.c\nshop.com\n",
+         "velkarn-cli: \"Min Chars\" is '3x', which is not a number; it is read as 3\n"},
+        {{"--settings", ini, "--set", "Max Chars=", "--min", "0"},
+         "",
+         "velkarn-cli: \"Max Chars\" is '', which is not a number; it is read as 0\n"},
+        {{"--defaults", "--set", "Max Chars= +8 ", "--set", "Min Chars=-1"},
+         "ab.c\nshop.com\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        for (const bool inMemory : {false, true}) {
+            SCOPED_TRACE(::testing::PrintToString(c.options) + (inMemory ? " in memory" : ""));
+            auto options = c.options;
+            if (inMemory)
+                options.insert(options.end(), {"--save-lists", (m_dir / "l.dta").string()});
+            const CliResult r = Filter(options, input);
+            EXPECT_EQ(r.code, 0);
+            EXPECT_EQ(r.out, c.out);
+            EXPECT_EQ(r.err, c.err);
+        }
+    }
+}
+
+// The saved lists file is replaced only when it is a regular file; anything
+// else at the path stays, and the command fails with the file's name and why.
+TEST_F(CliFilter, SaveListsNeverReplacesWhatIsNotARegularFile) {
+    const auto pipe = m_dir / "lists.pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    const CliResult r = Filter({"--defaults", "--save-lists", pipe.string()}, "abc.com");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "velkarn-cli: " + pipe.string() + ": not a regular file; it was left as it is\n");
+    EXPECT_EQ(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
+}
+
+// A name of megabytes: given up as soon as it must be too long (and counted
+// as rejected by its length), kept when cleaning could still shorten it
+// enough, and passed whole when the maximum allows it, in both runs alike.
+TEST_F(CliFilter, VeryLongNamesAreJudgedLikeAnyOther) {
+    const size_t kLong = size_t{3} << 20;  // longer than a chunk of the reader
+    std::string wwws, mixed, lower;
+    while (wwws.size() < kLong)
+        wwws += "WWW.";
+    while (mixed.size() < kLong) {
+        mixed += "Ab";
+        lower += "ab";
+    }
+    const struct {
+        std::vector<std::string> options;
+        std::string input;
+        std::string out;
+        int rejectedByLength;
+    } cases[] = {
+        {{}, "a.com " + std::string(kLong, 'q') + " shop.com", "a.com\nshop.com\n", 1},
+        {{}, "a.com " + wwws + "ab.com shop.com", "a.com\nab.com\nshop.com\n", 0},
+        {{"--max", "2000000000", "--add-start", "<", "--add-end", ">", "--no-append-full-domain"},
+         "a.com " + mixed + " shop.com",
+         "<a.com>\n<" + lower + ">\n<shop.com>\n",
+         0},
+    };
+    for (const auto& c : cases) {
+        for (const bool inMemory : {false, true}) {
+            SCOPED_TRACE(::testing::PrintToString(c.options) + (inMemory ? " in memory" : ""));
+            std::vector<std::string> options = {"--defaults", "--stats"};
+            options.insert(options.end(), c.options.begin(), c.options.end());
+            if (inMemory)
+                options.insert(options.end(), {"--save-lists", (m_dir / "l.dta").string()});
+            const CliResult r = Filter(options, c.input);
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_TRUE(r.out == c.out) << r.out.substr(0, 100);
+            EXPECT_NE(r.err.find("names read: 3\n"), std::string::npos) << r.err;
+            EXPECT_NE(
+                r.err.find("rejected by length: " + std::to_string(c.rejectedByLength) + "\n"),
+                std::string::npos)
+                << r.err;
+        }
     }
 }
 

@@ -15,6 +15,8 @@ TEST(CliProcess, ExitCodesAndStreams) {
     ASSERT_TRUE(SaveWordLists(words, WordLists{none, none, none}));
     const std::string missing = (dir / "missing.txt").string();
     const std::string unwritable = (dir / "no-such-folder" / "x").string();
+    const std::string folder = (dir / "folder").string();
+    std::filesystem::create_directory(folder);
 
     const struct {
         std::vector<std::string> args;
@@ -26,6 +28,7 @@ TEST(CliProcess, ExitCodesAndStreams) {
         {{"split", "--defaults"}, "a.com b.com", 0, "a.com\nb.com\n"},
         {{"filter", "--defaults", "--words", words}, "WWW.Abc.COM abc.com x.de", 0, "abc.com\n"},
         {{"filter", "--defaults", "--words", words, "--save-lists", unwritable}, "abc.com", 1, ""},
+        {{"filter", "--defaults", "--words", words, "--save-lists", folder}, "abc.com", 1, ""},
         {{"split", missing}, "", 1, ""},
         {{"split", dir.path().string()}, "", 1, ""},
         {{"dump", missing}, "", 1, ""},

@@ -161,6 +161,31 @@ TEST(ListRecord, ClaimsBeyondTheStreamDoNotAllocate) {
     }
 }
 
+// A damaged count is bounded by the bytes left, but those bytes can hold far
+// fewer names than one per byte: the list must cost what the names read cost,
+// as the same record with its true count does, not what the count claims.
+TEST(ListRecord, DamagedCountCostsNoMoreThanTheNamesRead) {
+    std::string names;
+    for (int i = 0; i < 256; ++i)
+        names += Bytes({0xFF, 0x00, 0x10}) + std::to_string(i) +
+                 std::string(4096 - std::to_string(i).size(), 'x');
+    const std::string header = Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    const std::string intact = Bytes({0x00, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF});
+    for (const bool noDuplicates : {true, false}) {
+        SCOPED_TRACE(noDuplicates);
+        const Loaded damaged = Load(header + names, noDuplicates);
+        const Loaded whole = Load(intact + names, noDuplicates);
+        ASSERT_EQ(damaged.list.GetSize(), 256u);
+        ASSERT_EQ(whole.list.GetSize(), 256u);
+        EXPECT_EQ(damaged.messages.size(), 1u);
+        EXPECT_TRUE(whole.messages.empty());
+        EXPECT_EQ(Store(damaged.list).substr(8), Store(whole.list).substr(8));
+        // About 1 MiB of names; the count alone would reserve for a million.
+        EXPECT_LE(damaged.list.MemoryBytes(), whole.list.MemoryBytes() * 5 / 4 + 4096);
+        EXPECT_LE(damaged.list.MemoryBytes(), 2 * damaged.list.NameBytes());
+    }
+}
+
 TEST(ListRecord, FollowingRecordsContinueWhereTheLastEnded) {
     std::string bytes =
         Store(ListOf({"alpha"})) + Store(ListOf({"beta", "b2"})) + Store(ListOf({"gamma"}));

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/engine/FilterRun.h"
+#include "core/engine/FilterSettings.h"
+#include "core/engine/WordLists.h"
 #include "core/storage/MemoryProfileStore.h"
 #include "core/storage/Settings.h"
 
@@ -177,5 +180,71 @@ TEST(FilterRules, ProcessesANameStepByStep) {
         if (verdict == V::Passed && c.verdict == V::Passed) {
             EXPECT_EQ(name, c.expected) << '"' << c.input << '"';
         }
+        // The same where the name lies, as a very long name is processed.
+        const FilterRules rules(FilterSettings::Load(store), words);
+        std::string buf = c.input;
+        buf.resize(rules.OutputRoom(c.input.size()), '#');
+        size_t len = 0;
+        const FilterVerdict inPlace =
+            rules.Apply(std::string_view(buf.data(), c.input.size()), buf.data(), len);
+        EXPECT_EQ(VerdictName(inPlace), VerdictName(verdict)) << '"' << c.input << '"';
+        if (inPlace == V::Passed && verdict == V::Passed) {
+            EXPECT_EQ(buf.substr(0, len), name) << '"' << c.input << '"';
+        }
     }
+}
+
+// The bound by which a long name is given up while it is read: never above
+// the cleaned length (or a name that could pass would be dropped), adding up
+// over the parts of a name, and tight where only whitespace and the bytes of
+// "http://" and "www." can go.
+TEST(FilterRules, CleanedLengthBoundNeverExceedsTheCleanedLength) {
+    const WordLists none;
+    const struct {
+        std::string input;
+        bool qualify;
+        size_t bound;
+    } examples[] = {
+        {" \t abc.com\r\n", true, 6},
+        {" \t abc.com\r\n", false, 7},
+        {"HTTP://WWW.X.de", true, 3},
+        {"HTTP://WWW.X.de", false, 15},
+        {"a b", true, 2},
+        {"", true, 0},
+    };
+    for (const auto& e : examples) {
+        FilterSettings settings;
+        settings.m_bQualifyNames = e.qualify;
+        EXPECT_EQ(FilterRules(settings, none).CleanedLengthAtLeast(e.input), e.bound) << e.input;
+    }
+
+    std::mt19937 rng(5);
+    const std::string alphabet = "hHtTpP:/wW.. \t\rabcxyz-0";
+    for (const bool qualify : {true, false}) {
+        FilterSettings settings;
+        settings.m_bQualifyNames = qualify;
+        settings.m_strMinChars = "0";
+        settings.m_strMaxChars = "2147483647";
+        settings.m_strIgnoreChars.clear();
+        const FilterRules rules(settings, none);
+        std::string out;
+        for (int i = 0; i < 20000; ++i) {
+            std::string name;
+            for (size_t k = rng() % 40; k > 0; --k)
+                name.push_back(alphabet[rng() % alphabet.size()]);
+            ASSERT_EQ(rules.Apply(name, out), V::Passed);
+            const size_t bound = rules.CleanedLengthAtLeast(name);
+            ASSERT_LE(bound, out.size()) << '"' << name << '"';
+            const size_t cut = name.empty() ? 0 : rng() % name.size();
+            ASSERT_EQ(rules.CleanedLengthAtLeast(std::string_view(name).substr(0, cut)) +
+                          rules.CleanedLengthAtLeast(std::string_view(name).substr(cut)),
+                      bound);
+        }
+    }
+
+    FilterSettings settings;  // Max Chars 20
+    EXPECT_FALSE(FilterRules(settings, none).RejectsLength(20));
+    EXPECT_TRUE(FilterRules(settings, none).RejectsLength(21));
+    settings.m_strMaxChars = "-1";
+    EXPECT_TRUE(FilterRules(settings, none).RejectsLength(0));
 }

@@ -2,18 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include "core/engine/WordLists.h"
-
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "TestUtil.h"
 #include "core/engine/EngineState.h"
+#include "core/engine/WordLists.h"
 #include "core/storage/Archive.h"
 
 #if defined(__linux__)
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -147,27 +150,262 @@ TEST(ListsFile, FailedSaveLeavesThePreviousFileIntact) {
     for (int i = 0; i < 100000; ++i)
         input.AddName("name" + std::to_string(i) + ".example.com");
 
+    int message[2];
+    ASSERT_EQ(pipe(message), 0);
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        close(message[0]);
         signal(SIGXFSZ, SIG_IGN);
         rlimit lim{20000, 20000};
         setrlimit(RLIMIT_FSIZE, &lim);
         int code = 3;
         try {
             code = SaveListsFile(path, input, output) ? 1 : 2;
-        } catch (const ArchiveError&) {
+        } catch (const ArchiveError& e) {
             code = 0;
+            (void)!write(message[1], e.what(), std::strlen(e.what()));
         }
         _exit(code);
     }
+    close(message[1]);
+    std::string what;
+    char buf[256];
+    for (ssize_t n; (n = read(message[0], buf, sizeof buf)) > 0;)
+        what.append(buf, static_cast<size_t>(n));
+    close(message[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed save must be reported as an error";
+    // The file's name and the system's reason.
+    EXPECT_EQ(what, path.string() + ": File too large");
     EXPECT_EQ(ReadFile(path), before);
     EXPECT_EQ(CountFiles(dir.path()), 1u);
 }
+
+namespace {
+
+struct stat LinkStat(const std::filesystem::path& p) {
+    struct stat st {};
+    EXPECT_EQ(lstat(p.c_str(), &st), 0) << p;
+    return st;
+}
+
+CSerStringArray OneName(std::string_view name) {
+    CSerStringArray list(false);
+    list.AddName(name);
+    return list;
+}
+
+std::string LoadedInputName(const std::filesystem::path& p) {
+    CSerStringArray input(false), output;
+    LoadListsFile(p, input, output);
+    return input.GetItem(0);
+}
+
+}  // namespace
+
+// A symlink at the path is followed (through a chain of links, relative and
+// absolute, and to a file not there yet); the links stay links. The file
+// written keeps the old one's permissions, and its owner where the process
+// may set it (as root here).
+TEST(ListsFile, SaveWritesThroughSymlinksAndKeepsPermissionsAndOwner) {
+    namespace fs = std::filesystem;
+    const bool root = geteuid() == 0;
+    for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0604}}) {
+        SCOPED_TRACE(mode);
+        TempDir dir;
+        fs::create_directory(dir / "real");
+        const auto target = dir / "real" / "lists.dat";
+        WriteFile(target, "old");
+        ASSERT_EQ(chmod(target.c_str(), mode), 0);
+        if (root) {
+            ASSERT_EQ(chown(target.c_str(), 4242, 4343), 0);
+        }
+        fs::create_symlink("real/lists.dat", dir / "hop");
+        fs::create_symlink(dir / "hop", dir / kListsFileName);
+        fs::create_symlink("real/new.dat", dir / "dangling");
+        const CSerStringArray none(true);
+
+        ASSERT_TRUE(SaveListsFile(dir / kListsFileName, OneName("a.com"), none));
+        EXPECT_TRUE(fs::is_symlink(dir / kListsFileName));
+        EXPECT_TRUE(fs::is_symlink(dir / "hop"));
+        EXPECT_EQ(LoadedInputName(target), "a.com");
+        const struct stat st = LinkStat(target);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        if (root) {
+            EXPECT_EQ(st.st_uid, 4242u);
+            EXPECT_EQ(st.st_gid, 4343u);
+        }
+
+        ASSERT_TRUE(SaveListsFile(dir / "dangling", OneName("new.com"), none));
+        EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
+        EXPECT_EQ(LoadedInputName(dir / "real" / "new.dat"), "new.com");
+        EXPECT_EQ(CountFiles(dir / "real"), 2u);  // no temporary file left
+    }
+}
+
+// A pipe, a folder or a device (here behind a symlink) at the path is never
+// replaced by a regular file: the save says why and leaves it.
+TEST(ListsFile, NothingButARegularFileIsReplaced) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const struct {
+        const char* name;
+        void (*make)(const fs::path&);
+    } cases[] = {
+        {"pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }},
+        {"device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }},
+    };
+    size_t files = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / c.name;
+        c.make(path);
+        ++files;
+        const struct stat before = LinkStat(path);
+        std::string what = "no error";
+        try {
+            SaveListsFile(path, OneName("a.com"), CSerStringArray(true));
+        } catch (const ArchiveError& e) {
+            what = e.what();
+        }
+        EXPECT_EQ(what, path.string() + ": not a regular file; it was left as it is");
+        const struct stat after = LinkStat(path);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(CountFiles(dir.path()), files);
+    }
+    struct stat null {};
+    ASSERT_EQ(stat("/dev/null", &null), 0);
+    EXPECT_TRUE(S_ISCHR(null.st_mode));
+}
+
+// Temporary files of saves whose process no longer runs (killed mid-write)
+// go at the next save beside them; those of a running process, and files
+// that only look alike, stay.
+TEST(ListsFile, StaleTemporaryFilesAreRemovedAtTheNextSave) {
+    TempDir dir;
+    const std::string self = std::to_string(getpid());
+    const std::string stale[] = {
+        "velkarn.dta.tmp4194999-0",          // beyond any process id
+        "velkarn.dta.tmp123456789012345-7",  // the earlier naming: a clock reading
+    };
+    const std::string kept[] = {
+        "velkarn.dta.tmp" + self + "-99",  // this process may still be writing it
+        "velkarn.dta.tmp4194999-0.bak",   "velkarn.dta.tmpx", "velkarn.dta.tmp-1",
+        "other.dta.tmp4194999-1",
+    };
+    for (const auto& name : stale)
+        WriteFile(dir / name, std::string(1000, 'x'));
+    for (const auto& name : kept)
+        WriteFile(dir / name, "x");
+
+    ASSERT_TRUE(SaveListsFile(dir / kListsFileName, OneName("a.com"), CSerStringArray(true)));
+    for (const auto& name : stale)
+        EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+    for (const auto& name : kept)
+        EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+    EXPECT_EQ(LoadedInputName(dir / kListsFileName), "a.com");
+}
+
+// A save killed in the middle of writing (here by the file size limit's
+// signal) leaves the old file whole. Where the system has unnamed temporary
+// files nothing else is left; elsewhere the next save removes what is.
+TEST(ListsFile, SaveKilledMidWriteLeavesNoTemporaryFileBehind) {
+    TempDir dir;
+    const auto path = dir / kListsFileName;
+    ASSERT_TRUE(SaveListsFile(path, OneName("previous.com"), CSerStringArray(true)));
+    const std::string before = ReadFile(path);
+    CSerStringArray big(false);
+    for (int i = 0; i < 100000; ++i)
+        big.AddName("name" + std::to_string(i) + ".example.com");
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_DFL);
+        rlimit core{0, 0};
+        setrlimit(RLIMIT_CORE, &core);
+        rlimit lim{200000, 200000};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        try {
+            SaveListsFile(path, big, CSerStringArray(true));
+        } catch (...) {
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(ReadFile(path), before);
+
+    const int probe = open(dir.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (probe >= 0) {
+        close(probe);
+        EXPECT_EQ(CountFiles(dir.path()), 1u);
+    }
+    ASSERT_TRUE(SaveListsFile(path, OneName("next.com"), CSerStringArray(true)));
+    EXPECT_EQ(CountFiles(dir.path()), 1u);
+    EXPECT_EQ(LoadedInputName(path), "next.com");
+}
+
+// fsync and rename, as this program calls them, noted while g_syncLog.on.
+namespace {
+struct SyncLog {
+    bool on = false;
+    std::vector<std::string> events;
+} g_syncLog;
+
+std::string Inode(const struct stat& st) {
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    using Fn = int (*)(int);
+    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "fsync"));
+    if (g_syncLog.on) {
+        struct stat st {};
+        fstat(fd, &st);
+        g_syncLog.events.push_back((S_ISDIR(st.st_mode) ? "fsync folder " : "fsync file ") +
+                                   Inode(st));
+    }
+    return real(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    using Fn = int (*)(const char*, const char*);
+    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "rename"));
+    if (g_syncLog.on) {
+        struct stat st {};
+        lstat(from, &st);
+        g_syncLog.events.push_back("rename " + Inode(st));
+    }
+    return real(from, to);
+}
+
+// The new contents are on the disk before they take the old file's name, and
+// the folder's new entry is synced after: a power cut leaves the old file or
+// the new one, never an empty one.
+TEST(ListsFile, DataReachTheDiskBeforeTheRename) {
+    TempDir dir;
+    const auto path = dir / kListsFileName;
+    WriteFile(path, "old");
+    g_syncLog = {true, {}};
+    const bool saved = SaveListsFile(path, OneName("a.com"), CSerStringArray(true));
+    g_syncLog.on = false;
+    ASSERT_TRUE(saved);
+    const std::string file = Inode(LinkStat(path));
+    const std::string folder = Inode(LinkStat(dir.path()));
+    EXPECT_EQ(g_syncLog.events, (std::vector<std::string>{"fsync file " + file, "rename " + file,
+                                                          "fsync folder " + folder}));
+}
+
 #endif
 
 TEST(ListsFile, EngineSaveHoldsTheLockPerList) {

@@ -185,6 +185,26 @@ TEST(SerStringArray, SwitchingTheRuleOnIndexesTheFirstOfEqualNames) {
     EXPECT_TRUE(longer.AddName("name400.com"));
 }
 
+// Switching the rule on over a list longer than the smallest index must size
+// the index for every name already there (before, the index was sized as if
+// the list were empty and the search for a free slot never ended).
+TEST(SerStringArray, SwitchingTheRuleOnSizesTheIndexForTheWholeList) {
+    for (const size_t n : {size_t{16}, size_t{1000}}) {
+        SCOPED_TRACE(n);
+        CSerStringArray list(false);
+        for (size_t i = 0; i < n; ++i)
+            list.AddName("name" + std::to_string(i) + ".com");
+        list.AddName("NAME0.COM");  // a later copy of the first name
+        list.SetNoDuplicates(true);
+        ASSERT_EQ(list.GetSize(), n + 1);
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_EQ(list.FindName("Name" + std::to_string(i) + ".com"), static_cast<int64_t>(i));
+        EXPECT_FALSE(list.AddName("name" + std::to_string(n - 1) + ".COM"));
+        EXPECT_TRUE(list.AddName("new.com"));
+        EXPECT_EQ(list.FindName("NEW.com"), static_cast<int64_t>(n + 1));
+    }
+}
+
 // The batch add looks ahead over the names and grows the index in the middle
 // of a batch; its results must still be those of adding one at a time.
 TEST(SerStringArray, BatchAddMatchesAddingOneAtATime) {

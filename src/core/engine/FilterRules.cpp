@@ -1,5 +1,6 @@
 #include "core/engine/FilterRules.h"
 
+#include <array>
 #include <cstring>
 
 #include "core/engine/CaseFold.h"
@@ -30,6 +31,29 @@ size_t RemoveAll(char* p, size_t n, std::string_view pat) {
     }
     return w;
 }
+
+// Bytes that always stay in a cleaned name: not whitespace (which trimming
+// may remove at either end) and, when qualifying, none of the bytes of
+// "http://" and "www." in either case (which the qualify step may remove).
+struct KeptBytes {
+    std::array<bool, 256> plain{};
+    std::array<bool, 256> qualified{};
+};
+
+constexpr KeptBytes MakeKeptBytes() {
+    KeptBytes k;
+    for (int c = 0; c < 256; ++c) {
+        const bool space = c == ' ' || (c >= 9 && c <= 13);
+        const int lower = (c >= 'A' && c <= 'Z') ? c + 32 : c;
+        const bool qualifyByte = lower == 'h' || lower == 't' || lower == 'p' || lower == ':' ||
+                                 lower == '/' || lower == 'w' || lower == '.';
+        k.plain[static_cast<size_t>(c)] = !space;
+        k.qualified[static_cast<size_t>(c)] = !space && !qualifyByte;
+    }
+    return k;
+}
+
+constexpr KeptBytes kKeptBytes = MakeKeptBytes();
 
 }  // namespace
 
@@ -87,6 +111,14 @@ FilterRules::FilterRules(const FilterSettings& s, const WordLists& words)
     }
 }
 
+size_t FilterRules::CleanedLengthAtLeast(std::string_view part) const {
+    const std::array<bool, 256>& kept = m_bQualify ? kKeptBytes.qualified : kKeptBytes.plain;
+    size_t n = 0;
+    for (const char c : part)
+        n += kept[static_cast<unsigned char>(c)];
+    return n;
+}
+
 FilterVerdict FilterRules::Apply(std::string_view in, std::string& out) const {
     out.resize(OutputRoom(in.size()));
     size_t len = 0;
@@ -105,6 +137,8 @@ FilterVerdict FilterRules::Apply(std::string_view in, char* buf, size_t& outLen)
 
     // 1. Trim whitespace; copy and lower-case eight bytes at a time, noting on
     // the way whether a slash or a 'w' occurs, which the qualify step needs.
+    // When buf is in.data(), each block is read before it is written and no
+    // write reaches bytes not yet read (buf + i <= b + i).
     const char* b = in.data();
     const char* e = b + in.size();
     while (b < e && IsSpace(static_cast<unsigned char>(*b)))

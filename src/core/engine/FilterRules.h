@@ -33,9 +33,23 @@ public:
 
     // The same into a buffer of at least OutputRoom(in.size()) bytes, for loops
     // that keep one buffer for many names; len receives the output's length.
+    // buf may be in.data() itself (the name is then rewritten where it lies),
+    // so a very long name needs no second copy.
     FilterVerdict Apply(std::string_view in, char* buf, size_t& len) const;
     size_t OutputRoom(size_t inSize) const {
         return inSize + IdnRoom(inSize) + m_strStartWord.size() + m_strEndWord.size() + 8;
+    }
+
+    // A lower bound on a name's length after cleaning, from any part of the
+    // name as it stands in the input: the bytes of the part that neither the
+    // trimming nor the qualify step can remove. The bounds of a name's parts
+    // add up to a bound for the name, so a long name can be judged as it is
+    // read.
+    size_t CleanedLengthAtLeast(std::string_view part) const;
+    // True when every name whose cleaned length is at least this is rejected
+    // by the length test (the first test, so the verdict is Length).
+    bool RejectsLength(uint64_t cleanedLengthAtLeast) const {
+        return m_nMax < 0 || cleanedLengthAtLeast > static_cast<uint64_t>(m_nMax);
     }
 
 private:

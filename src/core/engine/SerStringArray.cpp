@@ -613,14 +613,10 @@ void CSerStringArray::Load(Archive& ar) {
         count = 0;
         stored = static_cast<uint32_t>(-1);
     }
-    // Every record takes at least one byte, so the stream's remaining size
-    // bounds what a (possibly damaged) count may reserve.
-    if (count) {
-        uint64_t hint = count;
-        if (auto rest = ar.RemainingHint())
-            hint = std::min<uint64_t>(hint, *rest);
-        Reserve(static_cast<size_t>(hint), 0);
-    }
+    // Nothing is reserved by the count: a damaged count bounded only by the
+    // bytes left (one byte per record) would still reserve many times what the
+    // names in those bytes need. The list grows as names are read instead; its
+    // buffers grow geometrically, so that costs little.
 
     // Read records into a small staging area, then add them as a batch.
     std::string staging;

@@ -42,26 +42,6 @@ std::optional<uint64_t> FileSource::Remaining() const {
     return m_size > m_pos ? m_size - m_pos : 0;
 }
 
-FileSink::FileSink(const std::filesystem::path& path) : m_path(path) {
-    m_file.open(path, std::ios::binary | std::ios::trunc);
-}
-
-void FileSink::Write(const void* src, size_t n) {
-    m_file.write(static_cast<const char*>(src), static_cast<std::streamsize>(n));
-    if (!m_file)
-        throw ArchiveError("the file could not be written");
-}
-
-void FileSink::Close() {
-    if (!m_file.is_open())
-        return;
-    m_file.flush();
-    const bool ok = static_cast<bool>(m_file);
-    m_file.close();
-    if (!ok || m_file.fail())
-        throw ArchiveError("the file could not be written");
-}
-
 Archive::~Archive() {
     if (IsStoring() && m_pos) {
         try {

@@ -75,19 +75,6 @@ private:
     uint64_t m_pos = 0;
 };
 
-class FileSink : public ByteSink {
-public:
-    explicit FileSink(const std::filesystem::path& path);
-    bool IsOpen() const { return m_file.is_open(); }
-    void Write(const void* src, size_t n) override;
-    // Flushes and closes; throws ArchiveError when the data did not all reach the file.
-    void Close();
-
-private:
-    std::ofstream m_file;
-    std::filesystem::path m_path;
-};
-
 // A buffered byte stream in one direction (storing or loading) with the
 // integer and string record forms of the list files. Reading reports end of
 // data by returning false and never allocates more than the bytes it has read.

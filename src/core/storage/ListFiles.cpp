@@ -1,66 +1,33 @@
 #include "core/storage/ListFiles.h"
 
-#include <atomic>
-#include <chrono>
-#include <system_error>
-
 #include "core/engine/EngineState.h"
 #include "core/engine/FaultInjection.h"
 #include "core/engine/WordLists.h"
 #include "core/storage/Archive.h"
+#include "core/storage/AtomicFileSink.h"
 
 namespace fs = std::filesystem;
 
 namespace velkarn {
 
-namespace {
-
-fs::path TempPathBeside(const fs::path& path) {
-    static std::atomic<unsigned> serial{0};
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    fs::path tmp = path;
-    tmp += ".tmp" + std::to_string(stamp) + "-" + std::to_string(serial++);
-    return tmp;
-}
-
-bool IsReadOnlyFile(const fs::path& path) {
-    std::error_code ec;
-    const auto st = fs::status(path, ec);
-    if (ec || !fs::exists(st))
-        return false;
-    return (st.permissions() & fs::perms::owner_write) == fs::perms::none;
-}
-
-}  // namespace
-
 bool SaveListRecords(const fs::path& path, std::initializer_list<const CSerStringArray*> lists,
                      std::mutex* lock) {
-    if (IsReadOnlyFile(path))
-        return false;
-    const fs::path tmp = TempPathBeside(path);
-    FileSink sink(tmp);
-    if (!sink.IsOpen())
-        return false;
     try {
-        {
-            Archive ar(sink);
-            for (const CSerStringArray* list : lists) {
-                std::unique_lock<std::mutex> guard;
-                if (lock)
-                    guard = std::unique_lock<std::mutex>(*lock);
-                list->Store(ar);
-            }
-            ar.Close();
+        AtomicFileSink sink(path);
+        if (!sink.IsOpen())
+            return false;
+        Archive ar(sink);
+        for (const CSerStringArray* list : lists) {
+            std::unique_lock<std::mutex> guard;
+            if (lock)
+                guard = std::unique_lock<std::mutex>(*lock);
+            list->Store(ar);
         }
-        sink.Close();
-        std::error_code ec;
-        fs::rename(tmp, path, ec);
-        if (ec)
-            throw ArchiveError(ec.message());
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(tmp, ignored);
-        throw;
+        ar.Close();
+        sink.Commit();
+    } catch (const ArchiveError& e) {
+        // Named here, once, for every failure of the save.
+        throw ArchiveError(path.string() + ": " + e.what());
     }
     return true;
 }

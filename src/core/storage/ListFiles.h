@@ -24,12 +24,13 @@ struct LoadResult {
 };
 
 // Writes the lists as list records one after another. The file is replaced
-// atomically: the records go to a temporary file beside it, which is renamed
-// over the old file only when everything was written, so a failed save leaves
-// the old file whole. Returns false (and writes nothing) when the file cannot
-// be created or the existing file is read-only. Throws ArchiveError when
-// writing fails after the file was opened. When lock is given it is held while
-// each list is written.
+// atomically (AtomicFileSink): a failed save leaves the old file whole, a
+// symlink's target is written, the file keeps its permissions and owner, and
+// nothing but a regular file is ever replaced. Returns false (and writes
+// nothing) when the file cannot be created or the existing file is read-only.
+// Throws ArchiveError, its message "<path>: <reason>", when something other
+// than a regular file stands at the path or writing fails after the file was
+// opened. When lock is given it is held while each list is written.
 bool SaveListRecords(const std::filesystem::path& path,
                      std::initializer_list<const CSerStringArray*> lists,
                      std::mutex* lock = nullptr);

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/storage/Archive.h"
+
+namespace velkarn {
+
+// Writes a file's new contents beside it and puts them in its place with one
+// rename, so that a failed or interrupted save leaves the old file whole.
+//
+// - A symlink at the path is followed: its target is replaced, the link stays.
+// - Only a regular file is ever replaced: a device, a pipe or a folder at the
+//   path is refused and left as it is.
+// - The new file keeps the old one's permissions, and its owner and group
+//   where the process may set them.
+// - The data reach the disk before the rename, and the rename before Commit
+//   returns, so a power cut leaves the old file or the new one, never an
+//   empty one.
+// - Where the system allows (Linux), the temporary file has no name until it
+//   is complete, so a process killed mid-write leaves nothing behind.
+//   Otherwise it is named "<file>.tmp<process id>-<n>"; such files of
+//   processes that no longer run are removed at the next save beside them.
+//
+// Errors thrown as ArchiveError carry the system's reason ("No space left on
+// device"); the caller adds the file's name.
+class AtomicFileSink : public ByteSink {
+public:
+    // Throws ArchiveError when something other than a regular file stands at
+    // the path (or at the end of its symlinks).
+    explicit AtomicFileSink(const std::filesystem::path& path);
+    ~AtomicFileSink() override;
+    AtomicFileSink(const AtomicFileSink&) = delete;
+    AtomicFileSink& operator=(const AtomicFileSink&) = delete;
+
+    // False when the file cannot be written here (the folder is missing or
+    // cannot be written, or the existing file is read-only); nothing changed.
+    bool IsOpen() const { return m_fd >= 0; }
+
+    void Write(const void* src, size_t n) override;
+
+    // Makes the written data the file's contents. Without it, the destructor
+    // discards them and the old file stays.
+    void Commit();
+
+    // The file that is replaced: the path with its symlinks followed.
+    const std::filesystem::path& Target() const { return m_target; }
+
+private:
+    void WriteOut(const char* p, size_t n);
+    void Discard() noexcept;
+
+    std::filesystem::path m_target;
+    std::filesystem::path m_named;  // the temporary file's name, once it has one
+    int m_fd = -1;
+    bool m_bExisting = false;
+    unsigned m_mode = 0;
+    long long m_uid = -1;
+    long long m_gid = -1;
+    std::vector<char> m_buf;
+};
+
+}  // namespace velkarn
