@@ -10,28 +10,14 @@
 #include "core/engine/EngineState.h"
 #include "core/engine/FilterRun.h"
 #include "core/engine/WordLists.h"
+#include "RecordingStore.h"
 #include "core/storage/MemoryProfileStore.h"
 
 using namespace velkarn;
 
 namespace {
 
-// Records the order of the writes, to check each dialog's save order.
-class RecordingStore : public MemoryProfileStore {
-public:
-    bool WriteProfileInt(std::string_view section, std::string_view entry, int value) override {
-        m_writes.push_back(std::string(section) + "/" + std::string(entry) + "=" +
-                           std::to_string(value));
-        return MemoryProfileStore::WriteProfileInt(section, entry, value);
-    }
-    bool WriteProfileString(std::string_view section, std::string_view entry,
-                            std::string_view value) override {
-        m_writes.push_back(std::string(section) + "/" + std::string(entry) + "=\"" +
-                           std::string(value) + "\"");
-        return MemoryProfileStore::WriteProfileString(section, entry, value);
-    }
-    std::vector<std::string> m_writes;
-};
+using test::RecordingStore;
 
 }  // namespace
 
