@@ -28,39 +28,39 @@ namespace {
 
 using namespace res;
 
-// 281 by 232 dialog units: the exclude words on the left, as a word filter
+// 286 by 232 dialog units: the exclude words on the left, as a word filter
 // of Filter Setup; the texts and choices on the right. Controls in template
 // order, which is also the tab order.
-constexpr int kDialogWidth = 281;
+constexpr int kDialogWidth = 286;
 constexpr int kDialogHeight = 232;
 
 constexpr ControlTemplate kTemplate[] = {
-    {ControlKind::GroupBox, IDC_STATIC_EXCLUDE_GROUP, u"Ignore domains that contain", 7, 7, 103,
+    {ControlKind::GroupBox, IDC_STATIC_EXCLUDE_GROUP, u"Ignore domains that contain", 7, 7, 108,
      197},
-    {ControlKind::CheckBox, IDC_EXCLUDE_FILTER, u"Any of these words", 14, 19, 89, 12},
-    {ControlKind::ListView, IDC_EXCLUDE_LIST, u"", 14, 33, 89, 149},
-    {ControlKind::PushButton, IDC_ADD_EXCLUDE_WORDS, u"Add...", 14, 186, 43, 14},
-    {ControlKind::PushButton, IDC_DELETE_EXCLUDE_WORDS, u"Delete", 60, 186, 43, 14},
+    {ControlKind::CheckBox, IDC_EXCLUDE_FILTER, u"Any of these words", 14, 19, 94, 12},
+    {ControlKind::ListView, IDC_EXCLUDE_LIST, u"", 14, 33, 94, 149},
+    {ControlKind::PushButton, IDC_ADD_EXCLUDE_WORDS, u"Add...", 14, 186, 45, 14},
+    {ControlKind::PushButton, IDC_DELETE_EXCLUDE_WORDS, u"Delete", 63, 186, 45, 14},
     {ControlKind::LabelMultiline, IDC_STATIC_EXTENSION_FILTER,
-     u"Keep only domains with one of these extensions (eg: com, net, co.uk)", 118, 7, 156, 16},
-    {ControlKind::Edit, IDC_EXTENSION_FILTER, u"", 118, 24, 156, 13},
+     u"Keep only domains with one of these extensions (eg: com, net, co.uk)", 123, 7, 156, 16},
+    {ControlKind::Edit, IDC_EXTENSION_FILTER, u"", 123, 24, 156, 13},
     {ControlKind::LabelMultiline, IDC_STATIC_PATTERN,
-     u"Pattern of the name before its extension (L letter, N digit, C consonant, V vowel)", 118, 41,
+     u"Pattern of the name before its extension (L letter, N digit, C consonant, V vowel)", 123, 41,
      156, 16},
-    {ControlKind::Edit, IDC_PATTERN, u"", 118, 58, 156, 13},
+    {ControlKind::Edit, IDC_PATTERN, u"", 123, 58, 156, 13},
     {ControlKind::LabelMultiline, IDC_STATIC_MATCH_EXPRESSION,
-     u"Keep only domains that match this regular expression", 118, 75, 156, 16},
-    {ControlKind::Edit, IDC_MATCH_EXPRESSION, u"", 118, 92, 156, 13},
+     u"Keep only domains that match this regular expression", 123, 75, 156, 16},
+    {ControlKind::Edit, IDC_MATCH_EXPRESSION, u"", 123, 92, 156, 13},
     {ControlKind::LabelMultiline, IDC_STATIC_REJECT_EXPRESSION,
-     u"Ignore domains that match this regular expression", 118, 109, 156, 16},
-    {ControlKind::Edit, IDC_REJECT_EXPRESSION, u"", 118, 126, 156, 13},
+     u"Ignore domains that match this regular expression", 123, 109, 156, 16},
+    {ControlKind::Edit, IDC_REJECT_EXPRESSION, u"", 123, 126, 156, 13},
     {ControlKind::LabelMultiline, IDC_STATIC_IDN_FORM,
-     u"International domain names, before the tests", 118, 143, 156, 16},
-    {ControlKind::DropList, IDC_IDN_FORM, u"", 118, 160, 156, 14},
-    {ControlKind::LabelMultiline, IDC_STATIC_STRIP_TLD_MODE,
-     u"Stripping domain extensions (see Processor) cuts", 118, 178, 156, 16},
-    {ControlKind::DropList, IDC_STRIP_TLD_MODE, u"", 118, 195, 156, 14},
-    {ControlKind::DefPushButton, ID_CANCEL, u"OK", 224, 212, 50, 14},
+     u"International domain names, before the tests", 123, 143, 156, 16},
+    {ControlKind::DropList, IDC_IDN_FORM, u"", 123, 160, 156, 14},
+    {ControlKind::LabelMultiline, IDC_STATIC_STRIP_TLD_MODE, u"Stripping domain extensions removes",
+     123, 178, 156, 16},
+    {ControlKind::DropList, IDC_STRIP_TLD_MODE, u"", 123, 195, 156, 14},
+    {ControlKind::DefPushButton, ID_CANCEL, u"OK", 229, 212, 50, 14},
 };
 
 // The items of the two choices, in the order of their stored values.
@@ -71,7 +71,7 @@ constexpr const char16_t* kIdnForms[] = {
 };
 constexpr const char16_t* kStripModes[] = {
     u"Everything from the first full stop",
-    u"The whole public suffix (.co.uk)",
+    u"The whole public suffix (eg: .co.uk)",
 };
 
 int ClampedCount(size_t size) {
