@@ -140,7 +140,7 @@ TEST_F(MoreFiltersDlgTest, HasEveryControlInTabOrderWithItsTextAndNothingIsClipp
          "Keep only domains with one of these extensions (eg: com, net, co.uk)"},
         {IDC_EXTENSION_FILTER, "QLineEdit", nullptr},
         {IDC_STATIC_PATTERN, "QLabel",
-         "Pattern of the name before its extension (L letter, N digit, C consonant, V vowel)"},
+         "Pattern before the extension (L letter, N digit, C consonant, V vowel)"},
         {IDC_PATTERN, "QLineEdit", nullptr},
         {IDC_STATIC_MATCH_EXPRESSION, "QLabel",
          "Keep only domains that match this regular expression"},
@@ -168,8 +168,9 @@ TEST_F(MoreFiltersDlgTest, HasEveryControlInTabOrderWithItsTextAndNothingIsClipp
             text = l->text();
         else if (auto* g = qobject_cast<QGroupBox*>(w))
             text = g->title();
-        if (expected[i].text)
+        if (expected[i].text) {
             EXPECT_EQ(text, QString::fromUtf8(expected[i].text)) << expected[i].id.name;
+        }
         const std::string_view kind = expected[i].className;
         if (kind != "QLabel" && kind != "QGroupBox")
             expectedTabs.push_back(Name(expected[i].id));
