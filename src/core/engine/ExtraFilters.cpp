@@ -190,20 +190,25 @@ bool ExtraFilters::IsPlainHostName(std::string_view name) {
     if (n == 0 || n > 253)
         return false;
     const auto* u = reinterpret_cast<const unsigned char*>(name.data());
+    auto labelOk = [u](size_t start, size_t end) {
+        const size_t len = end - start;
+        return len != 0 && len <= 63 && u[start] != '-' && u[end - 1] != '-' &&
+               !(len >= 4 && u[start + 2] == '-' && u[start + 3] == '-');
+    };
     size_t start = 0;  // of the current label
-    for (size_t i = 0; i <= n; ++i) {
-        const uint8_t kind = i < n ? kKind[u[i]] : 3;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t kind = kKind[u[i]];
+        if (kind == 1)
+            continue;
+        if (kind == 0)
+            return false;
         if (kind == 3) {
-            const size_t len = i - start;
-            if (len == 0 || len > 63 || u[start] == '-' || u[i - 1] == '-' ||
-                (len >= 4 && u[start + 2] == '-' && u[start + 3] == '-'))
+            if (!labelOk(start, i))
                 return false;
             start = i + 1;
-        } else if (kind == 0) {
-            return false;
         }
     }
-    return true;
+    return labelOk(start, n);
 }
 
 FilterVerdict ExtraFilters::ConvertIdn(char* buf, size_t& n, size_t space, int64_t maxLen) const {
