@@ -22,9 +22,9 @@ class PublicSuffixIndex;
 // international names, the extension (public suffix) filter, the pattern of
 // the label before the suffix, the match and reject expressions, and cutting
 // the whole public suffix. Prepared once per run from the settings: the
-// public suffix list is loaded and the expressions compiled here, so that a
-// name costs no allocation unless it has to be converted. Never changes after
-// construction; threads may share it.
+// expressions are compiled here and the public suffix list (loaded once per
+// process) found, so that a name costs no allocation unless it has to be
+// converted. Never changes after construction; threads may share it.
 //
 // The libraries cost far more per call than the rest of a run spends on a
 // name, so each filter first settles what it can without them, where the
