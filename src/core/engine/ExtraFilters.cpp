@@ -1,14 +1,16 @@
 #include "core/engine/ExtraFilters.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include <idn2.h>
-#include <libpsl.h>
+#include <re2/filtered_re2.h>
 #include <re2/re2.h>
 
 #include "core/engine/CaseFold.h"
 #include "core/engine/FilterSettings.h"
+#include "core/engine/PublicSuffixIndex.h"
 
 namespace velkarn {
 
@@ -56,15 +58,21 @@ bool NeedsPsl(const FilterSettings& s) {
            (s.m_bStripTld && s.m_nStripTldMode == 1);
 }
 
-// The system's list when there is one (kept up to date by its package), else
-// the copy built into the library.
-const psl_ctx_st* LoadPsl(bool& owned) {
-    if (psl_ctx_t* latest = psl_latest(nullptr)) {
-        owned = true;
-        return latest;
+// Plain ASCII without upper-case letters: a text that is its own lower-cased
+// form, as the literal pieces of an expression are looked for in.
+bool IsLowerAscii(const char* p, size_t n) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    uint64_t bad = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const uint64_t w = LoadWord(p + i);
+        bad |= (w & (kOnes * 0x80)) | (FoldWord(w) ^ w);
     }
-    owned = false;
-    return psl_builtin();
+    if (i < n) {
+        const uint64_t w = LoadTail(p + i, n - i);
+        bad |= (w & (kOnes * 0x80)) | (FoldWord(w) ^ w);
+    }
+    return bad == 0;
 }
 
 bool IsVowel(unsigned char c) {
@@ -78,34 +86,135 @@ bool ExtraFilters::Wanted(const FilterSettings& s) {
            !s.m_strRejectExpression.empty();
 }
 
-ExtraFilters::ExtraFilters(const FilterSettings& s)
-    : m_nIdnForm(s.m_nIdnForm == kIdnToAscii || s.m_nIdnForm == kIdnToUnicode ? s.m_nIdnForm : 0),
+namespace {
+
+uint64_t ShortWord(std::string_view s) {
+    return s.size() == 8 ? LoadWord(s.data()) : LoadTail(s.data(), s.size());
+}
+
+}  // namespace
+
+void ExtraFilters::ShortList::Assign(std::vector<std::string> list) {
+    items = std::move(list);
+    words.clear();
+    for (const std::string& item : items)
+        words.push_back(item.size() <= 8 ? ShortWord(item) : 0);
+}
+
+bool ExtraFilters::ShortList::Holds(std::string_view s) const {
+    if (s.size() <= 8) {
+        const uint64_t w = ShortWord(s);
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].size() == s.size() && words[i] == w)
+                return true;
+        return false;
+    }
+    for (const std::string& item : items)
+        if (item == s)
+            return true;
+    return false;
+}
+
+ExtraFilters::Expression ExtraFilters::MakeExpression(const std::string& text, bool shortcuts) {
+    Expression e;
+    e.re = Compile(text);
+    if (!shortcuts || !e.re || !e.re->ok())
+        return e;
+    // RE2 finds the literal pieces a match needs (lower-cased); when the
+    // expression cannot pass its filter with none of them present, a name
+    // without any of them is settled without running the expression.
+    re2::FilteredRE2 filter(2);
+    int id = 0;
+    if (filter.Add(text, e.re->options(), &id) != re2::RE2::NoError)
+        return e;
+    std::vector<std::string> atoms;
+    filter.Compile(&atoms);
+    std::vector<int> potential;
+    filter.AllPotentials({}, &potential);
+    if (atoms.empty() || !potential.empty())
+        return e;
+    e.needsAtom = true;
+    e.atoms = WordMatcher(atoms, WordMatcher::kContains);
+    return e;
+}
+
+bool ExtraFilters::Matches(const Expression& e, const char* name, size_t n) const {
+    if (!e.re)
+        return false;
+    if (e.needsAtom && IsLowerAscii(name, n) && !e.atoms.ContainsHit(std::string_view(name, n)))
+        return false;
+    return e.re->Match(re2::StringPiece(name, n), 0, n, re2::RE2::UNANCHORED, nullptr, 0);
+}
+
+ExtraFilters::ExtraFilters(const FilterSettings& s, bool shortcuts)
+    : m_bShortcuts(shortcuts),
+      m_nIdnForm(s.m_nIdnForm == kIdnToAscii || s.m_nIdnForm == kIdnToUnicode ? s.m_nIdnForm : 0),
       m_bCutSuffix(s.m_bStripTld && s.m_nStripTldMode == 1),
-      m_extensions(ParseExtensions(s.m_strExtensionFilter)),
-      m_match(Compile(s.m_strMatchExpression)),
-      m_reject(Compile(s.m_strRejectExpression)) {
+      m_match(MakeExpression(s.m_strMatchExpression, shortcuts)),
+      m_reject(MakeExpression(s.m_strRejectExpression, shortcuts)) {
     // Pattern codes are capitals; every other character stands for itself,
     // compared with the lower-cased name.
     for (char c : s.m_strPattern)
         m_pattern.push_back(c == 'L' || c == 'N' || c == 'C' || c == 'V'
                                 ? c
                                 : static_cast<char>(FoldByte(static_cast<unsigned char>(c))));
+    m_extensions.Assign(ParseExtensions(s.m_strExtensionFilter));
+    std::vector<std::string> last;
+    for (const std::string& ext : m_extensions.items) {
+        const size_t dot = ext.rfind('.');
+        last.push_back(dot == std::string::npos ? ext : ext.substr(dot + 1));
+    }
+    std::sort(last.begin(), last.end());
+    last.erase(std::unique(last.begin(), last.end()), last.end());
+    m_lastLabels.Assign(std::move(last));
     if (NeedsPsl(s))
-        m_psl = LoadPsl(m_bOwnPsl);
-    m_bHasTests = !m_extensions.empty() || !m_pattern.empty() || m_match || m_reject;
+        m_suffixes = PublicSuffixIndex::System();
+    m_bHasTests = !m_extensions.items.empty() || !m_pattern.empty() || m_match.re || m_reject.re;
 }
 
-ExtraFilters::~ExtraFilters() {
-    if (m_bOwnPsl)
-        psl_free(const_cast<psl_ctx_t*>(m_psl));
+ExtraFilters::~ExtraFilters() = default;
+
+bool ExtraFilters::IsPlainHostName(std::string_view name) {
+    // 1: a letter or digit, 2: a hyphen, 3: a full stop, 0: anything else.
+    static constexpr auto kKind = [] {
+        std::array<uint8_t, 256> k{};
+        for (int c = 'a'; c <= 'z'; ++c)
+            k[static_cast<size_t>(c)] = 1;
+        for (int c = '0'; c <= '9'; ++c)
+            k[static_cast<size_t>(c)] = 1;
+        k['-'] = 2;
+        k['.'] = 3;
+        return k;
+    }();
+    const size_t n = name.size();
+    if (n == 0 || n > 253)
+        return false;
+    const auto* u = reinterpret_cast<const unsigned char*>(name.data());
+    auto labelOk = [u](size_t start, size_t end) {
+        const size_t len = end - start;
+        return len != 0 && len <= 63 && u[start] != '-' && u[end - 1] != '-' &&
+               !(len >= 4 && u[start + 2] == '-' && u[start + 3] == '-');
+    };
+    size_t start = 0;  // of the current label
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t kind = kKind[u[i]];
+        if (kind == 1)
+            continue;
+        if (kind == 0)
+            return false;
+        if (kind == 3) {
+            if (!labelOk(start, i))
+                return false;
+            start = i + 1;
+        }
+    }
+    return labelOk(start, n);
 }
 
 FilterVerdict ExtraFilters::ConvertIdn(char* buf, size_t& n, size_t space, int64_t maxLen) const {
-    // A plain ASCII name without an encoded label is the same in both forms.
-    bool plain = true;
-    for (size_t i = 0; i < n && plain; ++i)
-        plain = static_cast<unsigned char>(buf[i]) < 0x80;
-    if (plain && std::string_view(buf, n).find("xn--") == std::string_view::npos)
+    // The library returns a plain host name unchanged in both forms; the
+    // length test that follows judges it as it would the converted one.
+    if (m_bShortcuts && IsPlainHostName(std::string_view(buf, n)))
         return FilterVerdict::Passed;
     buf[n] = '\0';
     constexpr int kFlags = IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL;
@@ -138,22 +247,20 @@ FilterVerdict ExtraFilters::ConvertIdn(char* buf, size_t& n, size_t space, int64
 }
 
 size_t ExtraFilters::SuffixStart(const char* name, size_t n) const {
-    if (n == 0 || !m_psl)
+    if (n == 0 || !m_suffixes)
         return n;
     // The longest suffix the registries' (ICANN) part of the list names: a
     // name under a company's suffix (myapp.blogspot.com) is a name of that
-    // company's domain, whose extension is com. Tried from the left, so the
-    // first hit is the longest; the list's default rule makes the last label
-    // a suffix when nothing longer is.
-    for (size_t i = 0; i < n;) {
-        if (psl_is_public_suffix2(m_psl, name + i, PSL_TYPE_ICANN))
-            return i;
-        const void* dot = std::memchr(name + i, '.', n - i);
-        if (!dot)
-            break;
-        i = static_cast<size_t>(static_cast<const char*>(dot) - name) + 1;
-    }
-    return n;
+    // company's domain, whose extension is com.
+    return m_bShortcuts ? m_suffixes->SuffixStart(name, n)
+                        : m_suffixes->SuffixStartByLibrary(name, n);
+}
+
+bool ExtraFilters::LastLabelFits(const char* name, size_t n) const {
+    size_t from = n;
+    while (from > 0 && name[from - 1] != '.')
+        --from;
+    return m_lastLabels.Holds(std::string_view(name + from, n - from));
 }
 
 size_t ExtraFilters::CutSuffix(const char* name, size_t n) const {
@@ -194,15 +301,18 @@ bool ExtraFilters::PatternMatches(std::string_view label) const {
 }
 
 FilterVerdict ExtraFilters::Test(const char* name, size_t n) const {
-    if (!m_extensions.empty() || !m_pattern.empty()) {
+    // The suffix ends with the name's last label, so a name whose last label
+    // ends none of the extensions has none of them.
+    if (m_bShortcuts && !m_extensions.items.empty() && !LastLabelFits(name, n))
+        return FilterVerdict::Extension;
+    if (!m_extensions.items.empty() || !m_pattern.empty()) {
         const size_t start = SuffixStart(name, n);
         // A name that is a public suffix and nothing more (co.uk, com) has no
         // label of its own: no extension or pattern passes it.
         const bool hasLabel = start > 0 && start < n && name[start - 1] == '.';
-        if (!m_extensions.empty()) {
+        if (!m_extensions.items.empty()) {
             const std::string_view suffix(name + start, n - start);
-            if (!hasLabel || !std::binary_search(m_extensions.begin(), m_extensions.end(), suffix,
-                                                 std::less<>()))
+            if (!hasLabel || !m_extensions.Holds(suffix))
                 return FilterVerdict::Extension;
         }
         if (!m_pattern.empty()) {
@@ -216,10 +326,9 @@ FilterVerdict ExtraFilters::Test(const char* name, size_t n) const {
                 return FilterVerdict::Pattern;
         }
     }
-    const re2::StringPiece text(name, n);
-    if (m_match && !re2::RE2::PartialMatch(text, *m_match))
+    if (m_match.re && !Matches(m_match, name, n))
         return FilterVerdict::MatchExpression;
-    if (m_reject && re2::RE2::PartialMatch(text, *m_reject))
+    if (m_reject.re && Matches(m_reject, name, n))
         return FilterVerdict::RejectExpression;
     return FilterVerdict::Passed;
 }
@@ -237,14 +346,8 @@ std::optional<std::string> CheckFilterSettings(const FilterSettings& s) {
         return "\"IDN Form\" must be 0, 1 or 2, not " + std::to_string(s.m_nIdnForm);
     if (s.m_nStripTldMode < 0 || s.m_nStripTldMode > 1)
         return "\"Proc-Strip TLD Mode\" must be 0 or 1, not " + std::to_string(s.m_nStripTldMode);
-    if (NeedsPsl(s)) {
-        bool owned = false;
-        const psl_ctx_st* psl = LoadPsl(owned);
-        if (!psl)
-            return std::string("the public suffix list cannot be loaded");
-        if (owned)
-            psl_free(const_cast<psl_ctx_t*>(psl));
-    }
+    if (NeedsPsl(s) && !PublicSuffixIndex::System())
+        return std::string("the public suffix list cannot be loaded");
     return std::nullopt;
 }
 

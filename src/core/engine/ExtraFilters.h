@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/engine/FilterVerdict.h"
+#include "core/engine/WordMatcher.h"
 
-struct psl_ctx_st;
 namespace re2 {
 class RE2;
 }
@@ -16,17 +16,26 @@ class RE2;
 namespace velkarn {
 
 struct FilterSettings;
+class PublicSuffixIndex;
 
 // The filters that know about domain names beyond their bytes: conversion of
 // international names, the extension (public suffix) filter, the pattern of
 // the label before the suffix, the match and reject expressions, and cutting
 // the whole public suffix. Prepared once per run from the settings: the
-// public suffix list is loaded and the expressions compiled here, so that a
-// name costs no allocation unless it has to be converted. Never changes after
-// construction; threads may share it.
+// expressions are compiled here and the public suffix list (loaded once per
+// process) found, so that a name costs no allocation unless it has to be
+// converted. Never changes after construction; threads may share it.
+//
+// The libraries cost far more per call than the rest of a run spends on a
+// name, so each filter first settles what it can without them, where the
+// answer is provably the library's: a plain host name is its own ASCII form,
+// most tails of a name cannot be a public suffix (PublicSuffixIndex), a name
+// whose last label ends none of the extensions cannot have one of them, and
+// an expression that needs some literal text cannot match a name without it.
 class ExtraFilters {
 public:
-    explicit ExtraFilters(const FilterSettings& settings);
+    // Without shortcuts every answer comes from the libraries (for comparison).
+    explicit ExtraFilters(const FilterSettings& settings, bool shortcuts = true);
     ~ExtraFilters();
     ExtraFilters(const ExtraFilters&) = delete;
     ExtraFilters& operator=(const ExtraFilters&) = delete;
@@ -58,18 +67,45 @@ public:
     // the whole name is a public suffix. name[n] must be a zero byte.
     size_t SuffixStart(const char* name, size_t n) const;
 
-private:
-    bool PatternMatches(std::string_view label) const;
+    // Whether libidn2 takes this name as it is (a plain host name: labels of
+    // a-z, 0-9 and hyphens, 1 to 63 bytes, no hyphen at either end or in the
+    // third and fourth place, 253 bytes at most): then both forms of it are
+    // the name itself.
+    static bool IsPlainHostName(std::string_view name);
 
+private:
+    // A match or reject expression, with what it cannot match without.
+    struct Expression {
+        std::unique_ptr<re2::RE2> re;
+        // Set when no match is possible in a text that holds none of the
+        // expression's literal pieces (as RE2's own analysis finds them).
+        bool needsAtom = false;
+        WordMatcher atoms;
+    };
+    static Expression MakeExpression(const std::string& text, bool shortcuts);
+    bool Matches(const Expression& e, const char* name, size_t n) const;
+    bool PatternMatches(std::string_view label) const;
+    bool LastLabelFits(const char* name, size_t n) const;
+
+    // A few short strings (extensions, labels), each compared as a length and
+    // one word of its bytes where it has eight or fewer.
+    struct ShortList {
+        std::vector<std::string> items;
+        std::vector<uint64_t> words;
+        void Assign(std::vector<std::string> list);
+        bool Holds(std::string_view s) const;
+    };
+
+    bool m_bShortcuts = true;
     int m_nIdnForm = 0;
     bool m_bHasTests = false;
     bool m_bCutSuffix = false;
-    const psl_ctx_st* m_psl = nullptr;
-    bool m_bOwnPsl = false;
-    std::vector<std::string> m_extensions;  // sorted, lower-case, without a leading full stop
+    const PublicSuffixIndex* m_suffixes = nullptr;
+    ShortList m_extensions;  // lower-case, without a leading full stop
+    ShortList m_lastLabels;  // the extensions' last labels
     std::string m_pattern;
-    std::unique_ptr<re2::RE2> m_match;
-    std::unique_ptr<re2::RE2> m_reject;
+    Expression m_match;
+    Expression m_reject;
 };
 
 // What would stop a run with these settings, as one line for the user: an

@@ -243,29 +243,34 @@ bool WordMatcher::AnyHit(std::string_view name) const {
     const auto* u = reinterpret_cast<const unsigned char*>(name.data());
     // A word that ends at the last byte does not end strictly inside.
     const size_t last = name.empty() ? 0 : name.size() - 1;
+    // An occurrence at 0 is its word's first, so it never hits: the scan
+    // starts at the second byte (from the root, which finds every occurrence
+    // from there on).
     uint32_t s = 0;
-    // The state for the longest start of the name that is a state: a word is
-    // a start of the name when it lies on that path.
-    uint32_t prefix = 0;
-    bool onPrefix = true;
-    for (size_t i = 0; i < last; ++i) {
+    // The preorder number of the state for the longest start of the name
+    // that is a state (a word is a start of the name when it lies on that
+    // path), found when the first word end needs it.
+    uint32_t p = kNone;
+    for (size_t i = 1; i < last; ++i) {
         const uint32_t next = a.Step(s, a.cls[u[i]]);
         s = next & Automaton::kIdMask;
-        if (onPrefix) {
-            if (a.AtDepth(s, i + 1))
-                prefix = s;
-            else
-                onPrefix = false;
-        }
         if (!(next & Automaton::kOut))
             continue;
-        const uint32_t p = a.info[prefix].preorder;
+        if (p == kNone) {
+            uint32_t t = 0;
+            for (size_t j = 0; j < last; ++j) {
+                const uint32_t c = a.Step(t, a.cls[u[j]]) & Automaton::kIdMask;
+                if (!a.AtDepth(c, j + 1))
+                    break;
+                t = c;
+            }
+            p = a.info[t].preorder;
+        }
         for (uint32_t t = a.info[s].out; t != kNone;) {
-            // This occurrence starts at i + 1 - depth: at 0 it is the word's
-            // first and the word fails; later, it is the first unless the word
-            // also starts the name.
+            // This occurrence starts at i + 1 - depth >= 1: it is the word's
+            // first unless the word also starts the name.
             const Automaton::Info& w = a.info[t];
-            if (w.depth != i + 1 && !(w.preorder <= p && p < w.subtreeEnd))
+            if (!(w.preorder <= p && p < w.subtreeEnd))
                 return true;
             t = w.nextOut;
         }
