@@ -58,7 +58,8 @@ TEST_F(CliInputForms, GzipDataIsReadWhereverItComesFrom) {
         {Filter({"--save-lists", (m_dir / "lists.dta").string(), unnamed}), "",
          "alpha.com\nbeta.net\n"},
         {{"split", "--defaults", "--zone", zone}, "", "Shop.com\nShop.com\nwww.web.net\n"},
-        {Filter({"--zone", "-"}), Gzip("$ORIGIN com.\nShop NS a.\n  NS b.\nwww.web.net. A 1.1.1.1\n"),
+        {Filter({"--zone", "-"}),
+         Gzip("$ORIGIN com.\nShop NS a.\n  NS b.\nwww.web.net. A 1.1.1.1\n"),
          "shop.com\nweb.net\n"},
         {Filter({"--zone", "--min", "1", zone, "-"}), "a NS b.\n", "shop.com\nweb.net\na\n"},
     };
