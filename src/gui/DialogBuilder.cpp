@@ -1,6 +1,7 @@
 #include "gui/DialogBuilder.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFrame>
 #include <QGroupBox>
@@ -87,6 +88,8 @@ QWidget* CDialogBuilder::Create(const ControlTemplate& t) {
                              [dispatch = m_dispatch, id] { dispatch(id); });
             return box;
         }
+        case ControlKind::DropList:
+            return new QComboBox(&m_dialog);
         case ControlKind::ListView:
             return new CStyledListCtrl(&m_dialog);
         case ControlKind::GroupBox:

@@ -25,6 +25,7 @@ enum class ControlKind {
     Icon,            // a picture at its own size; the text names the image resource
     Edit,            // one line, scrolling horizontally
     CheckBox,
+    DropList,  // a combo box to choose one of its items from, filled by its owner
     ListView,  // a CStyledListCtrl, filled by its owner
     GroupBox,
     EtchedHLine,

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -18,6 +19,7 @@
 
 #include "core/branding/WebLinks.h"
 #include "core/engine/EngineState.h"
+#include "core/engine/ExtraFilters.h"
 #include "core/engine/FilterRun.h"
 #include "core/engine/FilterSettings.h"
 #include "core/engine/ImportNames.h"
@@ -35,6 +37,7 @@
 #include "gui/dialogs/AboutDlg.h"
 #include "gui/dialogs/FilterSetupDlg.h"
 #include "gui/dialogs/ImportWithProgress.h"
+#include "gui/dialogs/MoreFiltersDlg.h"
 #include "gui/dialogs/OutputProcDlg.h"
 #include "gui/dialogs/TextEntryDlg.h"
 #include "gui/listctrl/StyledListCtrl.h"
@@ -218,6 +221,19 @@ void CMainDlg::CreateControls() {
     m_pGoButton = builder.Find<QPushButton>(IDC_GO);
     m_pOutputView = builder.Find<CStyledListCtrl>(IDC_OUTPUT_LIST);
     m_pInputView = builder.Find<CStyledListCtrl>(IDC_INPUT_LIST);
+
+    // The window's context menu, for the commands that have no button of
+    // their own. Without a parent it is no child control of the window; its
+    // items belong to the window too, so that their keys work.
+    m_pWindowMenu = LoadPopupMenu(IDR_WINDOW_MENU, nullptr);
+    for (QAction* action : m_pWindowMenu->actions()) {
+        if (action->isSeparator())
+            continue;
+        addAction(action);
+        const int command = action->data().toInt();
+        connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+    }
+    UpdateWindowMenu();
 }
 
 bool CMainDlg::OnInitDialog() {
@@ -331,6 +347,12 @@ bool CMainDlg::DispatchCommand(int nID) {
             return true;
         case IDC_PROCESSOR:
             OnProcessor();
+            return true;
+        case ID_MORE_FILTERS:
+            OnMoreFilters();
+            return true;
+        case ID_RUN_STATISTICS:
+            OnRunStatistics();
             return true;
         case IDC_EXPORT_OUTPUT:
             OnExportOutput();
@@ -536,6 +558,51 @@ void CMainDlg::OnProcessor() {
     dlg.exec();
 }
 
+void CMainDlg::OnMoreFilters() {
+    CMoreFiltersDlg dlg(m_words, m_store, ProgramFolder() / kWordListsFileName, this);
+    dlg.exec();
+}
+
+// ---------------------------------------------------------------- window menu
+
+void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {
+    UpdateWindowMenu();
+    // The chosen item arrives through its triggered signal, as its key does.
+    m_pWindowMenu->exec(event->globalPos());
+    event->accept();
+}
+
+void CMainDlg::UpdateWindowMenu() {
+    for (QAction* action : m_pWindowMenu->actions())
+        if (action->data().toInt() == ID_RUN_STATISTICS)
+            action->setEnabled(m_lastRun.has_value());
+}
+
+// ---------------------------------------------------------------- run statistics
+
+void CMainDlg::OnRunStatistics() {
+    if (!m_lastRun) {
+        ShowMessageBox(this, QStringLiteral("No filter run has finished yet."));
+        return;
+    }
+    CRunStatsDlg dlg(*m_lastRun, this);
+    dlg.exec();
+}
+
+void CMainDlg::TakeRunSummary() {
+    // Called once m_bBusy has been seen false: the worker wrote the counts
+    // before it cleared the flag, and only this thread starts another run,
+    // so they stay as they are while they are read.
+    CRunStatsDlg::Summary summary;
+    summary.stats = m_engine.m_stats;
+    summary.outputNames = m_engine.GetCount(ListId::Output);
+    summary.aborted = m_engine.m_bAbort.load();
+    summary.failed = m_engine.m_bFailed.load();
+    m_lastRun = summary;
+    m_pOutputCount->setToolTip(CRunStatsDlg::Text(summary));
+    UpdateWindowMenu();
+}
+
 // ---------------------------------------------------------------- export
 
 void CMainDlg::OnExportOutput() {
@@ -617,6 +684,14 @@ void CMainDlg::OnGo() {
             m_engine.m_bAbort = true;
         return;
     }
+    // Read once, so that the settings checked are the settings the run uses.
+    // A setting that cannot work (an expression that does not compile, a
+    // value out of range) is said in one line, and nothing starts.
+    FilterSettings settings = FilterSettings::Load(m_store);
+    if (const auto problem = CheckFilterSettings(settings)) {
+        ShowMessageBox(this, QString::fromStdString(*problem));
+        return;
+    }
     LoadResult words;
     try {
         words = LoadWordLists(ProgramFolder() / kWordListsFileName, m_words);
@@ -627,8 +702,12 @@ void CMainDlg::OnGo() {
     ShowMessages(this, words.messages);
 
     m_pProgress->setValue(0);
-    if (!StartFilterRun(m_engine, FilterSettings::Load(m_store), m_words))
+    if (!StartFilterRun(m_engine, settings, m_words))
         return;
+    // The counts of the last run no longer describe the output list.
+    m_lastRun.reset();
+    m_pOutputCount->setToolTip(QString());
+    UpdateWindowMenu();
     // The output list was emptied; the new run's names fill the view afresh.
     ResetView(*m_pOutputView, 0);
     m_pGoButton->setText(Str(kAbortText));
@@ -651,6 +730,7 @@ void CMainDlg::OnTimer(int nIDEvent) {
     if (m_pGoButton->text().compare(Str(kAbortText), Qt::CaseInsensitive) == 0) {
         m_pGoButton->setText(Str(kGoText));
         m_pProgress->setValue(0);
+        TakeRunSummary();
     }
     // A run that stopped for want of memory must not pass for a whole one.
     if (m_engine.m_bFailed.exchange(false))

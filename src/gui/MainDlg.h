@@ -8,9 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "gui/dialogs/RunStatsDlg.h"
 #include "gui/tray/SystemTray.h"
 
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 
@@ -57,6 +59,10 @@ public:
     // The settings dialogs.
     void OnFilterSetup();
     void OnProcessor();
+    // The window menu's More Filters: the filters beyond Filter Setup's.
+    void OnMoreFilters();
+    // The window menu's Run Statistics: what the last finished run did.
+    void OnRunStatistics();
     // The export menu and its items.
     void OnExportOutput();
     void OnCopyFullList();
@@ -93,12 +99,18 @@ public:
     CStyledListCtrl& OutputView() const { return *m_pOutputView; }
     QPushButton& GoButton() const { return *m_pGoButton; }
     QProgressBar& ProgressBar() const { return *m_pProgress; }
+    // The context menu of the window (right-click anywhere in it, the lists
+    // included, or the menu key); its items' keys work without it open.
+    QMenu& WindowMenu() const { return *m_pWindowMenu; }
+    // The last run that finished since the last Go; nothing before.
+    const std::optional<CRunStatsDlg::Summary>& LastRun() const { return m_lastRun; }
 
 protected:
     void reject() override;  // Escape and the close box
     void accept() override;
     void timerEvent(QTimerEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     bool DispatchCommand(int nID);
@@ -112,6 +124,9 @@ private:
     void SetRowCount(CStyledListCtrl& view, size_t rows, unsigned flags = 0);
     void FitColumns(CStyledListCtrl& view);
     void UpdateCountLabels();
+    // Takes over the counts of the run that has just ended.
+    void TakeRunSummary();
+    void UpdateWindowMenu();
     void CreateControls();
     bool OnInitDialog();
     void SetupListView(CStyledListCtrl& view, const char* section);
@@ -141,9 +156,11 @@ private:
 
     QLabel* m_pInputCount = nullptr;
     QLabel* m_pOutputCount = nullptr;
+    std::unique_ptr<QMenu> m_pWindowMenu;
     std::unique_ptr<CMainLayout> m_pLayout;
     QSize m_templateSize;
 
+    std::optional<CRunStatsDlg::Summary> m_lastRun;
     int m_nRefreshTimer = 0;
     bool m_bImporting = false;
 };

@@ -1,6 +1,7 @@
 #include "gui/MenuResources.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 
 #include "gui/Resource.h"
@@ -9,10 +10,11 @@ namespace velkarn {
 
 namespace {
 
-void AddItem(QMenu& menu, res::ResourceId id, const char16_t* text) {
+QAction* AddItem(QMenu& menu, res::ResourceId id, const char16_t* text) {
     QAction* action = menu.addAction(QString::fromUtf16(text));
     action->setObjectName(QLatin1String(id.name));
     action->setData(id.id);
+    return action;
 }
 
 }  // namespace
@@ -36,6 +38,17 @@ std::unique_ptr<QMenu> LoadPopupMenu(int menuId, QWidget* parent) {
         AddItem(*menu, res::IDC_FILTER_SETUP, u"Options...");
         menu->addSeparator();
         AddItem(*menu, res::ID_TRAY_EXIT, u"Exit");
+        return menu;
+    }
+    if (menuId == res::IDR_WINDOW_MENU) {
+        auto menu = std::make_unique<QMenu>(QStringLiteral("MORE"), parent);
+        menu->setObjectName(QLatin1String(res::IDR_WINDOW_MENU.name));
+        // The keys work without the menu open once the window adds the items
+        // to itself.
+        AddItem(*menu, res::ID_MORE_FILTERS, u"More &Filters...")
+            ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+        AddItem(*menu, res::ID_RUN_STATISTICS, u"Run &Statistics...")
+            ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
         return menu;
     }
     return nullptr;

@@ -73,6 +73,17 @@ void FilterSettings::SaveOutputProcessing(ProfileStore& store) const {
     Write(store, kAppendFullDomain, m_bAppendFullDomain ? 1 : 0);
 }
 
+void FilterSettings::SaveMoreFilters(ProfileStore& store) const {
+    using namespace settings;
+    Write(store, kExcludeFilter, m_bExcludeFilter ? 1 : 0);
+    Write(store, kExtensionFilter, m_strExtensionFilter);
+    Write(store, kStripTldMode, m_nStripTldMode);
+    Write(store, kPattern, m_strPattern);
+    Write(store, kMatchExpression, m_strMatchExpression);
+    Write(store, kRejectExpression, m_strRejectExpression);
+    Write(store, kIdnForm, m_nIdnForm);
+}
+
 int32_t FilterSettings::MaxChars() const {
     return DecimalValue(m_strMaxChars);
 }

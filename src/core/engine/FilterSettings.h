@@ -40,8 +40,7 @@ struct FilterSettings {
     std::string m_strRejectExpression;  // a name containing a match is rejected
     int32_t m_nIdnForm = 0;             // 0: as typed; 1: ASCII (xn--) form; 2: Unicode form
 
-    // Every value, read afresh from section "Settings" with their defaults., read afresh from
-    // section "Settings" with their defaults.
+    // Every value, read afresh from section "Settings" with their defaults.
     static FilterSettings Load(const ProfileStore& store);
 
     // The seven values of the Filter Setup dialog, in the order it writes
@@ -50,6 +49,10 @@ struct FilterSettings {
     // The seven values of the Output Processing dialog, in the order it
     // writes them: three switches, the two words, two switches.
     void SaveOutputProcessing(ProfileStore& store) const;
+    // The seven values of the More Filters dialog, in the order it writes
+    // them: the exclude switch, the extension filter, the strip mode, the
+    // pattern, the two expressions, the IDN form.
+    void SaveMoreFilters(ProfileStore& store) const;
 
     // The length bounds as the run applies them.
     int32_t MaxChars() const;

@@ -96,6 +96,7 @@ inline constexpr std::string_view kSectionOutputList = "Output List";
 inline constexpr std::string_view kSectionStartWordList = "Start Word List";
 inline constexpr std::string_view kSectionEndWordList = "End Word List";
 inline constexpr std::string_view kSectionAnyWordList = "Any Word List";
+inline constexpr std::string_view kSectionExcludeWordList = "Exclude Word List";
 
 inline constexpr SettingDef kRowColor1 = Int({}, "Row Color-1", 16777215);
 inline constexpr SettingDef kRowColor2 = Int({}, "Row Color-2", 16777200);

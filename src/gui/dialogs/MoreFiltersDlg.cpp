@@ -1,0 +1,277 @@
+#include "gui/dialogs/MoreFiltersDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <climits>
+#include <string_view>
+#include <vector>
+
+#include "core/storage/Archive.h"
+#include "core/storage/ListFiles.h"
+#include "core/storage/ProfileStore.h"
+#include "core/storage/Settings.h"
+#include "gui/DialogBuilder.h"
+#include "gui/Resource.h"
+#include "gui/dialogs/EditBytes.h"
+#include "gui/dialogs/ImportWithProgress.h"
+#include "gui/dialogs/TextEntryDlg.h"
+#include "gui/listctrl/StyledListCtrl.h"
+#include "platform/MessageBox.h"
+
+namespace velkarn {
+
+namespace {
+
+using namespace res;
+
+// 286 by 232 dialog units: the exclude words on the left, as a word filter
+// of Filter Setup; the texts and choices on the right. Controls in template
+// order, which is also the tab order.
+constexpr int kDialogWidth = 286;
+constexpr int kDialogHeight = 232;
+
+constexpr ControlTemplate kTemplate[] = {
+    {ControlKind::GroupBox, IDC_STATIC_EXCLUDE_GROUP, u"Ignore domains that contain", 7, 7, 108,
+     197},
+    {ControlKind::CheckBox, IDC_EXCLUDE_FILTER, u"Any of these words", 14, 19, 94, 12},
+    {ControlKind::ListView, IDC_EXCLUDE_LIST, u"", 14, 33, 94, 149},
+    {ControlKind::PushButton, IDC_ADD_EXCLUDE_WORDS, u"Add...", 14, 186, 45, 14},
+    {ControlKind::PushButton, IDC_DELETE_EXCLUDE_WORDS, u"Delete", 63, 186, 45, 14},
+    {ControlKind::LabelMultiline, IDC_STATIC_EXTENSION_FILTER,
+     u"Keep only domains with one of these extensions (eg: com, net, co.uk)", 123, 7, 156, 16},
+    {ControlKind::Edit, IDC_EXTENSION_FILTER, u"", 123, 24, 156, 13},
+    {ControlKind::LabelMultiline, IDC_STATIC_PATTERN,
+     u"Pattern before the extension (L letter, N digit, C consonant, V vowel)", 123, 41, 156, 16},
+    {ControlKind::Edit, IDC_PATTERN, u"", 123, 58, 156, 13},
+    {ControlKind::LabelMultiline, IDC_STATIC_MATCH_EXPRESSION,
+     u"Keep only domains that match this regular expression", 123, 75, 156, 16},
+    {ControlKind::Edit, IDC_MATCH_EXPRESSION, u"", 123, 92, 156, 13},
+    {ControlKind::LabelMultiline, IDC_STATIC_REJECT_EXPRESSION,
+     u"Ignore domains that match this regular expression", 123, 109, 156, 16},
+    {ControlKind::Edit, IDC_REJECT_EXPRESSION, u"", 123, 126, 156, 13},
+    {ControlKind::LabelMultiline, IDC_STATIC_IDN_FORM,
+     u"International domain names, before the tests", 123, 143, 156, 16},
+    {ControlKind::DropList, IDC_IDN_FORM, u"", 123, 160, 156, 14},
+    {ControlKind::LabelMultiline, IDC_STATIC_STRIP_TLD_MODE, u"Stripping domain extensions removes",
+     123, 178, 156, 16},
+    {ControlKind::DropList, IDC_STRIP_TLD_MODE, u"", 123, 195, 156, 14},
+    {ControlKind::DefPushButton, ID_CANCEL, u"OK", 229, 212, 50, 14},
+};
+
+// The items of the two choices, in the order of their stored values.
+constexpr const char16_t* kIdnForms[] = {
+    u"Leave them as they are",
+    u"Convert them to ASCII (xn--...)",
+    u"Convert them to Unicode",
+};
+constexpr const char16_t* kStripModes[] = {
+    u"Everything from the first full stop",
+    u"The whole public suffix (eg: .co.uk)",
+};
+
+int ClampedCount(size_t size) {
+    return static_cast<int>(std::min<size_t>(size, INT_MAX));
+}
+
+// A stored value the choice has no item for shows no item; closing then
+// writes it back as it was.
+void SetChoice(QComboBox& box, int32_t value) {
+    box.setCurrentIndex(value >= 0 && value < box.count() ? value : -1);
+}
+int32_t GetChoice(const QComboBox& box, int32_t shown) {
+    return box.currentIndex() >= 0 ? box.currentIndex() : shown;
+}
+
+}  // namespace
+
+CMoreFiltersDlg::CMoreFiltersDlg(WordLists& words, ProfileStore& store,
+                                 std::filesystem::path wordListsFile, QWidget* parent)
+    : QDialog(parent),
+      m_words(words),
+      m_store(store),
+      m_wordListsFile(std::move(wordListsFile)),
+      m_settings(FilterSettings::Load(store)) {
+    CreateControls();
+    OnInitDialog();
+}
+
+void CMoreFiltersDlg::CreateControls() {
+    setObjectName(QString::fromLatin1(IDD_MORE_FILTERS.name));
+    // Title bar with close box, fixed frame.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("More Filters"));
+
+    CDialogBuilder builder(*this, [this](int nID) { OnCommand(nID); });
+    builder.Build(kTemplate, kDialogWidth, kDialogHeight);
+
+    CStyledListCtrl* view = builder.Find<CStyledListCtrl>(IDC_EXCLUDE_LIST);
+    view->SetHeaderVisible(false);
+    view->SetCellTextSource(
+        [this](int row, int column, std::string& cell) { OnGetDispInfo(row, column, cell); });
+
+    m_pExcludeFilter = builder.Find<QCheckBox>(IDC_EXCLUDE_FILTER);
+    m_pExtensionFilter = builder.Find<QLineEdit>(IDC_EXTENSION_FILTER);
+    m_pPattern = builder.Find<QLineEdit>(IDC_PATTERN);
+    m_pMatchExpression = builder.Find<QLineEdit>(IDC_MATCH_EXPRESSION);
+    m_pRejectExpression = builder.Find<QLineEdit>(IDC_REJECT_EXPRESSION);
+    m_pIdnForm = builder.Find<QComboBox>(IDC_IDN_FORM);
+    m_pStripTldMode = builder.Find<QComboBox>(IDC_STRIP_TLD_MODE);
+    for (const char16_t* text : kIdnForms)
+        m_pIdnForm->addItem(CDialogBuilder::Text(text));
+    for (const char16_t* text : kStripModes)
+        m_pStripTldMode->addItem(CDialogBuilder::Text(text));
+}
+
+void CMoreFiltersDlg::OnInitDialog() {
+    LoadSettings();
+
+    CStyledListCtrl& view = ExcludeList();
+    view.SetSection(settings::kSectionExcludeWordList.data());
+    view.LoadAppearance(m_store, view.GetSection());
+    view.SetFont(view.GetListFont(), false);
+    view.InsertColumn(0, QStringLiteral("Words"), Qt::AlignLeft, view.GetClientWidth());
+
+    // The file, when it can be read, is what the next run will use; without
+    // it the list shows what is in memory.
+    LoadResult loaded;
+    QString failure;
+    try {
+        loaded = LoadWordLists(m_wordListsFile, m_words);
+    } catch (const ArchiveError& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    for (const std::string& message : loaded.messages)
+        ShowMessageBox(this, QString::fromStdString(message));
+    if (!failure.isEmpty())
+        ShowMessageBox(this, failure);
+
+    UpdateRowCount();
+    EnableExcludeGroup();
+}
+
+CStyledListCtrl& CMoreFiltersDlg::ExcludeList() const {
+    return *CDialogBuilder::FindChild<CStyledListCtrl>(*this, IDC_EXCLUDE_LIST);
+}
+
+void CMoreFiltersDlg::UpdateRowCount() {
+    ExcludeList().SetItemCount(ClampedCount(m_words.m_excludeWords.GetSize()));
+}
+
+void CMoreFiltersDlg::EnableExcludeGroup() {
+    const bool enabled = m_pExcludeFilter->isChecked();
+    ExcludeList().setEnabled(enabled);
+    CDialogBuilder::FindChild<QPushButton>(*this, IDC_ADD_EXCLUDE_WORDS)->setEnabled(enabled);
+    CDialogBuilder::FindChild<QPushButton>(*this, IDC_DELETE_EXCLUDE_WORDS)->setEnabled(enabled);
+}
+
+// ---------------------------------------------------------------- values
+
+void CMoreFiltersDlg::LoadSettings() {
+    m_pExcludeFilter->setChecked(m_settings.m_bExcludeFilter);
+    SetEditBytes(*m_pExtensionFilter, m_settings.m_strExtensionFilter);
+    SetEditBytes(*m_pPattern, m_settings.m_strPattern);
+    SetEditBytes(*m_pMatchExpression, m_settings.m_strMatchExpression);
+    SetEditBytes(*m_pRejectExpression, m_settings.m_strRejectExpression);
+    SetChoice(*m_pIdnForm, m_settings.m_nIdnForm);
+    SetChoice(*m_pStripTldMode, m_settings.m_nStripTldMode);
+}
+
+void CMoreFiltersDlg::SaveSettings() {
+    // Texts as typed, without validation: Go checks the expressions before a
+    // run starts, and says what is wrong.
+    m_settings.m_bExcludeFilter = m_pExcludeFilter->isChecked();
+    m_settings.m_strExtensionFilter =
+        GetEditBytes(*m_pExtensionFilter, m_settings.m_strExtensionFilter);
+    m_settings.m_strPattern = GetEditBytes(*m_pPattern, m_settings.m_strPattern);
+    m_settings.m_strMatchExpression =
+        GetEditBytes(*m_pMatchExpression, m_settings.m_strMatchExpression);
+    m_settings.m_strRejectExpression =
+        GetEditBytes(*m_pRejectExpression, m_settings.m_strRejectExpression);
+    m_settings.m_nIdnForm = GetChoice(*m_pIdnForm, m_settings.m_nIdnForm);
+    m_settings.m_nStripTldMode = GetChoice(*m_pStripTldMode, m_settings.m_nStripTldMode);
+}
+
+// ---------------------------------------------------------------- dispatch
+
+bool CMoreFiltersDlg::OnCommand(int nID) {
+    switch (nID) {
+        case ID_CANCEL:
+            OnCancel();
+            return true;
+        case IDC_EXCLUDE_FILTER:
+            OnExcludeCheck();
+            return true;
+        case IDC_ADD_EXCLUDE_WORDS:
+            OnAddWords();
+            return true;
+        case IDC_DELETE_EXCLUDE_WORDS:
+            OnDeleteWords();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CMoreFiltersDlg::OnExcludeCheck() {
+    SaveSettings();
+    // Clearing the box keeps the words; the run merely does not use them.
+    EnableExcludeGroup();
+}
+
+void CMoreFiltersDlg::OnAddWords() {
+    CTextEntryDlg dlg(this);
+    dlg.m_bWords = true;
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    // Cut at the separators of an import; a word already in the list,
+    // ignoring case, is not added again.
+    if (ImportNamesWithProgress(m_words.m_excludeWords, dlg.m_strText, m_store, this) != 0)
+        UpdateRowCount();
+}
+
+void CMoreFiltersDlg::OnDeleteWords() {
+    CStyledListCtrl& view = ExcludeList();
+    std::vector<std::string> texts;
+    view.GetSelectedTexts(0, texts);
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    m_words.m_excludeWords.RemoveNames(views.data(), views.size());
+    // The rows now at the selected places hold other words, which nobody chose.
+    view.ClearSelection();
+    UpdateRowCount();
+}
+
+void CMoreFiltersDlg::OnGetDispInfo(int row, int column, std::string& text) const {
+    text.clear();
+    if (column == 0)
+        text = m_words.m_excludeWords.GetItem(row);
+}
+
+// ---------------------------------------------------------------- closing
+
+void CMoreFiltersDlg::OnCancel() {
+    SaveSettings();
+    m_settings.SaveMoreFilters(m_store);
+    // As Filter Setup: a file that cannot be created is left alone without a
+    // word; a write that fails once the file is open is reported.
+    try {
+        SaveWordLists(m_wordListsFile, m_words);
+    } catch (const ArchiveError& error) {
+        ShowMessageBox(this, QString::fromUtf8(error.what()));
+    }
+    QDialog::reject();
+}
+
+void CMoreFiltersDlg::reject() {
+    OnCancel();
+}
+
+void CMoreFiltersDlg::accept() {
+    OnCancel();
+}
+
+}  // namespace velkarn

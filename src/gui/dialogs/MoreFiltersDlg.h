@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QDialog>
+#include <filesystem>
+#include <string>
+
+#include "core/engine/FilterSettings.h"
+#include "core/engine/WordLists.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+namespace velkarn {
+
+class CStyledListCtrl;
+class ProfileStore;
+
+// Edits the filters beyond those of Filter Setup: the exclude words with
+// their list, the extension filter, the pattern, the match and reject
+// expressions, the form of international names and how far stripping an
+// extension cuts. Whatever way it is closed, it writes its seven settings and
+// saves the word lists file (the exclude words are its fourth list), so that
+// the next Go runs with what it shows. It checks nothing: Go does, before a
+// run starts.
+class CMoreFiltersDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    // Reads the dialog's seven settings from the store. The dialog edits the
+    // program's word lists in place; wordListsFile is where they are loaded
+    // from when the dialog starts and saved to when it closes.
+    CMoreFiltersDlg(WordLists& words, ProfileStore& store, std::filesystem::path wordListsFile,
+                    QWidget* parent = nullptr);
+
+    // The message map: every button and check box of the dialog arrives
+    // here. Returns false for an identifier it does not know.
+    bool OnCommand(int nID);
+    // The exclude box: the list and its buttons follow it.
+    void OnExcludeCheck();
+    // Add...: words typed into the text entry dialog join the exclude list.
+    void OnAddWords();
+    // Delete: the selected words leave the exclude list, without asking.
+    void OnDeleteWords();
+    // Row text requests of the exclude list.
+    void OnGetDispInfo(int row, int column, std::string& text) const;
+    // The one way out (the "OK" button, Escape, the close box, Enter).
+    void OnCancel();
+
+    // The values as the dialog last read them from its controls.
+    const FilterSettings& Settings() const { return m_settings; }
+    CStyledListCtrl& ExcludeList() const;
+
+protected:
+    void reject() override;  // Escape and the close box
+    void accept() override;
+
+private:
+    void CreateControls();
+    void OnInitDialog();
+    void EnableExcludeGroup();
+    void UpdateRowCount();
+    // Members into the controls, and the controls into the members.
+    void LoadSettings();
+    void SaveSettings();
+
+    WordLists& m_words;
+    ProfileStore& m_store;
+    std::filesystem::path m_wordListsFile;
+    FilterSettings m_settings;
+
+    // The controls the dialog exchanges values with.
+    QCheckBox* m_pExcludeFilter = nullptr;
+    QLineEdit* m_pExtensionFilter = nullptr;
+    QLineEdit* m_pPattern = nullptr;
+    QLineEdit* m_pMatchExpression = nullptr;
+    QLineEdit* m_pRejectExpression = nullptr;
+    QComboBox* m_pIdnForm = nullptr;
+    QComboBox* m_pStripTldMode = nullptr;
+};
+
+}  // namespace velkarn

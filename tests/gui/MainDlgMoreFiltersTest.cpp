@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GuiTestUtil.h"
+#include "ModalDialog.h"
+#include "core/engine/ExtraFilters.h"
+#include "core/engine/FilterRun.h"
+#include "core/engine/WordLists.h"
+#include "core/storage/ListFiles.h"
+#include "core/storage/MemoryProfileStore.h"
+#include "core/storage/Settings.h"
+#include "gui/MainDlg.h"
+#include "gui/Resource.h"
+#include "gui/dialogs/MoreFiltersDlg.h"
+#include "gui/dialogs/RunStatsDlg.h"
+#include "gui/listctrl/StyledListCtrl.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
+
+namespace velkarn {
+namespace {
+
+using test::FillList;
+using test::Names;
+using test::WithModal;
+namespace mb = velkarn::testing;
+
+QString Name(res::ResourceId id) {
+    return QString::fromLatin1(id.name);
+}
+
+// The window with the filters beyond Filter Setup: the window menu that
+// reaches them, the check before Go, and the counts of the last run.
+class MainDlgMoreFiltersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        mb::ClearMessageBoxQueue();
+        mb::TakeMessageBoxTexts();
+        m_main = std::make_unique<CMainDlg>(m_engine, m_words, m_store);
+        m_main->SetProgramFolder(ToPath(m_dir.path()));
+        m_main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+    }
+    void TearDown() override {
+        m_engine.m_bBusy = false;
+        WaitForFilterRun(m_engine);
+        m_main.reset();
+        mb::ClearMessageBoxQueue();
+    }
+    QPushButton* Button(res::ResourceId id) const {
+        return m_main->findChild<QPushButton*>(Name(id));
+    }
+    void ClickGo() { QTest::mouseClick(Button(res::IDC_GO), Qt::LeftButton); }
+    // Go, the end of the worker, and the refresh tick that notices it.
+    void RunToEnd() {
+        ClickGo();
+        WaitForFilterRun(m_engine);
+        m_main->OnTimer(res::IDT_REFRESH);
+    }
+    QAction* MenuItem(res::ResourceId id) const {
+        return m_main->WindowMenu().findChild<QAction*>(Name(id));
+    }
+    // The window's keys work while it is the active window.
+    void Activate() {
+        m_main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
+    }
+    QLabel* OutputCount() const {
+        return m_main->findChild<QLabel*>(Name(res::IDC_STATIC_OUTPUT_COUNT));
+    }
+    // The window menu as a right-click at the widget shows it: each item's
+    // text and whether it can be chosen. The menu is closed again unchosen.
+    // The event is the one the window system makes of a right-click (or
+    // of the menu key) for the widget under the mouse.
+    std::vector<std::pair<QString, bool>> ContextMenuAt(QWidget* at) {
+        std::vector<std::pair<QString, bool>> items;
+        bool shown = false;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, qApp, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            shown = true;
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator())
+                    items.emplace_back(action->text(), action->isEnabled());
+            menu->close();
+        });
+        timer.start(0);
+        const QPoint pos(10, 10);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, at->mapToGlobal(pos));
+        QApplication::sendEvent(at, &event);
+        EXPECT_TRUE(shown) << "no menu at " << at->objectName().toStdString();
+        return items;
+    }
+
+    QTemporaryDir m_dir;
+    MemoryProfileStore m_store;
+    EngineState m_engine;
+    WordLists m_words;
+    std::unique_ptr<CMainDlg> m_main;
+};
+
+TEST_F(MainDlgMoreFiltersTest, TheWindowMenuAndItsKeysReachMoreFiltersAndTheStatistics) {
+    // Right-click on the empty output list, as anywhere in the window.
+    using Items = std::vector<std::pair<QString, bool>>;
+    const Items beforeRun = {{QStringLiteral("More &Filters..."), true},
+                             {QStringLiteral("Run &Statistics..."), false}};
+    EXPECT_EQ(ContextMenuAt(m_main->OutputView().viewport()), beforeRun);
+    EXPECT_EQ(ContextMenuAt(Button(res::IDC_GO)), beforeRun);
+
+    // Ctrl+M opens the dialog from the keyboard; what it saves steers Go.
+    FillList(m_engine, m_engine.m_input, {"alpha.com", "bravo.net", "echo.com"});
+    Activate();
+    WithModal<CMoreFiltersDlg>(
+        [&] { QTest::keyClick(m_main.get(), Qt::Key_M, Qt::ControlModifier); },
+        [](CMoreFiltersDlg& dlg) {
+            auto* edit = dlg.findChild<QLineEdit*>(Name(res::IDC_EXTENSION_FILTER));
+            QTest::keyClicks(edit, QStringLiteral("com"));
+            QTest::keyClick(edit, Qt::Key_Escape);
+        });
+    EXPECT_EQ(FilterSettings::Load(m_store).m_strExtensionFilter, "com");
+    RunToEnd();
+    EXPECT_EQ(Names(m_engine, m_engine.m_output),
+              (std::vector<std::string>{"alpha.com", "echo.com"}));
+
+    // After the run the statistics can be chosen, from the menu or Ctrl+T.
+    EXPECT_EQ(ContextMenuAt(m_main->InputView().viewport()),
+              (Items{{QStringLiteral("More &Filters..."), true},
+                     {QStringLiteral("Run &Statistics..."), true}}));
+    Activate();
+    WithModal<CRunStatsDlg>([&] { QTest::keyClick(m_main.get(), Qt::Key_T, Qt::ControlModifier); },
+                            [](CRunStatsDlg& dlg) { dlg.accept(); });
+    EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
+}
+
+TEST_F(MainDlgMoreFiltersTest, ASettingThatCannotWorkStopsGoWithItsOneLineAndStartsNothing) {
+    using namespace settings;
+    struct Case {
+        const char* name;
+        SettingDef def;
+        const char* text;
+        int value;
+        const char* messageStart;
+    };
+    const Case cases[] = {
+        {"bad match expression", kMatchExpression, "(a", 0,
+         "\"Match Expression\" is not a valid expression: "},
+        {"bad reject expression", kRejectExpression, "[z-a]", 0,
+         "\"Reject Expression\" is not a valid expression: "},
+        {"IDN Form out of range", kIdnForm, nullptr, 3, "\"IDN Form\" must be 0, 1 or 2, not 3"},
+        {"strip mode out of range", kStripTldMode, nullptr, 2,
+         "\"Proc-Strip TLD Mode\" must be 0 or 1, not 2"},
+    };
+    FillList(m_engine, m_engine.m_input, {"kept.com", "other.net"});
+    RunToEnd();
+    const std::vector<std::string> before = Names(m_engine, m_engine.m_output);
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_TRUE(m_main->LastRun().has_value());
+
+    for (const Case& c : cases) {
+        m_store = MemoryProfileStore();
+        if (c.text)
+            m_store.WriteProfileString(c.def.section, c.def.name, c.text);
+        else
+            m_store.WriteProfileInt(c.def.section, c.def.name, c.value);
+        const auto problem = CheckFilterSettings(FilterSettings::Load(m_store));
+        ASSERT_TRUE(problem.has_value()) << c.name;
+
+        mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
+        ClickGo();
+        const QStringList shown = mb::TakeMessageBoxTexts();
+        ASSERT_EQ(shown.size(), 1) << c.name;
+        EXPECT_EQ(shown[0], QString::fromStdString(*problem)) << c.name;
+        EXPECT_TRUE(shown[0].startsWith(QString::fromUtf8(c.messageStart))) << c.name;
+        EXPECT_FALSE(shown[0].contains(QLatin1Char('\n'))) << c.name;
+        // Nothing started and nothing was emptied: the window is as it was.
+        EXPECT_FALSE(m_engine.m_bBusy) << c.name;
+        EXPECT_EQ(Button(res::IDC_GO)->text(), QStringLiteral("&Go >>")) << c.name;
+        EXPECT_TRUE(Button(res::IDC_GO)->isEnabled()) << c.name;
+        EXPECT_EQ(Names(m_engine, m_engine.m_output), before) << c.name;
+        EXPECT_EQ(m_main->OutputView().GetItemCount(), 2) << c.name;
+        EXPECT_TRUE(m_main->LastRun().has_value()) << c.name;
+    }
+
+    // Put right, the same Go runs.
+    m_store = MemoryProfileStore();
+    m_store.WriteProfileString(kMatchExpression.section, kMatchExpression.name, "^k");
+    RunToEnd();
+    EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
+    EXPECT_EQ(Names(m_engine, m_engine.m_output), std::vector<std::string>{"kept.com"});
+}
+
+TEST_F(MainDlgMoreFiltersTest, AfterARunTheCountsPerTestAreShownAndTheNextGoClearsThem) {
+    // Before any run there is nothing to show, and the window says so.
+    EXPECT_FALSE(m_main->LastRun().has_value());
+    EXPECT_FALSE(MenuItem(res::ID_RUN_STATISTICS)->isEnabled());
+    EXPECT_TRUE(OutputCount()->toolTip().isEmpty());
+    mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    m_main->OnCommand(res::ID_RUN_STATISTICS);
+    EXPECT_EQ(mb::TakeMessageBoxTexts(),
+              QStringList{QStringLiteral("No filter run has finished yet.")});
+
+    // Default bounds (5 to 20) and forbidden characters (-xyz), plus an
+    // exclude word and a reject expression.
+    using namespace settings;
+    m_store.WriteProfileInt(kExcludeFilter.section, kExcludeFilter.name, 1);
+    m_store.WriteProfileString(kRejectExpression.section, kRejectExpression.name, "[0-9]");
+    WordLists words;
+    words.m_excludeWords.AddName("bet");
+    ASSERT_TRUE(SaveWordLists(ToPath(m_dir.path()) / kWordListsFileName, words));
+    FillList(
+        m_engine, m_engine.m_input,
+        {"hello.com", "HELLO.com", "world.net", "ab.c", "fix.com", "betting.com", "shop24.com"});
+    RunToEnd();
+
+    ASSERT_TRUE(m_main->LastRun().has_value());
+    EXPECT_EQ(m_main->LastRun()->outputNames, 2u);
+    EXPECT_TRUE(MenuItem(res::ID_RUN_STATISTICS)->isEnabled());
+    const QString expected = QStringLiteral(
+        "Names read: 7\n"
+        "Names passed: 3\n"
+        "    in the output list: 2\n"
+        "    dropped as duplicates: 1\n"
+        "Rejected by length: 1\n"
+        "Rejected by ignore chars: 1\n"
+        "Rejected by double char: 0\n"
+        "Rejected by any words: 0\n"
+        "Rejected by start words: 0\n"
+        "Rejected by end words: 0\n"
+        "Rejected by exclude words: 1\n"
+        "Rejected by extension: 0\n"
+        "Rejected by pattern: 0\n"
+        "Rejected by match expression: 0\n"
+        "Rejected by reject expression: 1\n"
+        "Rejected by idn conversion: 0");
+    EXPECT_EQ(OutputCount()->toolTip(), expected);
+
+    // The dialog shows the same rows, a name and its count side by side.
+    WithModal<CRunStatsDlg>(
+        [&] { m_main->OnCommand(res::ID_RUN_STATISTICS); },
+        [&](CRunStatsDlg& dlg) {
+            const QList<QLabel*> names =
+                dlg.findChildren<QLabel*>(Name(res::IDC_STATIC_STATS_NAME));
+            const QList<QLabel*> counts =
+                dlg.findChildren<QLabel*>(Name(res::IDC_STATIC_STATS_COUNT));
+            QStringList lines;
+            ASSERT_EQ(names.size(), counts.size());
+            for (qsizetype i = 0; i < names.size(); ++i) {
+                lines << names[i]->text() + QStringLiteral(": ") + counts[i]->text();
+                EXPECT_LT(names[i]->geometry().right(), counts[i]->geometry().left());
+                EXPECT_EQ(names[i]->geometry().top(), counts[i]->geometry().top());
+                EXPECT_LE(names[i]->sizeHint().width(), names[i]->width());
+            }
+            EXPECT_EQ(lines.join(QLatin1Char('\n')), expected);
+            EXPECT_EQ(dlg.findChild<QLabel*>(Name(res::IDC_STATIC_STATS_NOTE)), nullptr);
+            QTest::mouseClick(dlg.findChild<QPushButton*>(Name(res::ID_OK)), Qt::LeftButton);
+        });
+
+    // A new run's output list is not what the counts describe: they go with
+    // Go, and the new run's come when the refresh tick sees it ended.
+    ClickGo();
+    EXPECT_FALSE(m_main->LastRun().has_value());
+    EXPECT_TRUE(OutputCount()->toolTip().isEmpty());
+    EXPECT_FALSE(MenuItem(res::ID_RUN_STATISTICS)->isEnabled());
+    WaitForFilterRun(m_engine);
+    m_main->OnTimer(res::IDT_REFRESH);
+    EXPECT_TRUE(m_main->LastRun().has_value());
+}
+
+TEST(RunStatsText, SaysWhenTheCountsAreShortOrMissing) {
+    CRunStatsDlg::Summary summary;
+    summary.stats.Count(FilterVerdict::Passed);
+    summary.stats.Count(FilterVerdict::Length);
+    summary.outputNames = 1;
+    struct Case {
+        bool aborted;
+        bool failed;
+        const char* firstLine;
+        const char* lastLine;
+    };
+    const Case cases[] = {
+        {false, false, "Names read: 2", "Rejected by idn conversion: 0"},
+        {true, false, "Names read: 2",
+         "The run was aborted: the counts are of the names read until then."},
+        {false, true, "The last run stopped early for want of memory: its counts are not known.",
+         "The last run stopped early for want of memory: its counts are not known."},
+    };
+    for (const Case& c : cases) {
+        summary.aborted = c.aborted;
+        summary.failed = c.failed;
+        const QStringList lines = CRunStatsDlg::Text(summary).split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.front(), QString::fromUtf8(c.firstLine));
+        EXPECT_EQ(lines.back(), QString::fromUtf8(c.lastLine));
+        EXPECT_EQ(CRunStatsDlg::Rows(summary).empty(), c.failed);
+    }
+}
+
+}  // namespace
+}  // namespace velkarn

@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DialogTestUtil.h"
+#include "GuiTestUtil.h"
+#include "ModalDialog.h"
+#include "core/engine/WordLists.h"
+#include "core/storage/ListFiles.h"
+#include "core/storage/Settings.h"
+#include "gui/Resource.h"
+#include "gui/dialogs/MoreFiltersDlg.h"
+#include "gui/dialogs/TextEntryDlg.h"
+#include "gui/listctrl/StyledListCtrl.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
+
+namespace velkarn {
+namespace {
+
+using test::Name;
+using test::RecordingStore;
+using test::WithModal;
+namespace mb = velkarn::testing;
+
+std::vector<std::string> Words(const CSerStringArray& list) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < list.GetSize(); ++i)
+        out.emplace_back(list.ItemView(i));
+    return out;
+}
+
+CSerStringArray WordList(const std::vector<std::string>& words) {
+    CSerStringArray list(true);
+    for (const std::string& w : words)
+        list.AddName(w);
+    return list;
+}
+
+// The seven writes of a close, in the dialog's order.
+std::vector<std::string> SevenWrites(int exclude, const std::string& extensions, int stripMode,
+                                     const std::string& pattern, const std::string& match,
+                                     const std::string& reject, int idn) {
+    return {
+        "Settings/Exclude Filter=" + std::to_string(exclude),
+        "Settings/Extension Filter=\"" + extensions + "\"",
+        "Settings/Proc-Strip TLD Mode=" + std::to_string(stripMode),
+        "Settings/Pattern=\"" + pattern + "\"",
+        "Settings/Match Expression=\"" + match + "\"",
+        "Settings/Reject Expression=\"" + reject + "\"",
+        "Settings/IDN Form=" + std::to_string(idn),
+    };
+}
+
+class MoreFiltersDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        mb::ClearMessageBoxQueue();
+        mb::TakeMessageBoxTexts();
+    }
+    void TearDown() override {
+        m_dlg.reset();
+        mb::ClearMessageBoxQueue();
+    }
+
+    CMoreFiltersDlg& Open() {
+        m_dlg = std::make_unique<CMoreFiltersDlg>(m_words, m_store, WordFile());
+        m_dlg->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        return *m_dlg;
+    }
+    std::filesystem::path WordFile() const { return ToPath(m_dir.path()) / kWordListsFileName; }
+    template <typename T>
+    T* Child(res::ResourceId id) const {
+        T* w = m_dlg->findChild<T*>(Name(id));
+        EXPECT_NE(w, nullptr) << id.name;
+        return w;
+    }
+    void Click(res::ResourceId id) {
+        QTest::mouseClick(Child<QAbstractButton>(id), Qt::LeftButton);
+    }
+    void Retype(res::ResourceId id, const QString& text) {
+        auto* edit = Child<QLineEdit>(id);
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+    void Choose(res::ResourceId id, int index) {
+        auto* box = Child<QComboBox>(id);
+        box->setFocus();
+        box->setCurrentIndex(index);
+    }
+    void AddExcludeWords(const QString& text) {
+        WithModal<CTextEntryDlg>(
+            [&] { Click(res::IDC_ADD_EXCLUDE_WORDS); },
+            [&](CTextEntryDlg& entry) {
+                QTest::keyClicks(entry.Edit(), text);
+                QTest::mouseClick(entry.findChild<QPushButton*>(Name(res::ID_OK)), Qt::LeftButton);
+            });
+    }
+
+    QTemporaryDir m_dir;
+    RecordingStore m_store;
+    WordLists m_words;
+    std::unique_ptr<CMoreFiltersDlg> m_dlg;
+};
+
+TEST_F(MoreFiltersDlgTest, HasEveryControlInTabOrderWithItsTextAndNothingIsClipped) {
+    CMoreFiltersDlg& dlg = Open();
+    struct Expected {
+        res::ResourceId id;
+        const char* className;
+        const char* text;
+    };
+    using namespace res;
+    const std::vector<Expected> expected = {
+        {IDC_STATIC_EXCLUDE_GROUP, "QGroupBox", "Ignore domains that contain"},
+        {IDC_EXCLUDE_FILTER, "QCheckBox", "Any of these words"},
+        {IDC_EXCLUDE_LIST, "velkarn::CStyledListCtrl", nullptr},
+        {IDC_ADD_EXCLUDE_WORDS, "QPushButton", "Add..."},
+        {IDC_DELETE_EXCLUDE_WORDS, "QPushButton", "Delete"},
+        {IDC_STATIC_EXTENSION_FILTER, "QLabel",
+         "Keep only domains with one of these extensions (eg: com, net, co.uk)"},
+        {IDC_EXTENSION_FILTER, "QLineEdit", nullptr},
+        {IDC_STATIC_PATTERN, "QLabel",
+         "Pattern before the extension (L letter, N digit, C consonant, V vowel)"},
+        {IDC_PATTERN, "QLineEdit", nullptr},
+        {IDC_STATIC_MATCH_EXPRESSION, "QLabel",
+         "Keep only domains that match this regular expression"},
+        {IDC_MATCH_EXPRESSION, "QLineEdit", nullptr},
+        {IDC_STATIC_REJECT_EXPRESSION, "QLabel",
+         "Ignore domains that match this regular expression"},
+        {IDC_REJECT_EXPRESSION, "QLineEdit", nullptr},
+        {IDC_STATIC_IDN_FORM, "QLabel", "International domain names, before the tests"},
+        {IDC_IDN_FORM, "QComboBox", nullptr},
+        {IDC_STATIC_STRIP_TLD_MODE, "QLabel", "Stripping domain extensions removes"},
+        {IDC_STRIP_TLD_MODE, "QComboBox", nullptr},
+        {ID_CANCEL, "QPushButton", "OK"},
+    };
+    const std::vector<QWidget*> widgets = test::DirectChildWidgets(dlg);
+    ASSERT_EQ(widgets.size(), expected.size());
+    std::vector<QString> expectedTabs;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        QWidget* w = widgets[i];
+        EXPECT_EQ(w->objectName(), Name(expected[i].id)) << "position " << i;
+        EXPECT_STREQ(w->metaObject()->className(), expected[i].className) << expected[i].id.name;
+        QString text;
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            text = b->text();
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            text = l->text();
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            text = g->title();
+        if (expected[i].text) {
+            EXPECT_EQ(text, QString::fromUtf8(expected[i].text)) << expected[i].id.name;
+        }
+        const std::string_view kind = expected[i].className;
+        if (kind != "QLabel" && kind != "QGroupBox")
+            expectedTabs.push_back(Name(expected[i].id));
+    }
+    EXPECT_EQ(test::TabOrder(Child<QWidget>(IDC_EXCLUDE_FILTER)), expectedTabs);
+    // The two choices offer their stored values in order.
+    EXPECT_EQ(Child<QComboBox>(IDC_IDN_FORM)->count(), 3);
+    EXPECT_EQ(Child<QComboBox>(IDC_STRIP_TLD_MODE)->count(), 2);
+    EXPECT_TRUE(Child<QPushButton>(ID_CANCEL)->isDefault());
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("More Filters"));
+    EXPECT_EQ(dlg.minimumSize(), dlg.maximumSize());
+    test::ExpectLaidOutCleanly(dlg);
+    // A choice shows its longest item whole.
+    for (ResourceId id : {IDC_IDN_FORM, IDC_STRIP_TLD_MODE}) {
+        auto* box = Child<QComboBox>(id);
+        EXPECT_GE(box->width(), box->sizeHint().width()) << id.name;
+        EXPECT_GE(box->height(), box->minimumSizeHint().height()) << id.name;
+    }
+}
+
+TEST_F(MoreFiltersDlgTest, ShowsTheStoredValuesAndWritesWhatWasChangedOnClose) {
+    struct Case {
+        const char* name;
+        // Stored before the dialog opens (nothing: the defaults).
+        std::function<void(ProfileStore&)> store;
+        // What the user does in the dialog.
+        std::function<void()> edit;
+        std::vector<std::string> writes;
+    };
+    using namespace res;
+    using namespace settings;
+    const Case cases[] = {
+        {"defaults, untouched", [](ProfileStore&) {}, [] {}, SevenWrites(0, "", 0, "", "", "", 0)},
+        {"every control changed", [](ProfileStore&) {},
+         [this] {
+             Click(IDC_EXCLUDE_FILTER);
+             Retype(IDC_EXTENSION_FILTER, QStringLiteral("com, co.uk"));
+             Retype(IDC_PATTERN, QStringLiteral("CVCV"));
+             Retype(IDC_MATCH_EXPRESSION, QStringLiteral("^[a-z]+\\."));
+             Retype(IDC_REJECT_EXPRESSION, QStringLiteral("[0-9]"));
+             Choose(IDC_IDN_FORM, 2);
+             Choose(IDC_STRIP_TLD_MODE, 1);
+         },
+         SevenWrites(1, "com, co.uk", 1, "CVCV", "^[a-z]+\\.", "[0-9]", 2)},
+        {"stored values, untouched",
+         [](ProfileStore& s) {
+             s.WriteProfileInt(kExcludeFilter.section, kExcludeFilter.name, 1);
+             s.WriteProfileString(kExtensionFilter.section, kExtensionFilter.name, "net");
+             s.WriteProfileInt(kStripTldMode.section, kStripTldMode.name, 1);
+             s.WriteProfileString(kPattern.section, kPattern.name, "LLNN");
+             s.WriteProfileString(kMatchExpression.section, kMatchExpression.name, "a|b");
+             s.WriteProfileString(kRejectExpression.section, kRejectExpression.name, "(");
+             s.WriteProfileInt(kIdnForm.section, kIdnForm.name, 1);
+         },
+         [] {}, SevenWrites(1, "net", 1, "LLNN", "a|b", "(", 1)},
+        // A value no item stands for shows none, and stays what it was
+        // unless an item is chosen; Go then says what is wrong with it.
+        {"out-of-range choices, untouched",
+         [](ProfileStore& s) {
+             s.WriteProfileInt(kIdnForm.section, kIdnForm.name, 7);
+             s.WriteProfileInt(kStripTldMode.section, kStripTldMode.name, -1);
+         },
+         [] {}, SevenWrites(0, "", -1, "", "", "", 7)},
+        {"out-of-range choice, chosen",
+         [](ProfileStore& s) { s.WriteProfileInt(kIdnForm.section, kIdnForm.name, 7); },
+         [this] { Choose(IDC_IDN_FORM, 0); }, SevenWrites(0, "", 0, "", "", "", 0)},
+    };
+    for (const Case& c : cases) {
+        m_store = RecordingStore();
+        c.store(m_store);
+        m_store.m_writes.clear();
+        CMoreFiltersDlg& dlg = Open();
+        // The controls show what is stored.
+        const FilterSettings stored = FilterSettings::Load(m_store);
+        EXPECT_EQ(Child<QCheckBox>(IDC_EXCLUDE_FILTER)->isChecked(), stored.m_bExcludeFilter)
+            << c.name;
+        EXPECT_EQ(Child<QLineEdit>(IDC_EXTENSION_FILTER)->text().toStdString(),
+                  stored.m_strExtensionFilter)
+            << c.name;
+        EXPECT_EQ(Child<QLineEdit>(IDC_PATTERN)->text().toStdString(), stored.m_strPattern)
+            << c.name;
+        EXPECT_EQ(Child<QLineEdit>(IDC_MATCH_EXPRESSION)->text().toStdString(),
+                  stored.m_strMatchExpression)
+            << c.name;
+        EXPECT_EQ(Child<QLineEdit>(IDC_REJECT_EXPRESSION)->text().toStdString(),
+                  stored.m_strRejectExpression)
+            << c.name;
+        const int idn = stored.m_nIdnForm;
+        EXPECT_EQ(Child<QComboBox>(IDC_IDN_FORM)->currentIndex(), idn >= 0 && idn <= 2 ? idn : -1)
+            << c.name;
+        const int mode = stored.m_nStripTldMode;
+        EXPECT_EQ(Child<QComboBox>(IDC_STRIP_TLD_MODE)->currentIndex(),
+                  mode >= 0 && mode <= 1 ? mode : -1)
+            << c.name;
+
+        c.edit();
+        EXPECT_TRUE(m_store.m_writes.empty()) << c.name << ": nothing before the dialog closes";
+        Click(ID_CANCEL);
+        EXPECT_FALSE(dlg.isVisible()) << c.name;
+        EXPECT_EQ(m_store.m_writes, c.writes) << c.name;
+    }
+    // What the dialog wrote is what a run reads.
+    const FilterSettings reread = FilterSettings::Load(m_store);
+    EXPECT_EQ(reread.m_nIdnForm, 0);
+    EXPECT_EQ(reread.m_nStripTldMode, 0);
+}
+
+TEST_F(MoreFiltersDlgTest, EveryWayOfClosingWritesTheSevenSettingsAndTheWordListsFile) {
+    struct Way {
+        const char* name;
+        std::function<void(CMoreFiltersDlg&)> close;
+    };
+    using namespace res;
+    const Way ways[] = {
+        {"OK button", [this](CMoreFiltersDlg&) { Click(ID_CANCEL); }},
+        {"Escape in an edit",
+         [this](CMoreFiltersDlg&) {
+             QTest::keyClick(Child<QWidget>(IDC_PATTERN), Qt::Key_Escape);
+         }},
+        {"close box", [](CMoreFiltersDlg& dlg) { dlg.close(); }},
+        {"Enter in an edit",
+         [this](CMoreFiltersDlg&) {
+             QTest::keyClick(Child<QWidget>(IDC_PATTERN), Qt::Key_Return);
+         }},
+        {"Enter on a choice",
+         [this](CMoreFiltersDlg&) {
+             auto* box = Child<QWidget>(IDC_IDN_FORM);
+             box->setFocus();
+             QTest::keyClick(box, Qt::Key_Return);
+         }},
+        {"Enter in the list",
+         [](CMoreFiltersDlg& dlg) {
+             QTest::keyClick(&dlg.ExcludeList(), Qt::Key_Enter, Qt::KeypadModifier);
+         }},
+    };
+    for (const Way& way : ways) {
+        std::filesystem::remove(WordFile());
+        m_store = RecordingStore();
+        m_words = WordLists();
+        CMoreFiltersDlg& dlg = Open();
+        Retype(IDC_PATTERN, QStringLiteral("NNN"));
+        way.close(dlg);
+        EXPECT_FALSE(dlg.isVisible()) << way.name;
+        EXPECT_EQ(m_store.m_writes, SevenWrites(0, "", 0, "NNN", "", "", 0)) << way.name;
+        ASSERT_TRUE(std::filesystem::exists(WordFile())) << way.name;
+        // Without exclude words, the three empty records of always.
+        EXPECT_EQ(std::filesystem::file_size(WordFile()), 24u) << way.name;
+    }
+}
+
+TEST_F(MoreFiltersDlgTest, ExcludeWordsAreEditedAndSavedAsTheFourthListBesideTheOthers) {
+    // A file of Filter Setup's three lists: they survive the dialog untouched.
+    ASSERT_TRUE(SaveWordLists(WordFile(), WordLists{WordList({"pre"}), WordList({"post"}),
+                                                    WordList({"mid"}), WordList({})}));
+    CMoreFiltersDlg& dlg = Open();
+    using namespace res;
+    CStyledListCtrl& view = dlg.ExcludeList();
+    EXPECT_EQ(view.GetItemCount(), 0);
+    // The list and its buttons follow the box.
+    for (ResourceId id : {IDC_EXCLUDE_LIST, IDC_ADD_EXCLUDE_WORDS, IDC_DELETE_EXCLUDE_WORDS})
+        EXPECT_FALSE(Child<QWidget>(id)->isEnabled()) << id.name;
+    Click(IDC_EXCLUDE_FILTER);
+    for (ResourceId id : {IDC_EXCLUDE_LIST, IDC_ADD_EXCLUDE_WORDS, IDC_DELETE_EXCLUDE_WORDS})
+        EXPECT_TRUE(Child<QWidget>(id)->isEnabled()) << id.name;
+
+    // Cut at the separators; a word differing only in case is refused.
+    AddExcludeWords(QStringLiteral("casino bet,Poker CASINO"));
+    EXPECT_EQ(Words(m_words.m_excludeWords), (std::vector<std::string>{"casino", "bet", "Poker"}));
+    ASSERT_EQ(view.GetItemCount(), 3);
+    EXPECT_EQ(view.GetItemText(2, 0), "Poker");
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.GetItemRect(1).center());
+    Click(IDC_DELETE_EXCLUDE_WORDS);
+    EXPECT_EQ(Words(m_words.m_excludeWords), (std::vector<std::string>{"casino", "Poker"}));
+    EXPECT_EQ(view.GetItemCount(), 2);
+    EXPECT_EQ(view.GetSelectedCount(), 0);
+    Click(ID_CANCEL);
+
+    WordLists reread;
+    ASSERT_TRUE(LoadWordLists(WordFile(), reread).opened);
+    EXPECT_EQ(Words(reread.m_excludeWords), (std::vector<std::string>{"casino", "Poker"}));
+    EXPECT_EQ(Words(reread.m_startWords), std::vector<std::string>{"pre"});
+    EXPECT_EQ(Words(reread.m_endWords), std::vector<std::string>{"post"});
+    EXPECT_EQ(Words(reread.m_anyWords), std::vector<std::string>{"mid"});
+
+    // Opened again, the dialog shows the file's exclude words, not what is
+    // in memory.
+    m_words = WordLists();
+    Open();
+    EXPECT_EQ(m_dlg->ExcludeList().GetItemCount(), 2);
+    EXPECT_EQ(m_dlg->ExcludeList().GetItemText(1, 0), "Poker");
+    EXPECT_TRUE(Child<QCheckBox>(IDC_EXCLUDE_FILTER)->isChecked());
+    EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
+}
+
+}  // namespace
+}  // namespace velkarn
