@@ -153,8 +153,13 @@ bool ZoneReader::Next(std::string_view& text, std::string_view& owner) {
                 break;
             }
             case Phase::Owner: {
+                // A backslash escapes any byte but a line end.
                 const char* q = p;
                 while (q < end) {
+                    if (*q == '\n') {
+                        m_escape = false;
+                        break;
+                    }
                     if (m_escape)
                         m_escape = false;
                     else if (*q == '\\')
@@ -193,7 +198,7 @@ bool ZoneReader::Next(std::string_view& text, std::string_view& owner) {
             case Phase::Rest: {
                 while (p < end) {
                     const char c = *p++;
-                    if (m_escape) {
+                    if (m_escape && c != '\n') {
                         m_escape = false;
                         continue;
                     }
@@ -202,6 +207,7 @@ bool ZoneReader::Next(std::string_view& text, std::string_view& owner) {
                     if (c == '\\') {
                         m_escape = true;
                     } else if (c == '\n') {
+                        m_escape = false;
                         // A quoted text never runs over a line end.
                         m_quoted = false;
                         m_phase = Phase::LineStart;

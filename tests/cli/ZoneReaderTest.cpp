@@ -67,6 +67,7 @@ TEST(ZoneReader, OwnerNamesOfTheRecords) {
         {"a last line without a line end", "$ORIGIN com.\na NS x.\nb", "a.com|b.com"},
         {"the text ends at its first zero byte", "a NS x.\nb NS\0c NS x.\n"s, "a|b"},
         {"an owner right before a comment", "a;c\nb(\n)\nc A 1.1.1.1", "a|b|c"},
+        {"a backslash never escapes a line end", "a\\\nb TXT \"x\\\nc A 1.1.1.1\n", "a\\|b|c"},
     };
     for (const auto& c : cases) {
         for (const size_t chunk : {size_t{1} << 20, size_t{5}, size_t{1}}) {
