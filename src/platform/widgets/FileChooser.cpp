@@ -174,7 +174,19 @@ bool Decompress(const QByteArray& compressed, QByteArray& text, QString& error) 
     QByteArray out;
     qsizetype used = 0;
     try {
-        out.resize(std::max<qsizetype>(compressed.size() * 4, qsizetype{1} << 16));
+        // A member's last four bytes hold its text length (modulo 4 GiB): for
+        // the usual file of one member the text fits at once. The guess is
+        // kept within what deflate can expand to, so a forged length cannot
+        // ask for more; the buffer doubles when the guess was short.
+        qint64 stated = 0;
+        if (compressed.size() >= 18) {  // the smallest whole member
+            const auto* tail = reinterpret_cast<const unsigned char*>(compressed.constData()) +
+                               compressed.size() - 4;
+            stated = qint64{tail[0]} | qint64{tail[1]} << 8 | qint64{tail[2]} << 16 |
+                     qint64{tail[3]} << 24;
+        }
+        const qint64 most = qint64{compressed.size()} * 1032;
+        out.resize(static_cast<qsizetype>(std::max<qint64>(std::min(stated, most) + 1, 1 << 16)));
         for (;;) {
             if (used == out.size())
                 out.resize(out.size() * 2);
