@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth mawk fonts-dejavu-core
   libpsl-dev publicsuffix libre2-dev libidn2-dev
+  libisal-dev zlib1g-dev
 )
 
 missing=()

@@ -49,8 +49,16 @@ Commands:
   dump FILE                 print every list record of a saved lists file or
                             word lists file
 
-With no FILE, or when FILE is -, split and filter read standard input. Each
-file's text ends at its first zero byte.
+With no FILE, or when FILE is -, split and filter read standard input. Gzip
+data (a .gz file, or any input that starts as one does) is decompressed as it
+is read; files of several members, as cat a.gz b.gz makes them, are read whole.
+Each input's text ends at its first zero byte.
+
+Input (split, filter):
+  --zone                    the inputs are DNS zone files: the names are the
+                            owner names of their records (the origin appended
+                            to relative names, "@" the origin; $ORIGIN is
+                            followed, $TTL skipped, $INCLUDE not followed)
 
 Settings (split, filter, words):
   --settings FILE.ini       read the settings from this INI file instead of the

@@ -92,6 +92,7 @@ std::vector<OptionInfo> MakeOptions() {
         Flag("--export", kForFilter),
         Valued("--save-lists", kForFilter),
         Flag("--stats", kForFilter),
+        Flag("--zone", kForSplit | kForFilter),
     };
     return o;
 }

@@ -44,6 +44,7 @@ struct FilterOptions {
     bool exportText = false;
     std::optional<std::string> saveLists;
     bool stats = false;
+    InputForm form = InputForm::Text;
 };
 
 FilterOptions ReadOptions(const CommandLine& cl) {
@@ -66,6 +67,8 @@ FilterOptions ReadOptions(const CommandLine& cl) {
             o.saveLists = opt.value;
         else if (name == "--stats")
             o.stats = true;
+        else if (name == "--zone")
+            o.form = InputForm::Zone;
         else
             o.settings.Take(opt);
     }
@@ -261,7 +264,7 @@ int RunFilter(const CliContext& ctx, const CommandLine& cl) {
         throw CliError::Usage(*problem);
     WordLists words;
     LoadRunWords(ctx, o, seps, words);
-    const InputFiles inputs(ctx, cl.operands);
+    const InputFiles inputs(ctx, cl.operands, o.form);
     if (o.saveLists)
         return RunInMemory(ctx, o, settings, seps, words, inputs);
     return RunStreaming(ctx, o, settings, seps, words, inputs);

@@ -10,6 +10,7 @@
 #endif
 
 #include "cli/CliError.h"
+#include "cli/Commands.h"
 
 namespace fs = std::filesystem;
 
@@ -21,13 +22,26 @@ bool IsStdin(const std::string& name) {
     return name == "-";
 }
 
+// Only for a regular file, which may be opened twice without losing data.
+bool LooksCompressed(const std::string& name) {
+    std::ifstream file(name, std::ios::binary);
+    char magic[2] = {};
+    file.read(magic, 2);
+    return GzipSource::HasGzipMagic(std::string_view(magic, static_cast<size_t>(file.gcount())));
+}
+
+std::string Shown(const std::string& name) {
+    return IsStdin(name) ? std::string("standard input") : name;
+}
+
 }  // namespace
 
 // Each input is opened once, when it is read: a named pipe opened to be
 // checked would hand its data to that first open, and the real one would wait
 // for a writer for ever. So the check looks at the names without opening them.
-InputFiles::InputFiles(const CliContext& ctx, const std::vector<std::string>& operands)
-    : m_ctx(ctx), m_files(operands) {
+InputFiles::InputFiles(const CliContext& ctx, const std::vector<std::string>& operands,
+                       InputForm form)
+    : m_ctx(ctx), m_files(operands), m_form(form) {
     if (m_files.empty())
         m_files.emplace_back("-");
     uint64_t total = 0;
@@ -52,8 +66,8 @@ InputFiles::InputFiles(const CliContext& ctx, const std::vector<std::string>& op
             continue;
         }
         const auto size = fs::file_size(name, ec);
-        if (ec)
-            known = false;
+        if (ec || LooksCompressed(name))
+            known = false;  // the progress counts text bytes, not compressed ones
         else
             total += size;
     }
@@ -71,10 +85,20 @@ std::istream* InputFiles::Open(size_t index, std::ifstream& file) const {
     return &file;
 }
 
-void InputFiles::ReadFailed(size_t index) const {
-    const std::string& name = m_files[index];
-    throw CliError::File("cannot read '" + (IsStdin(name) ? std::string("standard input") : name) +
-                         "'");
+void InputFiles::ReadFailed(size_t index, const GzipSource& text) const {
+    std::string message = "cannot read '" + Shown(m_files[index]) + "'";
+    if (!text.Error().empty())
+        message += ": " + text.Error();
+    throw CliError::File(message);
+}
+
+ZoneReader InputFiles::MakeZoneReader(const NameReader& reader, const std::string*& current) const {
+    ZoneReader zone;
+    zone.SetChunkHook(reader.ChunkHook());
+    zone.SetWarningHook([this, &current](const std::string& message) {
+        Warn(m_ctx, (current ? Shown(*current) : std::string()) + ": " + message);
+    });
+    return zone;
 }
 
 }  // namespace velkarn::cli

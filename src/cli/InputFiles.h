@@ -9,42 +9,60 @@
 
 #include "cli/CliContext.h"
 #include "cli/NameReader.h"
+#include "cli/ZoneReader.h"
+#include "core/storage/GzipSource.h"
 
 namespace velkarn::cli {
 
+// How the inputs are read: as text cut into names, or as DNS zone files whose
+// record owners are the names.
+enum class InputForm { Text, Zone };
+
 // The FILE operands of split and filter, read one after another; none, or
-// "-", stands for standard input.
+// "-", stands for standard input. Each input may be gzip data (known by its
+// first bytes, whatever its name), decompressed as it is read.
 class InputFiles {
 public:
     // Checks that every file is there and may be read, so that a mistyped
     // name fails the command before anything is printed; the files are opened
     // only to be read, once each. Throws CliError (file).
-    InputFiles(const CliContext& ctx, const std::vector<std::string>& operands);
+    InputFiles(const CliContext& ctx, const std::vector<std::string>& operands,
+               InputForm form = InputForm::Text);
 
-    // The sum of the files' sizes; unknown when standard input is among them.
+    // The sum of the files' sizes; unknown when standard input or gzip data
+    // is among them.
     std::optional<uint64_t> TotalSize() const { return m_total; }
 
-    // Reads each input through the reader, handing every name to onName.
-    // Throws CliError (file) on a read error.
+    // Reads each input through the reader (or, for zone files, a zone reader
+    // with the reader's chunk hook), handing every name to onName.
+    // Throws CliError (file) on a read error or broken compressed data.
     template <typename F>
     void ReadNames(NameReader& reader, F&& onName) const;
 
 private:
     std::istream* Open(size_t index, std::ifstream& file) const;
-    [[noreturn]] void ReadFailed(size_t index) const;
+    [[noreturn]] void ReadFailed(size_t index, const GzipSource& text) const;
+    ZoneReader MakeZoneReader(const NameReader& reader, const std::string*& current) const;
 
     const CliContext& m_ctx;
     std::vector<std::string> m_files;
     std::optional<uint64_t> m_total;
+    InputForm m_form;
 };
 
 template <typename F>
 void InputFiles::ReadNames(NameReader& reader, F&& onName) const {
+    const std::string* current = nullptr;
+    ZoneReader zone = m_form == InputForm::Zone ? MakeZoneReader(reader, current) : ZoneReader();
     for (size_t i = 0; i < m_files.size(); ++i) {
+        current = &m_files[i];
         std::ifstream file;
-        std::istream* in = Open(i, file);
-        if (!reader.Read(*in, onName))
-            ReadFailed(i);
+        std::istream* raw = Open(i, file);
+        GzipSource text(*raw->rdbuf());
+        std::istream in(&text);
+        const bool ok = m_form == InputForm::Zone ? zone.Read(in, onName) : reader.Read(in, onName);
+        if (!ok)
+            ReadFailed(i, text);
     }
 }
 

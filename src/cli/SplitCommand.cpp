@@ -10,11 +10,16 @@ namespace velkarn::cli {
 
 int RunSplit(const CliContext& ctx, const CommandLine& cl) {
     SettingsOptions settingsOptions;
-    for (const Option& opt : cl.options)
-        settingsOptions.Take(opt);
+    InputForm form = InputForm::Text;
+    for (const Option& opt : cl.options) {
+        if (opt.Name() == "--zone")
+            form = InputForm::Zone;
+        else
+            settingsOptions.Take(opt);
+    }
     const auto store = settingsOptions.OpenStore();
     const SeparatorSet seps = DefaultSeparators(*store);
-    const InputFiles inputs(ctx, cl.operands);
+    const InputFiles inputs(ctx, cl.operands, form);
 
     OutputBuffer out(ctx.out);
     NameReader reader(seps);

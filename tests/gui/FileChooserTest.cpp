@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <string>
 
+#include "../core/GzipUtil.h"
 #include "GuiTestUtil.h"
 #include "core/storage/MemoryProfileStore.h"
 #include "core/storage/Settings.h"
@@ -158,6 +159,33 @@ TEST_F(FileChooserTest, ReadWholeFileStopsAtTheFirstZeroByteAndReturnsTheFileLen
     EXPECT_EQ(ReadWholeFile(File("one", "missing.txt"), text), 0);
     EXPECT_EQ(text, QByteArray());  // the empty file's text; the missing one left it alone
     EXPECT_TRUE(seam::TakeMessageBoxTexts().isEmpty()) << "opening failures are silent";
+}
+
+// The text may be far longer than the last member says (several members):
+// the buffer grows to hold it all.
+TEST_F(FileChooserTest, ReadWholeFileDecompressesGzipDataOfAnyLength) {
+    std::string big;
+    for (int i = 0; i < 30000; ++i)
+        big += "name" + std::to_string(i) + ".com\r\n";
+    const struct {
+        const char* what;
+        std::string gz;
+        std::string text;
+    } cases[] = {
+        {"one member", test::Gzip(big), big},
+        {"a short last member", test::Gzip(big) + test::Gzip(big) + test::Gzip("x"),
+         big + big + "x"},
+        {"stops at a zero byte", test::Gzip(big + std::string(1, '\0') + big), big},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray gz(c.gz.data(), static_cast<qsizetype>(c.gz.size()));
+        test::WriteFileBytes(File("one", "names.gz"), gz);
+        QByteArray text;
+        EXPECT_EQ(ReadWholeFile(File("one", "names.gz"), text), gz.size());
+        EXPECT_TRUE(text == QByteArray::fromStdString(c.text)) << text.size();
+    }
+    EXPECT_TRUE(seam::TakeMessageBoxTexts().isEmpty());
 }
 
 TEST_F(FileChooserTest, OpenAndReadTextFileReadsTheChosenFile) {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QMenu>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/GzipUtil.h"
 #include "GuiTestUtil.h"
 #include "core/engine/EngineState.h"
 #include "core/engine/FilterRun.h"
@@ -171,11 +173,15 @@ TEST_F(MainDlgIoTest, ImportNamesReadsTheChosenFileUpToAZeroByte) {
         bool cancel;
         Strings names;
     };
+    using namespace std::string_literals;
+    // Gzip data is known by its bytes: the file is called names.txt throughout.
     const Case cases[] = {
         {"plain", QByteArray("a.com\r\nb.com c.com\r\n"), false, {"a.com", "b.com", "c.com"}},
         {"zero byte", QByteArray("d.com\r\ne.com\0f.com\r\n", 20), false, {"d.com", "e.com"}},
         {"empty file", QByteArray(), false, {}},
         {"cancelled", QByteArray("x.com"), true, {}},
+        {"gzip", Bytes(test::Gzip("g.com\r\n") + test::Gzip("h.com")), false, {"g.com", "h.com"}},
+        {"gzip, zero byte", Bytes(test::Gzip("i.com\0j.com"s)), false, {"i.com"}},
     };
     Strings expected;
     for (const Case& c : cases) {
@@ -194,6 +200,23 @@ TEST_F(MainDlgIoTest, ImportNamesReadsTheChosenFileUpToAZeroByte) {
         EXPECT_EQ(shown[0].title, QStringLiteral("File Name"));
     }
     EXPECT_TRUE(seam::TakeMessageBoxTexts().isEmpty());
+}
+
+// Broken compressed data imports nothing and says why.
+TEST_F(MainDlgIoTest, ImportOfABrokenGzipFileImportsNothing) {
+    CMainDlg& dlg = Open();
+    const std::string gz = test::Gzip("a.com\r\nb.com\r\n");
+    test::WriteFileBytes(File("names.gz"), Bytes(gz.substr(0, gz.size() - 4)));
+    seam::QueueChooserFile(File("names.gz"));
+    seam::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    Click(res::IDC_IMPORT_NAMES);
+    EXPECT_EQ(Names(m_engine, m_engine.m_input), Strings{});
+    EXPECT_EQ(dlg.InputView().GetItemCount(), 0);
+    const QStringList texts = seam::TakeMessageBoxTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0], QStringLiteral("An error occurred while reading %1.\n"
+                                       "unexpected end of compressed data")
+                            .arg(QDir::toNativeSeparators(File("names.gz"))));
 }
 
 TEST_F(MainDlgIoTest, CancelStopsAnImportAndKeepsTheNamesSoFar) {

@@ -15,6 +15,8 @@ class ProfileStore;
 
 // The filter of the text file choosers: text files first, then all files.
 extern const QString kTextFileFilter;
+// The open chooser's filter offers gzipped text files too.
+extern const QString kOpenTextFileFilter;
 
 // Shows a file chooser (open: the file must exist; save: asks before
 // overwriting) that starts in the folder last chosen with the same default
@@ -24,15 +26,17 @@ extern const QString kTextFileFilter;
 bool PromptForFile(ProfileStore& store, bool bOpen, QString& path, const QString& filter,
                    const QString& defaultExt, const QString& title, QWidget* parent = nullptr);
 
-// The two text file variants: filter kTextFileFilter, default extension "txt".
+// The two text file variants: filter kOpenTextFileFilter or kTextFileFilter,
+// default extension "txt".
 bool PromptOpenTextFile(ProfileStore& store, QString& path, const QString& title,
                         QWidget* parent = nullptr);
 bool PromptSaveTextFile(ProfileStore& store, QString& path, const QString& title,
                         QWidget* parent = nullptr);
 
-// The file's bytes up to its first zero byte, unconverted. Returns the file's
-// length (not the text's), or 0 when it cannot be opened or a read error is
-// shown to the user; the text is then unchanged.
+// The file's bytes up to its first zero byte, unconverted; gzip data (known by
+// its first bytes) is decompressed first. Returns the file's length (not the
+// text's), or 0 when it cannot be opened or a read error (broken compressed
+// data included) is shown to the user; the text is then unchanged.
 qint64 ReadWholeFile(const QString& path, QByteArray& text, QWidget* parent = nullptr);
 
 // Creates or empties the file and writes the bytes unchanged. False, with no

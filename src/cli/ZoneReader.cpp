@@ -1,0 +1,271 @@
+#include "cli/ZoneReader.h"
+
+#include <array>
+
+namespace velkarn::cli {
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+// The bytes that end an owner name (unless escaped).
+bool EndsOwner(char c) {
+    return IsBlank(c) || c == '\n' || c == ';' || c == '(' || c == ')' || c == '"';
+}
+
+// The bytes the rest of a record line is looked at for.
+constexpr std::array<bool, 256> MakeSpecial() {
+    std::array<bool, 256> t{};
+    for (unsigned char c : std::string_view("\\\";()\n"))
+        t[c] = true;
+    return t;
+}
+constexpr std::array<bool, 256> kSpecial = MakeSpecial();
+
+// A name ending in "." that no backslash escapes is absolute.
+bool IsAbsolute(std::string_view name) {
+    if (name.empty() || name.back() != '.')
+        return false;
+    size_t slashes = 0;
+    for (size_t i = name.size() - 1; i > 0 && name[i - 1] == '\\'; --i)
+        ++slashes;
+    return slashes % 2 == 0;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
+        if (x != b[i])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void ZoneReader::Begin() {
+    m_phase = Phase::LineStart;
+    m_depth = 0;
+    m_quoted = false;
+    m_escape = false;
+    m_token.clear();
+    m_origin.clear();
+    m_owner.clear();
+    m_warned.clear();
+}
+
+void ZoneReader::Resolve(std::string_view token, std::string& out) const {
+    if (token == "@") {
+        out = m_origin;
+    } else if (IsAbsolute(token)) {
+        out.assign(token.substr(0, token.size() - 1));
+    } else {
+        out.assign(token);
+        if (!m_origin.empty()) {
+            out += '.';
+            out += m_origin;
+        }
+    }
+}
+
+bool ZoneReader::OwnerDone(std::string_view& owner) {
+    m_phase = Phase::Rest;
+    // A line that starts with "(" or a quote has no owner field.
+    if (m_token.empty())
+        return false;
+    Resolve(m_token, m_owner);
+    // The root (".", or "@" where the origin is the root) names nothing.
+    if (m_owner.empty())
+        return false;
+    owner = m_owner;
+    return true;
+}
+
+void ZoneReader::RunDirective() {
+    std::vector<std::string_view> fields;
+    std::string_view rest = m_token;
+    while (!rest.empty()) {
+        size_t i = 0;
+        while (i < rest.size() && IsBlank(rest[i]))
+            ++i;
+        rest.remove_prefix(i);
+        size_t j = 0;
+        while (j < rest.size() && !IsBlank(rest[j]))
+            ++j;
+        if (j > 0)
+            fields.push_back(rest.substr(0, j));
+        rest.remove_prefix(j);
+    }
+    if (fields.empty())
+        return;
+    const std::string_view keyword = fields[0];
+    if (EqualsIgnoringCase(keyword, "$ORIGIN")) {
+        if (fields.size() > 1) {
+            std::string origin;
+            Resolve(fields[1], origin);
+            m_origin = std::move(origin);
+        }
+        return;
+    }
+    if (EqualsIgnoringCase(keyword, "$TTL"))
+        return;
+    std::string name(keyword);
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    if (!m_warn || !m_warned.insert(name).second)
+        return;
+    if (name == "$INCLUDE")
+        m_warn("$INCLUDE is not followed: the records of the file it names are skipped");
+    else
+        m_warn(name + " is not supported: its lines are skipped");
+}
+
+bool ZoneReader::Next(std::string_view& text, std::string_view& owner) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    bool found = false;
+    while (p < end && !found) {
+        switch (m_phase) {
+            case Phase::LineStart: {
+                const char c = *p;
+                if (m_depth > 0) {
+                    m_phase = Phase::Rest;  // the record of the line before goes on
+                } else if (c == '\n') {
+                    ++p;
+                } else if (IsBlank(c)) {
+                    m_phase = Phase::BlankStart;
+                    ++p;
+                } else if (c == ';') {
+                    m_phase = Phase::Comment;
+                    ++p;
+                } else if (c == '$') {
+                    m_phase = Phase::Directive;
+                    m_token.clear();
+                } else {
+                    m_phase = Phase::Owner;
+                    m_token.clear();
+                }
+                break;
+            }
+            case Phase::Owner: {
+                // A backslash escapes any byte but a line end.
+                const char* q = p;
+                while (q < end) {
+                    if (*q == '\n') {
+                        m_escape = false;
+                        break;
+                    }
+                    if (m_escape)
+                        m_escape = false;
+                    else if (*q == '\\')
+                        m_escape = true;
+                    else if (EndsOwner(*q))
+                        break;
+                    ++q;
+                }
+                m_token.append(p, q);
+                p = q;
+                if (q < end)
+                    found = OwnerDone(owner);
+                break;
+            }
+            case Phase::BlankStart: {
+                while (p < end && IsBlank(*p))
+                    ++p;
+                if (p == end)
+                    break;
+                if (*p == '\n') {
+                    m_phase = Phase::LineStart;
+                    ++p;
+                } else if (*p == ';') {
+                    m_phase = Phase::Comment;
+                    ++p;
+                } else {
+                    // A record of the owner before.
+                    m_phase = Phase::Rest;
+                    if (!m_owner.empty()) {
+                        owner = m_owner;
+                        found = true;
+                    }
+                }
+                break;
+            }
+            case Phase::Rest: {
+                while (p < end) {
+                    const char c = *p++;
+                    if (m_escape && c != '\n') {
+                        m_escape = false;
+                        continue;
+                    }
+                    if (!kSpecial[static_cast<unsigned char>(c)])
+                        continue;
+                    if (c == '\\') {
+                        m_escape = true;
+                    } else if (c == '\n') {
+                        m_escape = false;
+                        // A quoted text never runs over a line end.
+                        m_quoted = false;
+                        m_phase = Phase::LineStart;
+                        break;
+                    } else if (c == '"') {
+                        m_quoted = !m_quoted;
+                    } else if (m_quoted) {
+                        continue;
+                    } else if (c == ';') {
+                        m_phase = Phase::Comment;
+                        break;
+                    } else if (c == '(') {
+                        ++m_depth;
+                    } else if (c == ')' && m_depth > 0) {
+                        --m_depth;
+                    }
+                }
+                break;
+            }
+            case Phase::Comment: {
+                const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+                if (!nl) {
+                    p = end;
+                    break;
+                }
+                p = static_cast<const char*>(nl) + 1;
+                m_quoted = false;
+                m_phase = Phase::LineStart;
+                break;
+            }
+            case Phase::Directive: {
+                const char* q = p;
+                while (q < end && *q != '\n' && *q != ';')
+                    ++q;
+                m_token.append(p, q);
+                p = q;
+                if (q < end) {
+                    RunDirective();
+                    m_phase = *q == ';' ? Phase::Comment : Phase::LineStart;
+                    ++p;
+                }
+                break;
+            }
+        }
+    }
+    text.remove_prefix(static_cast<size_t>(p - text.data()));
+    return found;
+}
+
+bool ZoneReader::End(std::string_view& owner) {
+    const Phase phase = m_phase;
+    m_phase = Phase::LineStart;
+    m_escape = false;
+    if (phase == Phase::Owner)
+        return OwnerDone(owner);
+    if (phase == Phase::Directive)
+        RunDirective();
+    return false;
+}
+
+}  // namespace velkarn::cli

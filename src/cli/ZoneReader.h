@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <istream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velkarn::cli {
+
+// Reads a DNS zone file (master file syntax) and hands the owner name of each
+// record to onName, as NameReader hands the names of a text, so the command
+// behind it is the same for both:
+//
+// - the owner is a line's first field with its trailing "." removed; "@" is
+//   the origin, and a name without a trailing "." gets the origin appended;
+// - a line that starts with a blank belongs to the owner before it, and
+//   gives that owner again (one name per record; the output list keeps one);
+// - a record running over several lines within "( ... )" gives one owner;
+// - comments (";" outside quotes) and blank lines are skipped;
+// - "$ORIGIN" sets the origin, "$TTL" is skipped, and "$INCLUDE" is not
+//   followed: a zone never makes us open another path. It is skipped with a
+//   warning, as is any other directive;
+// - escapes such as "\." stay in the names as they are.
+//
+// The origin is empty until a "$ORIGIN" sets it, and each stream starts
+// afresh. Memory holds one chunk and the longest owner or directive line.
+class ZoneReader {
+public:
+    static constexpr size_t kChunkSize = size_t{1} << 20;
+
+    explicit ZoneReader(size_t chunkSize = kChunkSize) : m_chunk(chunkSize < 1 ? 1 : chunkSize) {}
+
+    // Called after each chunk with the bytes read so far, over all streams.
+    void SetChunkHook(std::function<void(uint64_t)> hook) { m_hook = std::move(hook); }
+    // Told once per kind of skipped directive, per stream.
+    void SetWarningHook(std::function<void(const std::string&)> warn) { m_warn = std::move(warn); }
+
+    // Hands the owner of each record, in order, to onName(std::string_view).
+    // The text ends at the stream's first zero byte. Returns false when the
+    // stream failed (a read error), true at its end.
+    template <typename F>
+    bool Read(std::istream& in, F&& onName);
+
+    uint64_t BytesRead() const { return m_bytes; }
+
+    // The parser under Read, for a text in pieces: Begin, then Next while it
+    // finds owners in each piece, then End once.
+    void Begin();
+    // Takes bytes from the front of text until an owner is complete: true
+    // with the owner (valid until the next call), false when text is used up.
+    bool Next(std::string_view& text, std::string_view& owner);
+    // At the end of the text: the owner of a last line without a line end.
+    bool End(std::string_view& owner);
+
+private:
+    enum class Phase { LineStart, Owner, BlankStart, Rest, Comment, Directive };
+
+    bool OwnerDone(std::string_view& owner);
+    void Resolve(std::string_view token, std::string& out) const;
+    void RunDirective();
+
+    size_t m_chunk;
+    std::vector<char> m_buf;
+    uint64_t m_bytes = 0;
+    std::function<void(uint64_t)> m_hook;
+    std::function<void(const std::string&)> m_warn;
+
+    Phase m_phase = Phase::LineStart;
+    int m_depth = 0;        // open parentheses
+    bool m_quoted = false;  // inside "..." on this line
+    bool m_escape = false;  // the byte before was a backslash
+    std::string m_token;    // the owner or directive being gathered
+    std::string m_origin;
+    std::string m_owner;  // the last owner, absolute
+    std::set<std::string> m_warned;
+};
+
+template <typename F>
+bool ZoneReader::Read(std::istream& in, F&& onName) {
+    if (m_buf.size() < m_chunk)
+        m_buf.resize(m_chunk);
+    Begin();
+    std::string_view owner;
+    for (;;) {
+        in.read(m_buf.data(), static_cast<std::streamsize>(m_buf.size()));
+        const size_t got = static_cast<size_t>(in.gcount());
+        if (in.bad())
+            return false;
+        m_bytes += got;
+        size_t len = got;
+        bool last = in.eof() || got == 0;
+        if (const void* zero = std::memchr(m_buf.data(), 0, got)) {
+            len = static_cast<size_t>(static_cast<const char*>(zero) - m_buf.data());
+            last = true;
+        }
+        std::string_view text(m_buf.data(), len);
+        while (Next(text, owner))
+            onName(owner);
+        if (last && End(owner))
+            onName(owner);
+        if (m_hook)
+            m_hook(m_bytes);
+        if (last)
+            return true;
+    }
+}
+
+}  // namespace velkarn::cli

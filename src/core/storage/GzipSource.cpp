@@ -1,0 +1,202 @@
+#include "core/storage/GzipSource.h"
+
+#include <isa-l/igzip_lib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ios>
+#include <limits>
+
+namespace velkarn {
+
+namespace {
+
+// Big enough that a file is read in few calls, small enough to stay in cache.
+constexpr size_t kInSize = size_t{256} << 10;
+constexpr size_t kOutSize = size_t{256} << 10;
+
+}  // namespace
+
+GzipSource::GzipSource(std::streambuf& from) : m_from(&from) {}
+
+GzipSource::GzipSource(std::string_view bytes) : m_memory(bytes) {}
+
+GzipSource::~GzipSource() = default;
+
+void GzipSource::Fail(std::string message) {
+    m_error = std::move(message);
+    m_ended = true;
+    m_inLeft = 0;
+    // An std::istream turns this into its badbit.
+    throw std::ios_base::failure(m_error);
+}
+
+bool GzipSource::FillInput() {
+    if (m_sourceEnded)
+        return false;
+    if (!m_from) {
+        m_sourceEnded = true;
+        if (m_memoryTaken || m_memory.empty())
+            return false;
+        m_memoryTaken = true;
+        m_inPos = m_memory.data();
+        m_inLeft = m_memory.size();
+        m_bytesIn += m_inLeft;
+        return true;
+    }
+    // One byte more than is read, for a byte kept in front (see Inflate).
+    if (m_in.empty())
+        m_in.resize(kInSize + 1);
+    const std::streamsize got = m_from->sgetn(m_in.data(), static_cast<std::streamsize>(kInSize));
+    if (got <= 0) {
+        m_sourceEnded = true;
+        return false;
+    }
+    m_inPos = m_in.data();
+    m_inLeft = static_cast<size_t>(got);
+    m_bytesIn += m_inLeft;
+    // A short read ends a stream buffer's input (sgetn waits for the rest
+    // otherwise), but a pipe may still be open: ask again next time.
+    return true;
+}
+
+void GzipSource::Detect() {
+    // sgetn returns fewer bytes than asked only at the end of the input, so
+    // one fill holds the first two bytes when the input has them.
+    FillInput();
+    if (HasGzipMagic(std::string_view(m_inPos, m_inLeft))) {
+        m_mode = Mode::Gzip;
+        m_state = std::make_unique<inflate_state>();
+        isal_inflate_init(m_state.get());
+        m_state->crc_flag = ISAL_GZIP;
+    } else {
+        m_mode = Mode::Plain;
+    }
+}
+
+size_t GzipSource::Produce(char* dst, size_t n) {
+    if (m_ended || n == 0)
+        return 0;
+    if (m_mode == Mode::Unknown)
+        Detect();
+    size_t got = 0;
+    if (m_mode == Mode::Gzip) {
+        got = Inflate(dst, n);
+    } else {
+        // The bytes read to look at the start go out first, then the source's.
+        got = std::min(n, m_inLeft);
+        std::memcpy(dst, m_inPos, got);
+        m_inPos += got;
+        m_inLeft -= got;
+        if (got < n && m_from && !m_sourceEnded) {
+            const std::streamsize more =
+                m_from->sgetn(dst + got, static_cast<std::streamsize>(n - got));
+            if (more > 0) {
+                got += static_cast<size_t>(more);
+                m_bytesIn += static_cast<uint64_t>(more);
+            }
+        }
+    }
+    if (got == 0)
+        m_ended = true;
+    return got;
+}
+
+size_t GzipSource::Inflate(char* dst, size_t n) {
+    inflate_state* s = m_state.get();
+    size_t produced = 0;
+    while (produced < n) {
+        if (m_memberEnded) {
+            // Only another member may follow one that ended, or nothing.
+            if (m_inLeft == 0 && !FillInput())
+                break;
+            if (m_inLeft == 1 && m_from) {
+                // The next member's first byte ends this read: keep it in
+                // front of the next one to see both bytes of the magic.
+                const char first = *m_inPos;
+                m_inLeft = 0;
+                if (FillInput()) {
+                    std::memmove(m_in.data() + 1, m_inPos, m_inLeft);
+                    m_in[0] = first;
+                    m_inPos = m_in.data();
+                    ++m_inLeft;
+                } else {
+                    Fail("unexpected data after the compressed data");
+                }
+            }
+            if (!HasGzipMagic(std::string_view(m_inPos, m_inLeft)))
+                Fail("unexpected data after the compressed data");
+            isal_inflate_reset(s);
+            s->crc_flag = ISAL_GZIP;
+            m_memberEnded = false;
+        }
+        if (m_inLeft == 0)
+            FillInput();
+        const size_t room = std::min<size_t>(n - produced, std::numeric_limits<uint32_t>::max());
+        s->next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(m_inPos));
+        s->avail_in = static_cast<uint32_t>(m_inLeft);
+        s->next_out = reinterpret_cast<uint8_t*>(dst + produced);
+        s->avail_out = static_cast<uint32_t>(room);
+        const int rc = isal_inflate(s);
+        const size_t got = room - s->avail_out;
+        m_inPos = reinterpret_cast<const char*>(s->next_in);
+        m_inLeft = s->avail_in;
+        produced += got;
+        if (rc < 0) {
+            if ((rc == ISAL_INVALID_WRAPPER || rc == ISAL_UNSUPPORTED_METHOD) && m_members > 0)
+                Fail("unexpected data after the compressed data");
+            if (rc == ISAL_INCORRECT_CHECKSUM)
+                Fail("corrupt compressed data (checksum mismatch)");
+            Fail("corrupt compressed data");
+        }
+        if (s->block_state == ISAL_BLOCK_FINISH) {
+            m_memberEnded = true;
+            ++m_members;
+            continue;
+        }
+        // Nothing came out, nothing is left to go in, and the member is not
+        // finished: the file was cut short.
+        if (got == 0 && m_inLeft == 0 && m_sourceEnded)
+            Fail("unexpected end of compressed data");
+    }
+    return produced;
+}
+
+GzipSource::int_type GzipSource::underflow() {
+    if (gptr() < egptr())
+        return traits_type::to_int_type(*gptr());
+    if (m_out.empty())
+        m_out.resize(kOutSize);
+    const size_t got = Produce(m_out.data(), m_out.size());
+    if (got == 0)
+        return traits_type::eof();
+    setg(m_out.data(), m_out.data(), m_out.data() + got);
+    return traits_type::to_int_type(*gptr());
+}
+
+std::streamsize GzipSource::xsgetn(char* dst, std::streamsize count) {
+    size_t n = static_cast<size_t>(std::max<std::streamsize>(count, 0));
+    size_t total = 0;
+    while (total < n) {
+        const size_t buffered = static_cast<size_t>(egptr() - gptr());
+        if (buffered > 0) {
+            const size_t take = std::min(buffered, n - total);
+            std::memcpy(dst + total, gptr(), take);
+            gbump(static_cast<int>(take));
+            total += take;
+            continue;
+        }
+        // A large read is decompressed straight into the caller's buffer.
+        if (n - total >= kOutSize) {
+            const size_t got = Produce(dst + total, n - total);
+            if (got == 0)
+                break;
+            total += got;
+        } else if (traits_type::eq_int_type(underflow(), traits_type::eof())) {
+            break;
+        }
+    }
+    return static_cast<std::streamsize>(total);
+}
+
+}  // namespace velkarn

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "../core/GzipUtil.h"
+#include "CliTestSupport.h"
+#include "core/engine/WordLists.h"
+#include "core/storage/ListFiles.h"
+
+namespace velkarn::test {
+namespace {
+
+// Gzip data and zone files as inputs of split and filter, from files and
+// standard input, with an empty word lists file so no run reads the user's.
+class CliInputForms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CSerStringArray none(true);
+        ASSERT_TRUE(SaveWordLists(m_words, WordLists{none, none, none}));
+    }
+
+    std::string Path(const char* name, const std::string& bytes) {
+        const auto path = m_dir / name;
+        WriteFile(path, bytes);
+        return path.string();
+    }
+
+    std::vector<std::string> Filter(std::vector<std::string> args) {
+        args.insert(args.begin(), {"filter", "--defaults", "--words", m_words.string()});
+        return args;
+    }
+
+    TempDir m_dir;
+    std::filesystem::path m_words = m_dir / "words.flt";
+};
+
+TEST_F(CliInputForms, GzipDataIsReadWhereverItComesFrom) {
+    const std::string text = "Alpha.com beta.net\nALPHA.com\n";
+    const std::string gz = Gzip(text);
+    const std::string named = Path("names.txt.gz", gz);
+    const std::string unnamed = Path("names", gz);
+    const std::string plain = Path("plain.txt", "plain.org");
+    const std::string multi = Path("multi.gz", Gzip("one.com\n") + Gzip("two.com"));
+    const std::string zone =
+        Path("zone.gz", Gzip("$ORIGIN com.\nShop NS a.\n  NS b.\nwww.web.net. A 1.1.1.1\n"));
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        std::string out;
+    } cases[] = {
+        {{"split", "--defaults", named}, "", "Alpha.com\nbeta.net\nALPHA.com\n"},
+        {{"split", "--defaults", unnamed}, "", "Alpha.com\nbeta.net\nALPHA.com\n"},
+        {{"split", "--defaults", "-"}, gz, "Alpha.com\nbeta.net\nALPHA.com\n"},
+        {{"split", "--defaults"}, gz, "Alpha.com\nbeta.net\nALPHA.com\n"},
+        {{"split", "--defaults", multi, plain, "-"},
+         Gzip("in.com"),
+         "one.com\ntwo.com\nplain.org\nin.com\n"},
+        {Filter({named}), "", "alpha.com\nbeta.net\n"},
+        {Filter({"-", plain}), gz, "alpha.com\nbeta.net\nplain.org\n"},
+        {Filter({"--save-lists", (m_dir / "lists.dta").string(), unnamed}), "",
+         "alpha.com\nbeta.net\n"},
+        {{"split", "--defaults", "--zone", zone}, "", "Shop.com\nShop.com\nwww.web.net\n"},
+        {Filter({"--zone", "-"}),
+         Gzip("$ORIGIN com.\nShop NS a.\n  NS b.\nwww.web.net. A 1.1.1.1\n"),
+         "shop.com\nweb.net\n"},
+        {Filter({"--zone", "--min", "1", zone, "-"}), "a NS b.\n", "shop.com\nweb.net\na\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const CliResult r = RunCliIn(c.args, c.input);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// The real standard input of the process, plain and gzipped.
+TEST_F(CliInputForms, StandardInputOfTheProcess) {
+    const std::string text = "www.Shop.com shop.com\nother.net\n";
+    for (const std::string& input :
+         {text, Gzip(text), Gzip("www.Shop.com shop") + Gzip(".com\nother.net\n")}) {
+        const CliResult r = RunCliProcess(m_dir, Filter({"-"}), input);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, "shop.com\nother.net\n");
+    }
+}
+
+// Broken compressed data fails the command with one line naming the file;
+// nothing is written or reported as if the input had been read whole.
+TEST_F(CliInputForms, BrokenGzipFailsTheCommand) {
+    std::string big;
+    for (int i = 0; i < 400000; ++i)
+        big += "name" + std::to_string(i) + ".com\n";
+    const std::string gz = Gzip(big);
+    const std::string cut = Path("cut.gz", gz.substr(0, gz.size() * 2 / 3));
+    const std::string lists = (m_dir / "lists.dta").string();
+    const std::string cutMessage =
+        "velkarn-cli: cannot read '" + cut + "': unexpected end of compressed data\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        std::string err;
+    } cases[] = {
+        {{"split", "--defaults", cut}, "", cutMessage},
+        {Filter({cut}), "", cutMessage},
+        {Filter({"--zone", cut}), "", cutMessage},
+        {Filter({"--save-lists", lists, cut}), "", cutMessage},
+        {Filter({"-"}), gz.substr(0, 100),
+         "velkarn-cli: cannot read 'standard input': unexpected end of compressed data\n"},
+        {Filter({"-"}), gz + "trailing",
+         "velkarn-cli: cannot read 'standard input': unexpected data after the compressed data\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const CliResult r = RunCliIn(c.args, c.input);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, c.err);
+        // The names of the broken piece never come out: nothing after the
+        // last name of the whole pieces before it.
+        EXPECT_LT(r.out.size(), big.size());
+        EXPECT_TRUE(r.out.empty() || r.out.back() == '\n');
+        EXPECT_FALSE(std::filesystem::exists(lists));
+    }
+
+    // A lists file from before stays as it was.
+    WriteFile(lists, "previous");
+    const CliResult r = RunCliProcess(m_dir, Filter({"--save-lists", lists, cut}));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, cutMessage);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadFile(lists), "previous");
+}
+
+TEST_F(CliInputForms, HelpNamesTheInputForms) {
+    const CliResult r = RunCliIn({"--help"});
+    EXPECT_NE(r.out.find("--zone"), std::string::npos);
+    EXPECT_NE(r.out.find("Gzip"), std::string::npos);
+    // The option is for the commands that read names only.
+    EXPECT_EQ(RunCliIn({"words", "--zone", "show"}).code, 2);
+}
+
+}  // namespace
+}  // namespace velkarn::test

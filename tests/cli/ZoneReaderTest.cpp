@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/ZoneReader.h"
+
+namespace velkarn::test {
+namespace {
+
+struct ZoneRead {
+    std::string owners;  // joined by "|"
+    std::vector<std::string> warnings;
+};
+
+ZoneRead ReadZone(const std::string& text, size_t chunk) {
+    cli::ZoneReader reader(chunk);
+    ZoneRead r;
+    reader.SetWarningHook([&r](const std::string& w) { r.warnings.push_back(w); });
+    std::istringstream in(text);
+    const bool ok = reader.Read(in, [&r](std::string_view owner) {
+        if (!r.owners.empty())
+            r.owners += '|';
+        r.owners += owner;
+    });
+    EXPECT_TRUE(ok);
+    return r;
+}
+
+TEST(ZoneReader, OwnerNamesOfTheRecords) {
+    using namespace std::string_literals;
+    const struct {
+        const char* what;
+        std::string zone;
+        std::string owners;
+    } cases[] = {
+        {"absolute names lose the final dot", "example.com. NS ns1.example.net.\n", "example.com"},
+        {"no origin: relative names stay", "example NS ns1\nb.c A 1.2.3.4", "example|b.c"},
+        {"origin appended to relative names",
+         "$ORIGIN com.\nexample NS ns1.x.net.\nOther.Net. A 1.2.3.4\n", "example.com|Other.Net"},
+        {"@ is the origin", "$ORIGIN example.org.\n@ SOA a. b. 1 2 3 4 5\nwww A 1.1.1.1\n",
+         "example.org|www.example.org"},
+        {"@ without an origin names nothing", "@ NS a.\nb NS c.\n", "b"},
+        {"relative $ORIGIN is under the one before",
+         "$ORIGIN com.\n$ORIGIN shop\nmy A 1.1.1.1\n$origin net.\nyour A 1.1.1.1\n",
+         "my.shop.com|your.net"},
+        {"a leading blank repeats the owner before",
+         "$ORIGIN com.\na NS x.\n  NS y.\n\tNS z.\nb NS x.\n", "a.com|a.com|a.com|b.com"},
+        {"blank lines and blank comment lines are no records",
+         "a NS x.\n\n   \n  ; note\n\t\r\nb NS y.\n", "a|b"},
+        {"a leading blank before any owner names nothing", "  NS x.\na NS y.\n", "a"},
+        {"parentheses: one owner for the whole record",
+         "@ SOA a. b. (\n  1 ; serial\n  2 3 4\n  5 )\nnext A 1.1.1.1\n", "next"},
+        {"nested parentheses", "a TXT ( \"x\" ( \"y\" )\n \"z\" )\nb A 1.1.1.1\n", "a|b"},
+        {"comments and ';' inside quotes",
+         "; head\na TXT \"x;y\" ; (not open\nb TXT \"(\" ; \")\"\nc A 1.1.1.1\n", "a|b|c"},
+        {"an escaped quote stays in the quote", "a TXT \"x\\\";(\" ; c\nb A 1.1.1.1\n", "a|b"},
+        {"escapes stay as they are",
+         "$ORIGIN com.\na\\.b A 1.1.1.1\nc\\..com. A 1.1.1.1\nd\\. A 1.1.1.1\n",
+         "a\\.b.com|c\\..com|d\\..com"},
+        {"$TTL skipped, $INCLUDE not followed",
+         "$TTL 3600\n$INCLUDE /etc/passwd\na NS x.\n$INCLUDE other.zone sub ; c\nb NS x.\n", "a|b"},
+        {"CR LF line ends", "$ORIGIN com.\r\na NS x.\r\n  NS y.\r\n\r\nb NS z.\r\n",
+         "a.com|a.com|b.com"},
+        {"the root names nothing", ". NS a.root.\n$ORIGIN .\n@ NS b.\nc NS d.\n", "c"},
+        {"a last line without a line end", "$ORIGIN com.\na NS x.\nb", "a.com|b.com"},
+        {"the text ends at its first zero byte", "a NS x.\nb NS\0c NS x.\n"s, "a|b"},
+        {"an owner right before a comment", "a;c\nb(\n)\nc A 1.1.1.1", "a|b|c"},
+        {"a backslash never escapes a line end", "a\\\nb TXT \"x\\\nc A 1.1.1.1\n", "a\\|b|c"},
+    };
+    for (const auto& c : cases) {
+        for (const size_t chunk : {size_t{1} << 20, size_t{5}, size_t{1}}) {
+            SCOPED_TRACE(std::string(c.what) + ", chunks of " + std::to_string(chunk));
+            EXPECT_EQ(ReadZone(c.zone, chunk).owners, c.owners);
+        }
+    }
+}
+
+TEST(ZoneReader, EachSkippedDirectiveIsToldOncePerStream) {
+    const ZoneRead r = ReadZone(
+        "$INCLUDE a.zone\n$include b.zone\n$GENERATE 1-9 h$ A 1.1.1.$\n$GENERATE 1-2 x$ A 1.1.1.1\n"
+        "$TTL 60\n$ORIGIN com.\nok A 1.1.1.1\n",
+        1 << 20);
+    EXPECT_EQ(r.owners, "ok.com");
+    EXPECT_EQ(r.warnings,
+              (std::vector<std::string>{
+                  "$INCLUDE is not followed: the records of the file it names are skipped",
+                  "$GENERATE is not supported: its lines are skipped"}));
+}
+
+// Each file is its own zone: the origin and the owner of one do not run into
+// the next.
+TEST(ZoneReader, EachStreamStartsAfresh) {
+    cli::ZoneReader reader;
+    std::string owners;
+    auto collect = [&owners](std::string_view owner) {
+        owners += owner;
+        owners += '|';
+    };
+    std::istringstream first("$ORIGIN com.\na NS x.\nb TXT ( \"x\"\n");
+    std::istringstream second("  NS y.\nc NS z.\n");
+    ASSERT_TRUE(reader.Read(first, collect));
+    ASSERT_TRUE(reader.Read(second, collect));
+    EXPECT_EQ(owners, "a.com|b.com|c|");
+}
+
+}  // namespace
+}  // namespace velkarn::test
