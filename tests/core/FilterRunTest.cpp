@@ -222,12 +222,15 @@ TEST(FilterRun, AbortKeepsTheNamesProducedSoFar) {
         bool abortedEarly = false;
         for (int attempt = 0; attempt < kAttempts && !abortedEarly; ++attempt) {
             ASSERT_TRUE(StartFilterRun(engine, FilterSettings::Load(store), kNoWords));
-            // Abort as soon as output appears; holding the lock keeps the
-            // worker from running far past that point.
+            // Abort as soon as output appears, while holding the lock: names
+            // the workers tested beyond that point must not reach the output
+            // list, only the rest of the step being added (256 names).
+            size_t produced = 0;
             for (;;) {
                 std::lock_guard<std::mutex> guard(engine.m_lock);
                 if (!engine.m_output.IsEmpty()) {
                     engine.m_bAbort = true;
+                    produced = engine.m_output.GetSize();
                     break;
                 }
             }
@@ -240,6 +243,7 @@ TEST(FilterRun, AbortKeepsTheNamesProducedSoFar) {
             const std::vector<std::string> got = Items(engine.m_output);
             ASSERT_FALSE(got.empty());
             ASSERT_LE(got.size(), full.size());
+            EXPECT_LE(got.size(), produced + 256);
             EXPECT_TRUE(std::equal(got.begin(), got.end(), full.begin()));
             ExpectStatsAddUp(engine);
             abortedEarly = got.size() < full.size();

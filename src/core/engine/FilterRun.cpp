@@ -65,11 +65,19 @@ unsigned FilterThreadProc(EngineState* engine) {
         std::vector<std::string_view> passed;
         // Survivors reach the output list in input order, on one thread.
         auto sink = [&](FilterBatch& batch) {
-            stats += batch.m_stats;
             passed.clear();
             for (size_t i = 0; i < batch.PassedCount(); ++i)
                 passed.push_back(batch.Passed(i));
-            for (size_t i = 0; i < passed.size(); i += kRunBatch) {
+            for (size_t i = 0;;) {
+                // An abort stops the run between two steps, however many names
+                // the workers have tested beyond: the output list ends there,
+                // and so do the counts.
+                if (e.m_bAbort.load(std::memory_order_relaxed)) {
+                    batch.CutBeforePassed(i);
+                    break;
+                }
+                if (i == passed.size())
+                    break;
                 // Where the output list grows, memory may run out.
                 ThrowIfFaultDue(FaultSite::FilterRun);
                 const size_t n = std::min(kRunBatch, passed.size() - i);
@@ -79,7 +87,9 @@ unsigned FilterThreadProc(EngineState* engine) {
                     added = e.m_output.AddNames(passed.data() + i, n);
                 }
                 stats.m_nDuplicates += n - added;
+                i += n;
             }
+            stats += batch.m_stats;
             through += batch.m_stats.Total();
             e.m_nRead.store(through, std::memory_order_relaxed);
         };

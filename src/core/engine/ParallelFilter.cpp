@@ -46,8 +46,8 @@ bool ParallelFilter::Submit() {
         if (m_cur->InputCount() == 0)
             return true;
         Test(*m_cur);
-        const bool cut = m_cur->m_bCut;
         m_sink(*m_cur);
+        const bool cut = m_cur->m_bCut;
         m_cur->Reset();
         if (cut)
             m_cur = nullptr;
@@ -163,7 +163,6 @@ void ParallelFilter::SinkLoop() {
             if (!batch)
                 return;  // ending, and every batch has been through
         }
-        const bool cut = batch->m_bCut;
         try {
             m_sink(*batch);
         } catch (...) {
@@ -171,6 +170,8 @@ void ParallelFilter::SinkLoop() {
             FailLocked(std::current_exception());
             return;
         }
+        // Cut by a worker, or by the sink itself.
+        const bool cut = batch->m_bCut;
         batch->Reset();
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_sunk;
@@ -190,6 +191,7 @@ void ParallelFilter::Test(FilterBatch& batch) const {
     // Each name that passes is written straight to the end of the batch's
     // output bytes; the buffer grows only for names longer than any before.
     batch.m_outEnds.clear();
+    batch.m_verdicts.clear();
     if (batch.m_outBytes.size() < 4096)
         batch.m_outBytes.resize(4096);
     size_t used = 0;
@@ -209,6 +211,7 @@ void ParallelFilter::Test(FilterBatch& batch) const {
         size_t len = 0;
         const FilterVerdict verdict = m_rules.Apply(in, batch.m_outBytes.data() + used, len);
         batch.m_stats.Count(verdict);
+        batch.m_verdicts.push_back(verdict);
         if (verdict == FilterVerdict::Passed) {
             used += len;
             batch.m_outEnds.push_back(used);

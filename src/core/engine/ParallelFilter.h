@@ -39,7 +39,8 @@ public:
 
     // abort, when given, is looked at before each name: once it is set, the
     // batch being tested is cut there, the sink receives it, and nothing after
-    // it reaches the sink.
+    // it reaches the sink. The sink may cut a batch too (m_bCut), to stop the
+    // run after it.
     ParallelFilter(const FilterRules& rules, Sink sink, const FilterThreads& threads,
                    const std::atomic<bool>* abort = nullptr);
     ParallelFilter(const ParallelFilter&) = delete;
