@@ -120,6 +120,7 @@ summary() {
             for (i = 0; i < n; i++) for (j = i + 1; j < n; j++) if (a[j] < a[i]) { x = a[i]; a[i] = a[j]; a[j] = x }
             return (n % 2) ? a[int(n / 2)] : (a[n / 2 - 1] + a[n / 2]) / 2
         }
+        BEGIN { n = 0 }
         $1 == label { t[n] = $2; c[n] = $3; n++; if ($4 > m) m = $4 }
         END {
             lo = t[0]; hi = t[0]
