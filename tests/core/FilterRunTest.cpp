@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <random>
 #include <set>
@@ -178,6 +180,23 @@ TEST(FilterRun, EveryThreadShapeGivesTheSequentialResult) {
             }
         }
     }
+}
+
+TEST(FilterRun, ThreadCountFromTheEnvironment) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned machine = cores <= 1 ? 0 : std::min(cores, 16u);
+    const struct {
+        const char* value;
+        unsigned workers;
+    } cases[] = {
+        {"0", 0}, {"1", 1}, {"3", 3}, {"999", 16}, {"-2", machine}, {"two", machine}, {"", machine},
+    };
+    for (const auto& c : cases) {
+        setenv("VELKARN_FILTER_THREADS", c.value, 1);
+        EXPECT_EQ(FilterThreads::ForMachine().workers, c.workers) << "'" << c.value << "'";
+    }
+    unsetenv("VELKARN_FILTER_THREADS");
+    EXPECT_EQ(FilterThreads::ForMachine().workers, machine);
 }
 
 TEST(FilterRun, EmptyInputAndBusyRun) {
