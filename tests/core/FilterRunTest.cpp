@@ -371,8 +371,8 @@ TEST(FilterRun, IndexesPastTheShrunkenListReadAsEmptyNames) {
             std::this_thread::yield();
         {
             std::lock_guard<std::mutex> guard(engine.m_lock);
-            // The worker holds at most one batch of 256 names beyond the name
-            // it reports; the rest of its indexes are gone after this.
+            // The run reports, under the lock, how far it has read; the rest
+            // of its indexes are gone after this.
             emptiedEarly = engine.m_bBusy && engine.m_nProgress < 98;
             engine.m_input.RemoveAll();
         }

@@ -14,9 +14,10 @@
 namespace velkarn {
 
 namespace {
-// Input names are copied out of the list, and survivors added to it, this many
-// at a time: one short lock per step, so the window never waits long, and the
-// output's hash buckets are fetched for the whole step before the first insert.
+// Survivors are added to the output list this many at a time: one short lock
+// per step, so the window never waits long and an abort takes effect within a
+// step, and the output's hash buckets are fetched for the whole step before
+// the first insert.
 constexpr size_t kRunBatch = 256;
 }  // namespace
 
@@ -104,18 +105,20 @@ unsigned FilterThreadProc(EngineState* engine) {
             if (e.m_bAbort.load(std::memory_order_relaxed))
                 break;
             FilterBatch& batch = run.Current();
-            const size_t end = std::min(count, i + kRunBatch);
             {
-                // The list may have shrunk since the run began: an index past its
-                // end reads as an empty name.
+                // A whole batch under one lock: with the sink taking the lock
+                // too, short steps would make the two wait on each other.
+                // The list may have shrunk since the run began: an index past
+                // its end reads as an empty name.
                 std::lock_guard<std::mutex> guard(e.m_lock);
                 const size_t size = e.m_input.GetSize();
-                for (size_t j = i; j < end; ++j)
-                    batch.AddName(j < size ? e.m_input.ItemView(j) : std::string_view());
+                for (; i < count && !run.Full(); ++i)
+                    batch.AddName(i < size ? e.m_input.ItemView(i) : std::string_view());
+                // Set under the lock, so whoever holds it sees how far the
+                // reading has come.
+                e.m_nProgress.store(static_cast<int32_t>((i - 1) * 100 / count),
+                                    std::memory_order_relaxed);
             }
-            e.m_nProgress.store(static_cast<int32_t>((end - 1) * 100 / count),
-                                std::memory_order_relaxed);
-            i = end;
             // Never while holding the lock: the sink needs it to make room.
             if (run.Full() && !run.Submit())
                 break;
