@@ -1,14 +1,27 @@
 #!/usr/bin/env bash
-# End-to-end speed and memory of `velkarn-cli filter` against the awk pipeline
-# of bench/filter.awk, on one generated corpus of names (one per line) with the
-# default settings. The two are run in turn, RUNS times each, so both see the
-# same load on a shared machine; the script reports the median wall time of
-# each, their ratio and the peak memory (maximum resident set size from
-# /usr/bin/time -v), checks that both print the same names, and fails when
-# velkarn-cli is less than FLOOR times as fast.
+# End-to-end speed and memory of `velkarn-cli filter` against awk doing the
+# same work (bench/filter.awk: the default settings' cleaning and tests, and
+# the order-keeping de-duplication ignoring case), on one generated corpus of
+# names (one per line). The contenders, run in turn RUNS times each so that all
+# see the same load on a shared machine:
+#
+#   awk          one awk process filtering and de-duplicating
+#   awk-pipe     awk filtering | awk '!seen[$0]++' (two processes, two cores)
+#   cli-1        velkarn-cli filter on one thread (VELKARN_FILTER_THREADS=0)
+#   cli          velkarn-cli filter on the machine's threads
+#   window-1     the window's filter run (bench/filter_driver) on one thread
+#   window       the same on the machine's threads
+#
+# For each it prints the median wall time with the spread (fastest and slowest
+# run), the median CPU time (user + system) and the peak memory (maximum
+# resident set size), then the ratios of the medians. For the window's run the
+# wall time is the run alone (loaded input list to output list), as
+# filter_driver reports it. Every output must be byte-identical to awk's. Fails
+# when velkarn-cli is less than FLOOR times as fast as awk-pipe.
 #
 # usage: bench/run_cli_bench.sh [BUILD_DIR] [COUNT] [RUNS]
-#   BUILD_DIR  the build tree with velkarn-cli and bench/make_corpus (default: build)
+#   BUILD_DIR  the build tree with velkarn-cli and bench/make_corpus,
+#              bench/filter_driver (default: build)
 #   COUNT      names in the corpus (default: 10000000)
 #   RUNS       runs of each program (default: 3)
 # Environment: AWK (default mawk), FLOOR (default 3).
@@ -23,9 +36,10 @@ awk_prog=${AWK:-mawk}
 
 cli=$build/velkarn-cli
 make_corpus=$build/bench/make_corpus
+driver=$build/bench/filter_driver
 filter_awk=$root/bench/filter.awk
 
-for f in "$cli" "$make_corpus"; do
+for f in "$cli" "$make_corpus" "$driver"; do
     if [[ ! -x $f ]]; then
         echo "run_cli_bench: $f is missing; build first" >&2
         exit 1
@@ -46,56 +60,93 @@ echo "corpus: $(du -h "$work/corpus.txt" | cut -f1)"
 # Three empty word lists and --defaults: the run does not depend on the
 # user's settings or word lists file.
 printf '\0\0\0\0\377\377\377\377%.0s' 1 2 3 > "$work/empty.flt"
+export AWK_PROG=$awk_prog FILTER_AWK=$filter_awk CORPUS=$work/corpus.txt
 
-# measure LABEL OUTPUT COMMAND...: appends "LABEL SECONDS KILOBYTES" to results.
+# measure LABEL OUTPUT COMMAND...: appends "LABEL WALL CPU KILOBYTES" to results.
+# /usr/bin/time counts the CPU time of every process the command waited for,
+# so a pipeline run through bash is counted whole.
 measure() {
     local label=$1 out=$2
     shift 2
-    LC_ALL=C /usr/bin/time -v -o "$work/time.txt" "$@" > "$out"
-    local wall rss
-    wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt")
-    rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
-    # h:mm:ss or m:ss.ss to seconds
-    local secs
-    secs=$(echo "$wall" | awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }')
-    echo "$label $secs $rss" >> "$work/results.txt"
-    printf '  %-12s %8.2f s %10d KB\n' "$label" "$secs" "$rss"
+    local t0 t1
+    t0=$(date +%s.%N)
+    LC_ALL=C /usr/bin/time -f '%U %S %M' -o "$work/time.txt" "$@" > "$out"
+    t1=$(date +%s.%N)
+    local user sys rss wall
+    read -r user sys rss < "$work/time.txt"
+    wall=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
+    # filter_driver prints the time of the run itself ("run S s").
+    if [[ $label == window* ]]; then
+        wall=$(sed -n 's/.*run \([0-9.]*\) s.*/\1/p' "$out")
+    fi
+    local cpu
+    cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
+    echo "$label $wall $cpu $rss" >> "$work/results.txt"
+    printf '  %-10s %8.3f s  cpu %7.2f s %10d KB\n' "$label" "$wall" "$cpu" "$rss"
+}
+
+same() {
+    if ! cmp -s "$work/awk.out" "$1"; then
+        echo "output of $2: DIFFERS from awk's ($(wc -l < "$1") against $(wc -l < "$work/awk.out") names)" >&2
+        exit 1
+    fi
 }
 
 : > "$work/results.txt"
 for ((r = 1; r <= runs; r++)); do
     echo "run $r of $runs"
     measure awk "$work/awk.out" "$awk_prog" -f "$filter_awk" "$work/corpus.txt"
-    measure velkarn-cli "$work/cli.out" "$cli" filter --defaults --words "$work/empty.flt" \
+    measure awk-pipe "$work/pipe.out" bash -c \
+        'LC_ALL=C "$AWK_PROG" -v keep_equal=1 -f "$FILTER_AWK" "$CORPUS" | LC_ALL=C "$AWK_PROG" '"'"'!seen[$0]++'"'"
+    same "$work/pipe.out" awk-pipe
+    measure cli-1 "$work/cli.out" env VELKARN_FILTER_THREADS=0 "$cli" filter --defaults \
+        --words "$work/empty.flt" "$work/corpus.txt"
+    same "$work/cli.out" cli-1
+    measure cli "$work/cli.out" "$cli" filter --defaults --words "$work/empty.flt" \
         "$work/corpus.txt"
+    same "$work/cli.out" cli
+    measure window-1 "$work/driver.txt" env VELKARN_FILTER_THREADS=0 "$driver" \
+        "$work/corpus.txt" "$work/window.out"
+    same "$work/window.out" window-1
+    measure window "$work/driver.txt" "$driver" "$work/corpus.txt" "$work/window.out"
+    same "$work/window.out" window
 done
+echo "outputs: identical, $(wc -l < "$work/awk.out") names"
 
-if cmp -s "$work/awk.out" "$work/cli.out"; then
-    echo "output: identical, $(wc -l < "$work/cli.out") names"
-else
-    echo "output: DIFFERS (awk $(wc -l < "$work/awk.out"), velkarn-cli $(wc -l < "$work/cli.out") names)"
-    exit 1
-fi
-
-# Medians of the wall times, the largest peak memory of each.
+# Median, fastest and slowest wall time, median CPU time, largest peak memory.
 summary() {
-    awk -v label="$1" '$1 == label { t[n++] = $2; if ($3 > m) m = $3 }
+    awk -v label="$1" '
+        function median(a, n,    i, j, x) {
+            for (i = 0; i < n; i++) for (j = i + 1; j < n; j++) if (a[j] < a[i]) { x = a[i]; a[i] = a[j]; a[j] = x }
+            return (n % 2) ? a[int(n / 2)] : (a[n / 2 - 1] + a[n / 2]) / 2
+        }
+        BEGIN { n = 0 }
+        $1 == label { t[n] = $2; c[n] = $3; n++; if ($4 > m) m = $4 }
         END {
-            for (i = 0; i < n; i++) for (j = i + 1; j < n; j++) if (t[j] < t[i]) { x = t[i]; t[i] = t[j]; t[j] = x }
-            med = (n % 2) ? t[int(n / 2)] : (t[n / 2 - 1] + t[n / 2]) / 2
-            print med, m
+            lo = t[0]; hi = t[0]
+            for (i = 1; i < n; i++) { if (t[i] < lo) lo = t[i]; if (t[i] > hi) hi = t[i] }
+            printf "%.3f %.3f %.3f %.2f %d\n", median(t, n), lo, hi, median(c, n), m
         }' "$work/results.txt"
 }
-read -r awk_time awk_rss < <(summary awk)
-read -r cli_time cli_rss < <(summary velkarn-cli)
-ratio=$(awk -v a="$awk_time" -v c="$cli_time" 'BEGIN { printf "%.2f", (c > 0 ? a / c : 0) }')
-
+declare -A wall cpu
 echo
-printf '%-12s %10s %14s\n' "" "median" "peak memory"
-printf '%-12s %8.2f s %11d KB\n' awk "$awk_time" "$awk_rss"
-printf '%-12s %8.2f s %11d KB\n' velkarn-cli "$cli_time" "$cli_rss"
-echo "ratio: velkarn-cli is ${ratio}x as fast as awk (floor ${floor}x)"
-if awk -v r="$ratio" -v f="$floor" 'BEGIN { exit !(r < f) }'; then
+printf '%-10s %9s %19s %9s %12s\n' "" "median" "spread" "cpu" "peak memory"
+for label in awk awk-pipe cli-1 cli window-1 window; do
+    read -r med lo hi c m < <(summary "$label")
+    wall[$label]=$med
+    cpu[$label]=$c
+    printf '%-10s %7.3f s  (%6.3f - %6.3f s) %7.2f s %10d KB\n' "$label" "$med" "$lo" "$hi" "$c" "$m"
+done
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+echo
+echo "velkarn-cli against awk-pipe: wall $(ratio "${wall[awk-pipe]}" "${wall[cli]}")x," \
+    "cpu $(ratio "${cpu[awk-pipe]}" "${cpu[cli]}")x (floor ${floor}x on wall)"
+echo "velkarn-cli against awk:      wall $(ratio "${wall[awk]}" "${wall[cli]}")x," \
+    "cpu $(ratio "${cpu[awk]}" "${cpu[cli]}")x"
+echo "velkarn-cli threads against one thread: wall $(ratio "${wall[cli-1]}" "${wall[cli]}")x"
+echo "window's run threads against one thread: wall $(ratio "${wall[window-1]}" "${wall[window]}")x"
+r=$(ratio "${wall[awk-pipe]}" "${wall[cli]}")
+if awk -v r="$r" -v f="$floor" 'BEGIN { exit !(r < f) }'; then
     echo "run_cli_bench: below the floor" >&2
     exit 1
 fi

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,16 +15,19 @@
 #include "cli/InputFiles.h"
 #include "cli/NameReader.h"
 #include "cli/OutputBuffer.h"
-#include "cli/OutputCollector.h"
 #include "cli/ProgressLine.h"
 #include "cli/SettingsOptions.h"
 #include "core/engine/EngineState.h"
 #include "core/engine/ExtraFilters.h"
+#include "core/engine/FaultInjection.h"
+#include "core/engine/FilterBatch.h"
 #include "core/engine/FilterRules.h"
 #include "core/engine/FilterRun.h"
 #include "core/engine/FilterSettings.h"
 #include "core/engine/FilterStats.h"
+#include "core/engine/FilterThreads.h"
 #include "core/engine/ImportNames.h"
+#include "core/engine/ParallelFilter.h"
 #include "core/engine/WordLists.h"
 #include "core/storage/Archive.h"
 #include "core/storage/ListFiles.h"
@@ -138,7 +142,10 @@ void CheckedFlush(OutputBuffer& out) {
         throw CliError::File("cannot write standard output");
 }
 
-// Names pass through one at a time: memory grows with the output list only.
+// Names pass through in batches, read and cut on this thread, tested on the
+// worker threads, added to the output list and printed in input order on the
+// sink's thread. A fixed number of batches is in use at once: memory grows
+// with the output list only.
 int RunStreaming(const CliContext& ctx, const FilterOptions& o, const FilterSettings& settings,
                  const SeparatorSet& seps, const WordLists& words, const InputFiles& inputs) {
     // ProcessName's steps, prepared once for the whole run.
@@ -147,14 +154,41 @@ int RunStreaming(const CliContext& ctx, const FilterOptions& o, const FilterSett
     CSerStringArray output(true);
     OutputBuffer out(ctx.out);
     const std::string_view lineEnd = o.exportText ? "\t\r\n" : "\n";
+    // What the sink counts, and what this thread counts for the names it
+    // judges itself (the long names).
     FilterStats stats;
+    FilterStats readerStats;
+    std::atomic<uint64_t> outputNames{0};
+    std::unique_ptr<bool[]> added;
+    size_t addedRoom = 0;
+    std::vector<std::string_view> passed;
+    auto sink = [&](FilterBatch& batch) {
+        // Where the output list grows, memory may run out.
+        ThrowIfFaultDue(FaultSite::FilterRun);
+        stats += batch.m_stats;
+        const size_t n = batch.PassedCount();
+        passed.clear();
+        for (size_t i = 0; i < n; ++i)
+            passed.push_back(batch.Passed(i));
+        if (addedRoom < n) {
+            added.reset(new bool[n]);
+            addedRoom = n;
+        }
+        output.AddNames(passed.data(), n, added.get());
+        for (size_t i = 0; i < n; ++i)
+            if (added[i])
+                out.Line(passed[i], lineEnd);
+        outputNames.store(output.GetSize(), std::memory_order_relaxed);
+    };
+    ParallelFilter run(rules, sink, FilterThreads::ForMachine());
+
     uint64_t read = 0;
-    std::string outName;  // kept between names, so it stops growing
     ProgressLine progress(ctx.err, ctx.showProgress);
     NameReader reader(seps);
     reader.SetChunkHook([&](uint64_t bytes) {
         if (progress.Due())
-            progress.Show(ReadProgress(bytes, inputs.TotalSize(), read, output.GetSize()));
+            progress.Show(ReadProgress(bytes, inputs.TotalSize(), read,
+                                       outputNames.load(std::memory_order_relaxed)));
     });
     // A name longer than a chunk is gathered only while it may still pass:
     // once its cleaned length must exceed "Max Chars", the rest is skipped.
@@ -166,29 +200,32 @@ int RunStreaming(const CliContext& ctx, const FilterOptions& o, const FilterSett
         if (!rules.RejectsLength(longNameLength))
             return true;
         ++read;
-        stats.Count(FilterVerdict::Length);
+        readerStats.Count(FilterVerdict::Length);
         return false;
     });
-    OutputCollector collector(output, out, lineEnd);
     inputs.ReadNames(reader, [&](std::string_view text) {
         ++read;
-        FilterVerdict verdict;
         // A long name is rewritten where the reader gathered it, not copied.
+        // It is rare, so it goes the simple way: once the names before it are
+        // in the output list, this thread adds it.
         if (char* buf = reader.EditableName(text, rules.OutputRoom(text.size()))) {
+            run.Drain();
             size_t len = 0;
-            verdict = rules.Apply(std::string_view(buf, text.size()), buf, len);
-            if (verdict == FilterVerdict::Passed)
-                collector.Add(std::string_view(buf, len));
-        } else {
-            verdict = rules.Apply(text, outName);
-            if (verdict == FilterVerdict::Passed)
-                collector.Add(outName);
+            const FilterVerdict verdict = rules.Apply(std::string_view(buf, text.size()), buf, len);
+            readerStats.Count(verdict);
+            const std::string_view name(buf, len);
+            if (verdict == FilterVerdict::Passed && output.AddName(name))
+                out.Line(name, lineEnd);
+            return;
         }
-        stats.Count(verdict);
+        run.Current().AddName(text);
+        if (run.Full())
+            run.Submit();
     });
-    collector.Flush();
+    run.Finish();
     progress.Clear();
     CheckedFlush(out);
+    stats += readerStats;
     // Every name that passed and is not in the output list was refused there.
     stats.m_nDuplicates = stats.Of(FilterVerdict::Passed) - output.GetSize();
     if (o.stats)

@@ -389,5 +389,71 @@ TEST_F(CliFilter, StreamingGivesTheOutputOfTheInMemoryRun) {
     }
 }
 
+// Sets VELKARN_FILTER_THREADS for the runs made while it lives.
+class FilterThreadsEnv {
+public:
+    explicit FilterThreadsEnv(const std::string& workers) {
+        setenv("VELKARN_FILTER_THREADS", workers.c_str(), 1);
+    }
+    ~FilterThreadsEnv() { unsetenv("VELKARN_FILTER_THREADS"); }
+};
+
+// However many threads test the names, the output and the counts are those of
+// the run on one thread: with names over many batches and chunks, and with
+// names longer than a chunk (one gathered and kept, one given up) between them.
+TEST_F(CliFilter, EveryThreadCountGivesTheOutputOfOneThread) {
+    const size_t kLong = size_t{3} << 20;
+    std::string wwws;
+    while (wwws.size() < kLong)
+        wwws += "WWW.";
+    const std::string input = MixedInput(30000, 12) + " " + wwws + "shopnet.com " +
+                              std::string(kLong, 'q') + "\n" + MixedInput(30000, 13);
+    const std::vector<std::vector<std::string>> settings = {
+        {},
+        {"--any-filter", "--any-word", "net", "--any-word", "o", "--end-filter", "--end-word",
+         "com", "--double"},
+    };
+    for (const auto& s : settings) {
+        std::vector<std::string> options = {"--defaults", "--stats"};
+        options.insert(options.end(), s.begin(), s.end());
+        CliResult one;
+        {
+            FilterThreadsEnv env("0");
+            one = Filter(options, input);
+        }
+        ASSERT_EQ(one.code, 0) << one.err;
+        EXPECT_NE(one.out.find("\nshopnet.com\n"), std::string::npos);
+        EXPECT_NE(one.err.find("rejected by length: "), std::string::npos);
+        for (const std::string workers : {"1", "2", "5"}) {
+            SCOPED_TRACE(::testing::PrintToString(s) + ", " + workers + " workers");
+            FilterThreadsEnv env(workers);
+            const CliResult r = Filter(options, input);
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_TRUE(r.out == one.out) << "the outputs differ";
+            EXPECT_EQ(r.err, one.err);
+        }
+        // The window's run, on the machine's threads, agrees as well.
+        options.insert(options.end(), {"--save-lists", (m_dir / "l.dta").string()});
+        const CliResult inMemory = Filter(options, input);
+        EXPECT_TRUE(inMemory.out == one.out) << "the in-memory run differs";
+        EXPECT_EQ(inMemory.err, one.err);
+    }
+}
+
+// Memory running out while the output list grows ends the streaming run with
+// the error, whichever thread adds the names.
+TEST_F(CliFilter, AStreamingRunThatRunsOutOfMemoryFails) {
+    const std::string input = MixedInput(60000, 14);
+    for (const std::string workers : {"0", "2"}) {
+        SCOPED_TRACE(workers + " workers");
+        FilterThreadsEnv env(workers);
+        velkarn::testing::InjectFault(FaultSite::FilterRun, 2);
+        const CliResult r = Filter({"--defaults"}, input);
+        velkarn::testing::InjectFault(FaultSite::FilterRun, -1);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("out of memory"), std::string::npos) << r.err;
+    }
+}
+
 }  // namespace
 }  // namespace velkarn::test

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <random>
 #include <set>
@@ -12,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/engine/FaultInjection.h"
 #include "core/engine/ImportNames.h"
 #include "core/storage/MemoryProfileStore.h"
 
@@ -77,6 +80,24 @@ std::vector<std::string> OneAtATime(const EngineState& snapshot,
 
 const WordLists kNoWords;
 
+// Shapes of the run from one thread to more workers than cores, with batches
+// small enough that a few thousand names make hundreds of them.
+const FilterThreads kShapes[] = {
+    {0, 4096}, {0, 1}, {1, 1}, {1, 256}, {2, 7}, {3, 64}, {4, 4096}, {8, 33},
+};
+
+std::string ShapeText(const FilterThreads& t) {
+    return std::to_string(t.workers) + " workers, batches of " + std::to_string(t.batchNames);
+}
+
+// The counts of a run must add up: each name read met one verdict, and the
+// names that passed are either in the output list or counted as duplicates.
+void ExpectStatsAddUp(const EngineState& engine) {
+    EXPECT_EQ(engine.m_stats.Total(), engine.m_nRead.load());
+    EXPECT_EQ(engine.m_stats.Of(FilterVerdict::Passed) - engine.m_stats.m_nDuplicates,
+              engine.m_output.GetSize());
+}
+
 }  // namespace
 
 TEST(FilterRun, WorkerGivesTheResultOfOneNameAtATime) {
@@ -108,6 +129,76 @@ TEST(FilterRun, WorkerGivesTheResultOfOneNameAtATime) {
     }
 }
 
+// Every way of spreading the run over threads gives the output list and the
+// counts of the run on one thread, name for name.
+TEST(FilterRun, EveryThreadShapeGivesTheSequentialResult) {
+    const std::vector<std::string> names = MakeNames(5000, 7);
+    for (int variant = 0; variant < 3; ++variant) {
+        MemoryProfileStore store;
+        WordLists words;
+        if (variant == 1) {
+            store.WriteProfileInt("Settings", "Any Filter", 1);
+            store.WriteProfileInt("Settings", "End Filter", 1);
+            words.m_anyWords.AddName("e");
+            words.m_anyWords.AddName("o");
+            words.m_endWords.AddName(".com");
+            words.m_endWords.AddName("net");
+        }
+        if (variant == 2) {
+            store.WriteProfileInt("Settings", "Ignore Double Char", 1);
+            store.WriteProfileInt("Settings", "Proc-Add At Start", 1);
+            store.WriteProfileString("Settings", "Proc-Start Word", "X");
+        }
+        const FilterSettings settings = FilterSettings::Load(store);
+
+        EngineState sequential;
+        sequential.m_runThreads = FilterThreads{0, 4096};
+        Fill(sequential, names);
+        ASSERT_TRUE(StartFilterRun(sequential, settings, words));
+        WaitForFilterRun(sequential);
+        ASSERT_FALSE(sequential.m_bFailed);
+        const std::vector<std::string> expected = Items(sequential.m_output);
+        EXPECT_EQ(expected, OneAtATime(sequential, names)) << "variant " << variant;
+        EXPECT_GT(sequential.m_stats.m_nDuplicates, 0u);
+        EXPECT_GT(sequential.m_stats.Of(FilterVerdict::Passed), 100u);
+
+        for (const FilterThreads& shape : kShapes) {
+            SCOPED_TRACE("variant " + std::to_string(variant) + ", " + ShapeText(shape));
+            EngineState engine;
+            engine.m_runThreads = shape;
+            Fill(engine, names);
+            // Twice: the second run starts from the first one's output list.
+            for (int run = 0; run < 2; ++run) {
+                ASSERT_TRUE(StartFilterRun(engine, settings, words));
+                WaitForFilterRun(engine);
+                EXPECT_FALSE(engine.m_bFailed);
+                EXPECT_EQ(engine.m_nProgress, 99);
+                EXPECT_EQ(engine.m_nRead, names.size());
+                EXPECT_TRUE(Items(engine.m_output) == expected);
+                EXPECT_EQ(engine.m_stats.m_byVerdict, sequential.m_stats.m_byVerdict);
+                EXPECT_EQ(engine.m_stats.m_nDuplicates, sequential.m_stats.m_nDuplicates);
+            }
+        }
+    }
+}
+
+TEST(FilterRun, ThreadCountFromTheEnvironment) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned machine = cores <= 1 ? 0 : std::min(cores, 16u);
+    const struct {
+        const char* value;
+        unsigned workers;
+    } cases[] = {
+        {"0", 0}, {"1", 1}, {"3", 3}, {"999", 16}, {"-2", machine}, {"two", machine}, {"", machine},
+    };
+    for (const auto& c : cases) {
+        setenv("VELKARN_FILTER_THREADS", c.value, 1);
+        EXPECT_EQ(FilterThreads::ForMachine().workers, c.workers) << "'" << c.value << "'";
+    }
+    unsetenv("VELKARN_FILTER_THREADS");
+    EXPECT_EQ(FilterThreads::ForMachine().workers, machine);
+}
+
 TEST(FilterRun, EmptyInputAndBusyRun) {
     MemoryProfileStore store;
     EngineState engine;
@@ -136,35 +227,88 @@ constexpr int kAttempts = 5;
 TEST(FilterRun, AbortKeepsTheNamesProducedSoFar) {
     const std::vector<std::string> names = MakeNames(200000, 2);
     MemoryProfileStore store;
-    EngineState engine;
-    Fill(engine, names);
-    bool abortedEarly = false;
-    for (int attempt = 0; attempt < kAttempts && !abortedEarly; ++attempt) {
-        ASSERT_TRUE(StartFilterRun(engine, FilterSettings::Load(store), kNoWords));
-        // Abort as soon as output appears; holding the lock keeps the worker
-        // from running far past that point.
-        for (;;) {
-            std::lock_guard<std::mutex> guard(engine.m_lock);
-            if (!engine.m_output.IsEmpty()) {
-                engine.m_bAbort = true;
-                break;
+    const std::vector<std::string> full = [&] {
+        EngineState snapshot;
+        snapshot.m_settings = FilterSettings::Load(store);
+        return OneAtATime(snapshot, names);
+    }();
+    for (const FilterThreads& shape :
+         {FilterThreads{0, 4096}, FilterThreads{2, 64}, FilterThreads{3, 4096}}) {
+        SCOPED_TRACE(ShapeText(shape));
+        EngineState engine;
+        engine.m_runThreads = shape;
+        Fill(engine, names);
+        bool abortedEarly = false;
+        for (int attempt = 0; attempt < kAttempts && !abortedEarly; ++attempt) {
+            ASSERT_TRUE(StartFilterRun(engine, FilterSettings::Load(store), kNoWords));
+            // Abort as soon as output appears, while holding the lock: names
+            // the workers tested beyond that point must not reach the output
+            // list, only the rest of the step being added (256 names).
+            size_t produced = 0;
+            for (;;) {
+                std::lock_guard<std::mutex> guard(engine.m_lock);
+                if (!engine.m_output.IsEmpty()) {
+                    engine.m_bAbort = true;
+                    produced = engine.m_output.GetSize();
+                    break;
+                }
+            }
+            WaitForFilterRun(engine);
+            EXPECT_FALSE(engine.m_bBusy);
+            EXPECT_TRUE(engine.m_bAbort);
+            EXPECT_FALSE(engine.m_bFailed);
+            // What was produced is the start of the full result, in order, and
+            // the counts are those of the names it came from.
+            const std::vector<std::string> got = Items(engine.m_output);
+            ASSERT_FALSE(got.empty());
+            ASSERT_LE(got.size(), full.size());
+            EXPECT_LE(got.size(), produced + 256);
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), full.begin()));
+            ExpectStatsAddUp(engine);
+            abortedEarly = got.size() < full.size();
+            if (abortedEarly) {
+                EXPECT_LT(engine.m_nProgress, 99);
+                EXPECT_LT(engine.m_nRead, names.size());
             }
         }
-        WaitForFilterRun(engine);
-        EXPECT_FALSE(engine.m_bBusy);
-        EXPECT_TRUE(engine.m_bAbort);
-        // What was produced is the start of the full result, in order.
-        const std::vector<std::string> full = OneAtATime(engine, names);
-        const std::vector<std::string> got = Items(engine.m_output);
-        ASSERT_FALSE(got.empty());
-        ASSERT_LE(got.size(), full.size());
-        EXPECT_TRUE(std::equal(got.begin(), got.end(), full.begin()));
-        abortedEarly = got.size() < full.size();
-        if (abortedEarly) {
-            EXPECT_LT(engine.m_nProgress, 99);
-        }
+        EXPECT_TRUE(abortedEarly);
     }
-    EXPECT_TRUE(abortedEarly);
+}
+
+// Memory running out where the output list grows, on whichever thread adds
+// the names: the run stops, says so, and keeps the start of the result.
+TEST(FilterRun, OutOfMemoryMidRunKeepsTheStartOfTheResult) {
+    const std::vector<std::string> names = MakeNames(20000, 8);
+    MemoryProfileStore store;
+    for (const FilterThreads& shape :
+         {FilterThreads{0, 4096}, FilterThreads{2, 100}, FilterThreads{4, 4096}}) {
+        SCOPED_TRACE(ShapeText(shape));
+        EngineState engine;
+        engine.m_runThreads = shape;
+        Fill(engine, names);
+        ASSERT_TRUE(StartFilterRun(engine, FilterSettings::Load(store), kNoWords));
+        WaitForFilterRun(engine);
+        const std::vector<std::string> full = Items(engine.m_output);
+        ASSERT_GT(full.size(), 2000u);
+
+        velkarn::testing::InjectFault(FaultSite::FilterRun, 3);
+        ASSERT_TRUE(StartFilterRun(engine, FilterSettings::Load(store), kNoWords));
+        WaitForFilterRun(engine);
+        velkarn::testing::InjectFault(FaultSite::FilterRun, -1);
+        EXPECT_TRUE(engine.m_bFailed);
+        EXPECT_FALSE(engine.m_bBusy);
+        const std::vector<std::string> got = Items(engine.m_output);
+        EXPECT_GT(got.size(), 0u);
+        ASSERT_LT(got.size(), full.size());
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), full.begin()));
+
+        // The next run is whole again.
+        ASSERT_TRUE(StartFilterRun(engine, FilterSettings::Load(store), kNoWords));
+        WaitForFilterRun(engine);
+        EXPECT_FALSE(engine.m_bFailed);
+        EXPECT_TRUE(Items(engine.m_output) == full);
+        ExpectStatsAddUp(engine);
+    }
 }
 
 TEST(FilterRun, InputChangedDuringTheRun) {
@@ -227,8 +371,8 @@ TEST(FilterRun, IndexesPastTheShrunkenListReadAsEmptyNames) {
             std::this_thread::yield();
         {
             std::lock_guard<std::mutex> guard(engine.m_lock);
-            // The worker holds at most one batch of 256 names beyond the name
-            // it reports; the rest of its indexes are gone after this.
+            // The run reports, under the lock, how far it has read; the rest
+            // of its indexes are gone after this.
             emptiedEarly = engine.m_bBusy && engine.m_nProgress < 98;
             engine.m_input.RemoveAll();
         }

@@ -10,6 +10,7 @@
 
 #include "core/engine/FilterSettings.h"
 #include "core/engine/FilterStats.h"
+#include "core/engine/FilterThreads.h"
 #include "core/engine/SerStringArray.h"
 #include "core/engine/WordLists.h"
 
@@ -53,6 +54,8 @@ struct EngineState {
     FilterStats m_stats;
 
     std::thread m_worker;  // the last worker started; joined before the next starts
+    // The threads a run spreads its tests over; read when a run starts.
+    FilterThreads m_runThreads = FilterThreads::ForMachine();
 
     // ---- Locked operations, for the window's thread.
 

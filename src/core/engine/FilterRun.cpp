@@ -1,6 +1,8 @@
 #include "core/engine/FilterRun.h"
 
 #include "core/engine/FaultInjection.h"
+#include "core/engine/FilterBatch.h"
+#include "core/engine/ParallelFilter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,9 +14,10 @@
 namespace velkarn {
 
 namespace {
-// Input names are copied out of the list, and survivors added to it, this many
-// at a time: one lock per batch, and the output's hash buckets are fetched for
-// the whole batch before the first insert.
+// Survivors are added to the output list this many at a time: one short lock
+// per step, so the window never waits long and an abort takes effect within a
+// step, and the output's hash buckets are fetched for the whole step before
+// the first insert.
 constexpr size_t kRunBatch = 256;
 }  // namespace
 
@@ -56,86 +59,71 @@ unsigned FilterThreadProc(EngineState* engine) {
     EngineState& e = *engine;
     try {
         const FilterRules rules(e.m_settings, e.m_words);
-        // Counted here and handed over at the end, so the hot loop touches
-        // no shared memory.
+        // The sink's own: counted on its thread and handed over at the end,
+        // so the tests touch no shared memory.
         FilterStats stats;
+        uint64_t through = 0;
+        std::vector<std::string_view> passed;
+        // Survivors reach the output list in input order, on one thread.
+        auto sink = [&](FilterBatch& batch) {
+            passed.clear();
+            for (size_t i = 0; i < batch.PassedCount(); ++i)
+                passed.push_back(batch.Passed(i));
+            for (size_t i = 0;;) {
+                // An abort stops the run between two steps, however many names
+                // the workers have tested beyond: the output list ends there,
+                // and so do the counts.
+                if (e.m_bAbort.load(std::memory_order_relaxed)) {
+                    batch.CutBeforePassed(i);
+                    break;
+                }
+                if (i == passed.size())
+                    break;
+                // Where the output list grows, memory may run out.
+                ThrowIfFaultDue(FaultSite::FilterRun);
+                const size_t n = std::min(kRunBatch, passed.size() - i);
+                size_t added = 0;
+                {
+                    std::lock_guard<std::mutex> guard(e.m_lock);
+                    added = e.m_output.AddNames(passed.data() + i, n);
+                }
+                stats.m_nDuplicates += n - added;
+                i += n;
+            }
+            stats += batch.m_stats;
+            through += batch.m_stats.Total();
+            e.m_nRead.store(through, std::memory_order_relaxed);
+        };
+        ParallelFilter run(rules, sink, e.m_runThreads, &e.m_bAbort);
+
         size_t count = 0;
         {
             std::lock_guard<std::mutex> guard(e.m_lock);
             count = e.m_input.GetSize();
         }
-
-        // Buffers kept for the whole run, so a name costs no allocation. Each
-        // output name is written straight to the end of the batch's output bytes.
-        std::string inBytes;
-        std::vector<size_t> inEnds;
-        std::vector<char> outBytes(4096);
-        std::vector<size_t> outEnds;
-        std::vector<std::string_view> outViews;
-        inEnds.reserve(kRunBatch);
-        outEnds.reserve(kRunBatch);
-        outViews.reserve(kRunBatch);
-
-        bool stopped = false;
-        for (size_t i = 0; i < count && !stopped;) {
-            ThrowIfFaultDue(FaultSite::FilterRun);
-            const size_t batchEnd = std::min(count, i + kRunBatch);
-            inBytes.clear();
-            inEnds.clear();
+        for (size_t i = 0; i < count;) {
+            if (e.m_bAbort.load(std::memory_order_relaxed))
+                break;
+            FilterBatch& batch = run.Current();
             {
-                // The list may have shrunk since the run began: an index past its
-                // end reads as an empty name.
+                // A whole batch under one lock: with the sink taking the lock
+                // too, short steps would make the two wait on each other.
+                // The list may have shrunk since the run began: an index past
+                // its end reads as an empty name.
                 std::lock_guard<std::mutex> guard(e.m_lock);
                 const size_t size = e.m_input.GetSize();
-                for (size_t j = i; j < batchEnd; ++j) {
-                    if (j < size)
-                        inBytes.append(e.m_input.ItemView(j));
-                    inEnds.push_back(inBytes.size());
-                }
-            }
-
-            outEnds.clear();
-            size_t used = 0;
-            size_t begin = 0;
-            for (size_t j = i; j < batchEnd; ++j) {
-                e.m_nProgress.store(static_cast<int32_t>(j * 100 / count),
+                for (; i < count && !run.Full(); ++i)
+                    batch.AddName(i < size ? e.m_input.ItemView(i) : std::string_view());
+                // Set under the lock, so whoever holds it sees how far the
+                // reading has come.
+                e.m_nProgress.store(static_cast<int32_t>((i - 1) * 100 / count),
                                     std::memory_order_relaxed);
-                if (e.m_bAbort.load(std::memory_order_relaxed)) {
-                    stopped = true;
-                    break;
-                }
-                const size_t end = inEnds[j - i];
-                const std::string_view in(inBytes.data() + begin, end - begin);
-                begin = end;
-                const size_t room = rules.OutputRoom(in.size());
-                if (outBytes.size() - used < room)
-                    outBytes.resize(2 * (used + room));
-                size_t len = 0;
-                const FilterVerdict verdict = rules.Apply(in, outBytes.data() + used, len);
-                stats.Count(verdict);
-                if (verdict == FilterVerdict::Passed) {
-                    used += len;
-                    outEnds.push_back(used);
-                }
             }
-
-            if (!outEnds.empty()) {
-                outViews.clear();
-                size_t from = 0;
-                for (size_t to : outEnds) {
-                    outViews.emplace_back(outBytes.data() + from, to - from);
-                    from = to;
-                }
-                size_t added = 0;
-                {
-                    std::lock_guard<std::mutex> guard(e.m_lock);
-                    added = e.m_output.AddNames(outViews.data(), outViews.size());
-                }
-                stats.m_nDuplicates += outViews.size() - added;
-            }
-            i = batchEnd;
-            e.m_nRead.store(i, std::memory_order_relaxed);
+            // Never while holding the lock: the sink needs it to make room.
+            if (run.Full() && !run.Submit())
+                break;
         }
+        run.Finish();
         e.m_stats = stats;
     } catch (...) {
         // Out of memory or a list at its size limit: the run ends with the

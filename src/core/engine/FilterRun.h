@@ -22,7 +22,9 @@ namespace velkarn {
 bool StartFilterRun(EngineState& engine, const FilterSettings& settings, const WordLists& words);
 
 // The worker: runs every input name through the steps and adds the survivors
-// to the output list. Sets m_bBusy to false as its last action. Returns 0.
+// to the output list, in input order. It reads the input list and spreads the
+// tests over m_runThreads's threads; one of its threads adds the survivors.
+// Sets m_bBusy to false as its last action. Returns 0.
 unsigned FilterThreadProc(EngineState* engine);
 
 // Waits for the worker started by StartFilterRun, if any.

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "core/engine/CaseFold.h"
 #include "core/storage/Archive.h"
@@ -17,6 +22,26 @@ constexpr unsigned kMinBits = 4;
 constexpr size_t kLoadNum = 13;
 constexpr size_t kLoadDen = 16;
 constexpr size_t kBatch = 16;
+
+// Maps a fresh block's pages in one call, where the system offers it. A list
+// of millions of names builds its index anew each time it doubles, and every
+// page of the new table is written at once; taking the pages one fault at a
+// time costs more than filling them.
+void PrefaultForWrite(void* p, size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    constexpr size_t kPage = 4096;
+    if (bytes < (size_t{1} << 20))
+        return;
+    const auto begin = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
+    const uintptr_t last = (begin + bytes) & ~(kPage - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
 
 inline void Prefetch(const void* p) {
 #if defined(__GNUC__) || defined(__clang__)
@@ -102,6 +127,7 @@ void CSerStringArray::RebuildIndex(unsigned bits) {
     PodBuffer<Slot> old;
     old.Swap(m_slots);
     m_slots.Resize(size_t{1} << bits);
+    PrefaultForWrite(m_slots.data(), m_slots.size() * sizeof(Slot));
     std::memset(m_slots.data(), 0, m_slots.size() * sizeof(Slot));
     m_bits = bits;
     m_used = 0;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+
+namespace velkarn {
+
+// How a filter run spreads over the machine's cores: the threads that test
+// names side by side, and how many names they take at a time.
+struct FilterThreads {
+    // Threads testing names; 0 runs the whole filter on the calling thread,
+    // with no other thread started.
+    unsigned workers = 0;
+    // Names handed to a worker at a time: large enough that handing them
+    // over costs little beside testing them, small enough that every worker
+    // has some while the output keeps its order.
+    size_t batchNames = 4096;
+    // A batch is also handed on once its names hold this many bytes, so a
+    // file of very long names does not make batches of gigabytes.
+    size_t batchBytes = size_t{1} << 20;
+
+    // One worker per core, up to a cap, on a machine with more than one core;
+    // the environment variable VELKARN_FILTER_THREADS (0 for the run on one
+    // thread) sets the number of workers instead.
+    static FilterThreads ForMachine();
+};
+
+}  // namespace velkarn

@@ -1,0 +1,222 @@
+#include "core/engine/ParallelFilter.h"
+
+#include <system_error>
+
+#include "core/engine/FilterRules.h"
+
+namespace velkarn {
+
+ParallelFilter::ParallelFilter(const FilterRules& rules, Sink sink, const FilterThreads& threads,
+                               const std::atomic<bool>* abort)
+    : m_rules(rules), m_sink(std::move(sink)), m_threads(threads), m_abort(abort) {
+    if (m_threads.batchNames == 0)
+        m_threads.batchNames = 1;
+    // Two batches a worker (one tested, one waiting), one being filled and
+    // one in the sink's hands.
+    const size_t poolSize = m_threads.workers == 0 ? 1 : 2 * size_t{m_threads.workers} + 2;
+    for (size_t i = 0; i < poolSize; ++i)
+        m_pool.push_back(std::make_unique<FilterBatch>());
+    m_cur = m_pool[0].get();
+    if (m_threads.workers == 0)
+        return;
+    for (size_t i = 1; i < poolSize; ++i)
+        m_free.push_back(m_pool[i].get());
+    m_done.assign(poolSize, nullptr);
+    try {
+        m_sinkThread = std::thread(&ParallelFilter::SinkLoop, this);
+        for (unsigned i = 0; i < m_threads.workers; ++i)
+            m_workers.emplace_back(&ParallelFilter::WorkerLoop, this);
+    } catch (const std::system_error&) {
+        // No threads to be had: the same work on the caller's thread.
+        EndThreads(true);
+        m_workers.clear();
+        m_stopped = false;
+        m_threads.workers = 0;
+    }
+}
+
+ParallelFilter::~ParallelFilter() {
+    EndThreads(true);
+}
+
+bool ParallelFilter::Submit() {
+    if (!m_cur)
+        return false;
+    if (m_threads.workers == 0) {
+        if (m_cur->InputCount() == 0)
+            return true;
+        Test(*m_cur);
+        m_sink(*m_cur);
+        const bool cut = m_cur->m_bCut;
+        m_cur->Reset();
+        if (cut)
+            m_cur = nullptr;
+        return !cut;
+    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    ThrowIfFailedLocked();
+    if (m_stopped) {
+        m_cur = nullptr;
+        return false;
+    }
+    if (m_cur->InputCount() == 0)
+        return true;
+    m_cur->m_seq = m_submitted++;
+    m_todo.push_back(m_cur);
+    m_cur = nullptr;
+    m_workReady.notify_one();
+    m_batchFree.wait(lock, [this] { return !m_free.empty() || m_stopped; });
+    ThrowIfFailedLocked();
+    if (m_stopped)
+        return false;
+    m_cur = m_free.back();
+    m_free.pop_back();
+    return true;
+}
+
+bool ParallelFilter::Drain() {
+    if (!Submit())
+        return false;
+    if (m_threads.workers == 0)
+        return true;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_batchFree.wait(lock, [this] { return m_sunk == m_submitted || m_stopped; });
+    ThrowIfFailedLocked();
+    if (m_stopped) {
+        m_cur = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool ParallelFilter::Finish() {
+    const bool whole = Drain();
+    EndThreads(false);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ThrowIfFailedLocked();
+    return whole;
+}
+
+void ParallelFilter::EndThreads(bool stop) noexcept {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ending = true;
+        if (stop)
+            m_stopped = true;
+    }
+    m_workReady.notify_all();
+    m_nextDone.notify_all();
+    m_batchFree.notify_all();
+    for (std::thread& t : m_workers)
+        if (t.joinable())
+            t.join();
+    if (m_sinkThread.joinable())
+        m_sinkThread.join();
+}
+
+void ParallelFilter::FailLocked(std::exception_ptr error) {
+    if (!m_error)
+        m_error = std::move(error);
+    m_stopped = true;
+    m_workReady.notify_all();
+    m_nextDone.notify_all();
+    m_batchFree.notify_all();
+}
+
+void ParallelFilter::WorkerLoop() {
+    for (;;) {
+        FilterBatch* batch = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_workReady.wait(lock, [this] { return !m_todo.empty() || m_stopped || m_ending; });
+            if (m_stopped || m_todo.empty())
+                return;
+            batch = m_todo.front();
+            m_todo.pop_front();
+        }
+        try {
+            Test(*batch);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            FailLocked(std::current_exception());
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_done[batch->m_seq % m_done.size()] = batch;
+        if (batch->m_seq == m_sunk)
+            m_nextDone.notify_one();
+    }
+}
+
+void ParallelFilter::SinkLoop() {
+    for (;;) {
+        FilterBatch* batch = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_nextDone.wait(lock, [this] {
+                return m_stopped || m_done[m_sunk % m_done.size()] ||
+                       (m_ending && m_sunk == m_submitted);
+            });
+            if (m_stopped)
+                return;
+            std::swap(batch, m_done[m_sunk % m_done.size()]);
+            if (!batch)
+                return;  // ending, and every batch has been through
+        }
+        try {
+            m_sink(*batch);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            FailLocked(std::current_exception());
+            return;
+        }
+        // Cut by a worker, or by the sink itself.
+        const bool cut = batch->m_bCut;
+        batch->Reset();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_sunk;
+        m_free.push_back(batch);
+        if (cut) {
+            // Whatever follows the cut batch was read after the abort.
+            m_stopped = true;
+            m_workReady.notify_all();
+            m_batchFree.notify_all();
+            return;
+        }
+        m_batchFree.notify_one();
+    }
+}
+
+void ParallelFilter::Test(FilterBatch& batch) const {
+    // Each name that passes is written straight to the end of the batch's
+    // output bytes; the buffer grows only for names longer than any before.
+    batch.m_outEnds.clear();
+    batch.m_verdicts.clear();
+    if (batch.m_outBytes.size() < 4096)
+        batch.m_outBytes.resize(4096);
+    size_t used = 0;
+    size_t begin = 0;
+    const size_t count = batch.InputCount();
+    for (size_t i = 0; i < count; ++i) {
+        if (m_abort && m_abort->load(std::memory_order_relaxed)) {
+            batch.m_bCut = true;
+            break;
+        }
+        const size_t end = batch.m_inEnds[i];
+        const std::string_view in(batch.m_inBytes.data() + begin, end - begin);
+        begin = end;
+        const size_t room = m_rules.OutputRoom(in.size());
+        if (batch.m_outBytes.size() - used < room)
+            batch.m_outBytes.resize(2 * (used + room));
+        size_t len = 0;
+        const FilterVerdict verdict = m_rules.Apply(in, batch.m_outBytes.data() + used, len);
+        batch.m_stats.Count(verdict);
+        batch.m_verdicts.push_back(verdict);
+        if (verdict == FilterVerdict::Passed) {
+            used += len;
+            batch.m_outEnds.push_back(used);
+        }
+    }
+}
+
+}  // namespace velkarn

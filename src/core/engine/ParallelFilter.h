@@ -1,0 +1,107 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/engine/FilterBatch.h"
+#include "core/engine/FilterThreads.h"
+
+namespace velkarn {
+
+class FilterRules;
+
+// A filter run over the cores: the calling thread fills batches of input
+// names, worker threads run them through the rules side by side, and one sink
+// thread receives the batches back in input order, so whatever the sink does
+// with them (adding the survivors to an output list, writing them) happens as
+// a run on one thread would do it. A fixed number of batches circulates: when
+// the sink falls behind, the caller waits for a free batch instead of reading
+// on, so memory does not grow with the input.
+//
+// With no workers the caller's thread tests each batch and calls the sink
+// itself when the batch is handed on.
+//
+// The rules are only read, by every worker at once. An exception thrown by a
+// worker or the sink stops the run; the caller's next Submit, Drain or Finish
+// throws it.
+class ParallelFilter {
+public:
+    // Called with each batch, in input order, one at a time.
+    using Sink = std::function<void(FilterBatch&)>;
+
+    // abort, when given, is looked at before each name: once it is set, the
+    // batch being tested is cut there, the sink receives it, and nothing after
+    // it reaches the sink. The sink may cut a batch too (m_bCut), to stop the
+    // run after it.
+    ParallelFilter(const FilterRules& rules, Sink sink, const FilterThreads& threads,
+                   const std::atomic<bool>* abort = nullptr);
+    ParallelFilter(const ParallelFilter&) = delete;
+    ParallelFilter& operator=(const ParallelFilter&) = delete;
+    // Stops the threads; batches still on their way are dropped.
+    ~ParallelFilter();
+
+    // The batch the caller fills. Valid until the next Submit, Drain or Finish.
+    FilterBatch& Current() { return *m_cur; }
+    // The current batch is as large as batches get: time to hand it on.
+    bool Full() const {
+        return m_cur->InputCount() >= m_threads.batchNames ||
+               m_cur->m_inBytes.size() >= m_threads.batchBytes;
+    }
+
+    // Hands the current batch on (when it holds names) and makes an empty one
+    // current, waiting while every batch is in use. Returns false once the run
+    // has stopped at an abort: nothing more is wanted, and only Finish may be
+    // called. Throws the error that stopped the run.
+    bool Submit();
+    // Submit, then waits until the sink has received every batch handed on,
+    // so the caller may touch what the sink works on. Returns and throws as
+    // Submit.
+    bool Drain();
+    // Drain, then ends the threads. Returns and throws as Submit.
+    bool Finish();
+
+private:
+    void WorkerLoop();
+    void SinkLoop();
+    void Test(FilterBatch& batch) const;
+    // Records the first error and stops everything. Called with m_mutex held.
+    void FailLocked(std::exception_ptr error);
+    void EndThreads(bool stop) noexcept;
+    void ThrowIfFailedLocked() const {
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+    const FilterRules& m_rules;
+    Sink m_sink;
+    FilterThreads m_threads;
+    const std::atomic<bool>* m_abort;
+
+    std::vector<std::unique_ptr<FilterBatch>> m_pool;
+    FilterBatch* m_cur = nullptr;  // the caller's; null once the run stopped
+
+    std::mutex m_mutex;
+    std::condition_variable m_workReady;  // a batch to test, or the end
+    std::condition_variable m_nextDone;   // the sink's next batch is tested, or the end
+    std::condition_variable m_batchFree;  // a batch came back from the sink, or the end
+    std::deque<FilterBatch*> m_todo;
+    std::vector<FilterBatch*> m_free;
+    std::vector<FilterBatch*> m_done;  // tested batches, at m_seq modulo the pool's size
+    uint64_t m_submitted = 0;          // batches handed on
+    uint64_t m_sunk = 0;               // batches the sink has finished with
+    bool m_ending = false;             // no batch comes any more
+    bool m_stopped = false;            // abort or error: stop now
+    std::exception_ptr m_error;
+    std::vector<std::thread> m_workers;
+    std::thread m_sinkThread;
+};
+
+}  // namespace velkarn
