@@ -50,8 +50,10 @@ echo "names reaching the word tests: $(wc -l < "$work/clean.txt")"
 # the end of a name. ('|' is a separator of the import: no name holds it.)
 sed 's/$/|/' "$work/end.txt" > "$work/end.pat"
 
-# Word lists files as the window saves them: the many words, and one word
-# (the first keyword of bench/Keywords.h, a word of the corpus).
+# Word lists files as the window saves them: the words of the pipeline; the
+# first keywords of bench/Keywords.h as they come, none left out (more of
+# them hit than of the pipeline's, so the run keeps more names); and one word
+# (the first keyword, a word of the corpus).
 make_words() {  # FILE LIST WORDS...
     local file=$1 list=$2
     shift 2
@@ -64,6 +66,10 @@ mapfile -t any_words < "$work/any.txt"
 mapfile -t end_words < "$work/end.txt"
 make_words "$work/any-many.flt" any "${any_words[@]}"
 make_words "$work/end-many.flt" end "${end_words[@]}"
+mapfile -t any_words < <("$print_keywords" any "$nwords")
+mapfile -t end_words < <("$print_keywords" end "$nwords")
+make_words "$work/any-first.flt" any "${any_words[@]}"
+make_words "$work/end-first.flt" end "${end_words[@]}"
 one_any=$("$print_keywords" any 1)
 one_end=$("$print_keywords" end 1)
 make_words "$work/any-one.flt" any "$one_any"
@@ -78,12 +84,17 @@ declare -A cmd
 cmd[pipe_any]="mawk -f '$clean_awk' '$corpus' | grep -F -f '$work/any.txt' | mawk '!seen[\$0]++'"
 cmd[pipe_end]="mawk -v 'ORS=|\\n' -f '$clean_awk' '$corpus' | grep -F -f '$work/end.pat' | mawk -F'|' '!seen[\$1]++ { print \$1 }'"
 cmd[cli_any_many]="'$cli' filter --defaults --any-filter --words '$work/any-many.flt' '$corpus'"
+cmd[cli_any_first]="'$cli' filter --defaults --any-filter --words '$work/any-first.flt' '$corpus'"
 cmd[cli_any_one]="'$cli' filter --defaults --any-filter --words '$work/any-one.flt' '$corpus'"
 cmd[cli_end_many]="'$cli' filter --defaults --end-filter --words '$work/end-many.flt' '$corpus'"
+cmd[cli_end_first]="'$cli' filter --defaults --end-filter --words '$work/end-first.flt' '$corpus'"
 cmd[cli_end_one]="'$cli' filter --defaults --end-filter --words '$work/end-one.flt' '$corpus'"
-order=(pipe_any cli_any_many cli_any_one pipe_end cli_end_many cli_end_one)
+order=(pipe_any cli_any_many cli_any_first cli_any_one pipe_end cli_end_many cli_end_first
+    cli_end_one)
 
-echo "any words: $nwords ($one_any for one word); end words: $nwords ($one_end for one word)"
+echo "pipe_*: the pipeline with the $nwords words; cli_*_many: velkarn-cli with the same words;"
+echo "cli_*_first: with the first $nwords keywords, none left out; cli_*_one: with one word"
+echo "(any: $one_any, end: $one_end)"
 echo "pipeline, any: ${cmd[pipe_any]//$work\//}"
 echo "pipeline, end: ${cmd[pipe_end]//$work\//}"
 
@@ -146,8 +157,10 @@ ratio() {  # A B FIELD -> median(A) / median(B)
 echo
 for t in any end; do
     echo "$t words:"
-    echo "  pipeline / velkarn-cli ($nwords words): wall $(ratio "pipe_$t" "cli_${t}_many" 2)x," \
+    echo "  pipeline / velkarn-cli, the same words:  wall $(ratio "pipe_$t" "cli_${t}_many" 2)x," \
         "cpu $(ratio "pipe_$t" "cli_${t}_many" 3)x (target: above 1)"
-    echo "  velkarn-cli $nwords words / one word:    wall $(ratio "cli_${t}_many" "cli_${t}_one" 2)x," \
+    echo "  velkarn-cli, the same words / one word:  wall $(ratio "cli_${t}_many" "cli_${t}_one" 2)x," \
         "cpu $(ratio "cli_${t}_many" "cli_${t}_one" 3)x (target: at most 2)"
+    echo "  velkarn-cli, the first words / one word: wall $(ratio "cli_${t}_first" "cli_${t}_one" 2)x," \
+        "cpu $(ratio "cli_${t}_first" "cli_${t}_one" 3)x (target: at most 2)"
 done
