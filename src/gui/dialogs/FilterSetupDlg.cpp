@@ -3,22 +3,12 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <algorithm>
-#include <climits>
-#include <string_view>
-#include <vector>
 
-#include "core/storage/Archive.h"
-#include "core/storage/ListFiles.h"
 #include "core/storage/ProfileStore.h"
 #include "core/storage/Settings.h"
 #include "gui/DialogBuilder.h"
 #include "gui/dialogs/EditBytes.h"
-#include "gui/dialogs/ImportWithProgress.h"
-#include "gui/dialogs/TextEntryDlg.h"
 #include "gui/listctrl/StyledListCtrl.h"
-#include "platform/MessageBox.h"
 
 namespace velkarn {
 
@@ -65,10 +55,6 @@ constexpr ControlTemplate kTemplate[] = {
     {ControlKind::DefPushButton, ID_CANCEL, u"OK", 212, 204, 50, 14},
     {ControlKind::EtchedVLine, IDC_STATIC_VLINE, u"", 134, 7, 1, 31},
 };
-
-int ClampedCount(size_t size) {
-    return static_cast<int>(std::min<size_t>(size, INT_MAX));
-}
 
 }  // namespace
 
@@ -119,10 +105,8 @@ void CFilterSetupDlg::CreateControls() {
     builder.Find<QLabel>(IDC_STATIC_AND)->setTextFormat(Qt::PlainText);
 
     for (const WordGroup& group : kGroups) {
-        CStyledListCtrl* view = builder.Find<CStyledListCtrl>(group.list);
-        view->SetHeaderVisible(false);
         const int nID = group.list;
-        view->SetCellTextSource([this, nID](int row, int column, std::string& cell) {
+        PrepareWordGroupList(*this, group, [this, nID](int row, int column, std::string& cell) {
             OnGetDispInfo(nID, row, column, cell);
         });
     }
@@ -141,49 +125,20 @@ void CFilterSetupDlg::OnInitDialog() {
 
     // Start, end, any: the order of the word lists file.
     for (const WordGroup* group : {&StartGroup(), &EndGroup(), &AnyGroup()})
-        SetupListView(*group);
+        SetupWordGroupList(*this, *group, m_store);
 
     // The file, when it can be read, is what the next run will use; without
     // it the lists show what is in memory.
-    LoadResult loaded;
-    QString failure;
-    try {
-        loaded = LoadWordLists(m_wordListsFile, m_words);
-    } catch (const ArchiveError& error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    for (const std::string& message : loaded.messages)
-        ShowMessageBox(this, QString::fromStdString(message));
-    if (!failure.isEmpty())
-        ShowMessageBox(this, failure);
+    LoadWordListsFile(*this, m_wordListsFile, m_words);
 
     for (const WordGroup* group : {&StartGroup(), &AnyGroup(), &EndGroup()})
-        UpdateRowCount(*group);
+        UpdateWordGroupRowCount(*this, *group, m_words);
     for (const WordGroup* group : {&AnyGroup(), &EndGroup(), &StartGroup()})
-        EnableGroup(*group);
-}
-
-void CFilterSetupDlg::SetupListView(const WordGroup& group) {
-    CStyledListCtrl& view = List(group);
-    view.SetSection(group.section);
-    view.LoadAppearance(m_store, view.GetSection());
-    view.SetFont(view.GetListFont(), false);
-    view.InsertColumn(0, QStringLiteral("Words"), Qt::AlignLeft, view.GetClientWidth());
+        EnableWordGroup(*this, *group);
 }
 
 CStyledListCtrl& CFilterSetupDlg::List(const WordGroup& group) const {
-    return *CDialogBuilder::FindChild<CStyledListCtrl>(*this, group.list);
-}
-
-void CFilterSetupDlg::UpdateRowCount(const WordGroup& group) {
-    List(group).SetItemCount(ClampedCount((m_words.*group.words).GetSize()));
-}
-
-void CFilterSetupDlg::EnableGroup(const WordGroup& group) {
-    const bool enabled = CDialogBuilder::FindChild<QCheckBox>(*this, group.check)->isChecked();
-    List(group).setEnabled(enabled);
-    CDialogBuilder::FindChild<QPushButton>(*this, group.add)->setEnabled(enabled);
-    CDialogBuilder::FindChild<QPushButton>(*this, group.del)->setEnabled(enabled);
+    return WordGroupList(*this, group);
 }
 
 // ---------------------------------------------------------------- values
@@ -237,39 +192,22 @@ bool CFilterSetupDlg::OnCommand(int nID) {
 void CFilterSetupDlg::OnFilterCheck(const WordGroup& group) {
     SaveSettings();
     // Clearing a box keeps its words; the run merely does not use them.
-    EnableGroup(group);
+    EnableWordGroup(*this, group);
 }
 
 void CFilterSetupDlg::OnAddWords(const WordGroup& group) {
-    CTextEntryDlg dlg(this);
-    dlg.m_bWords = true;
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    // Cut at the separators of an import; a word already in the list,
-    // ignoring case, is not added again.
-    if (ImportNamesWithProgress(m_words.*group.words, dlg.m_strText, m_store, this) != 0)
-        UpdateRowCount(group);
+    AddWordGroupWords(*this, group, m_words, m_store);
 }
 
 void CFilterSetupDlg::OnDeleteWords(const WordGroup& group) {
-    CStyledListCtrl& view = List(group);
-    std::vector<std::string> texts;
-    view.GetSelectedTexts(0, texts);
-    // By text, in one pass over the list.
-    const std::vector<std::string_view> views(texts.begin(), texts.end());
-    (m_words.*group.words).RemoveNames(views.data(), views.size());
-    // The rows now at the selected places hold other words, which nobody chose.
-    view.ClearSelection();
-    UpdateRowCount(group);
+    DeleteWordGroupWords(*this, group, m_words);
 }
 
 void CFilterSetupDlg::OnGetDispInfo(int nCtrlId, int row, int column, std::string& text) const {
     text.clear();
-    if (column != 0)
-        return;
     for (const WordGroup& group : kGroups)
         if (nCtrlId == group.list)
-            text = (m_words.*group.words).GetItem(row);
+            GetWordGroupText(group, m_words, row, column, text);
 }
 
 // ---------------------------------------------------------------- closing
@@ -277,13 +215,7 @@ void CFilterSetupDlg::OnGetDispInfo(int nCtrlId, int row, int column, std::strin
 void CFilterSetupDlg::OnCancel() {
     SaveSettings();
     m_settings.SaveFilterSetup(m_store);
-    // A file that cannot be created is left alone without a word; a write
-    // that fails once the file is open is reported.
-    try {
-        SaveWordLists(m_wordListsFile, m_words);
-    } catch (const ArchiveError& error) {
-        ShowMessageBox(this, QString::fromUtf8(error.what()));
-    }
+    SaveWordListsFile(*this, m_wordListsFile, m_words);
     QDialog::reject();
 }
 

@@ -7,11 +7,10 @@
 
 #include "core/engine/FilterSettings.h"
 #include "core/engine/WordLists.h"
-#include "gui/Resource.h"
+#include "gui/dialogs/WordGroup.h"
 
 class QLineEdit;
 class QCheckBox;
-class QPushButton;
 
 namespace velkarn {
 
@@ -26,16 +25,8 @@ class CFilterSetupDlg : public QDialog {
     Q_OBJECT
 
 public:
-    // One word filter: its check box, its list, its two buttons, the word
-    // list it edits and the appearance section of its list.
-    struct WordGroup {
-        res::ResourceId check;
-        res::ResourceId list;
-        res::ResourceId add;
-        res::ResourceId del;
-        CSerStringArray WordLists::*words;
-        const char* section;
-    };
+    // One word filter.
+    using WordGroup = velkarn::WordGroup;
     // Left to right as the dialog shows them.
     static const std::array<WordGroup, 3> kGroups;
 
@@ -70,9 +61,6 @@ protected:
 private:
     void CreateControls();
     void OnInitDialog();
-    void SetupListView(const WordGroup& group);
-    void EnableGroup(const WordGroup& group);
-    void UpdateRowCount(const WordGroup& group);
     // Members into the controls, and the controls into the members.
     void LoadSettings();
     void SaveSettings();

@@ -4,23 +4,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <algorithm>
-#include <climits>
-#include <string_view>
-#include <vector>
 
-#include "core/storage/Archive.h"
-#include "core/storage/ListFiles.h"
 #include "core/storage/ProfileStore.h"
 #include "core/storage/Settings.h"
 #include "gui/DialogBuilder.h"
 #include "gui/Resource.h"
 #include "gui/dialogs/EditBytes.h"
-#include "gui/dialogs/ImportWithProgress.h"
-#include "gui/dialogs/TextEntryDlg.h"
+#include "gui/dialogs/WordGroup.h"
 #include "gui/listctrl/StyledListCtrl.h"
-#include "platform/MessageBox.h"
 
 namespace velkarn {
 
@@ -73,9 +64,10 @@ constexpr const char16_t* kStripModes[] = {
     u"The whole public suffix (eg: .co.uk)",
 };
 
-int ClampedCount(size_t size) {
-    return static_cast<int>(std::min<size_t>(size, INT_MAX));
-}
+// The exclude words, edited as a word filter of Filter Setup is.
+const WordGroup kExcludeGroup = {
+    IDC_EXCLUDE_FILTER,       IDC_EXCLUDE_LIST,           IDC_ADD_EXCLUDE_WORDS,
+    IDC_DELETE_EXCLUDE_WORDS, &WordLists::m_excludeWords, settings::kSectionExcludeWordList.data()};
 
 // A stored value the choice has no item for shows no item; closing then
 // writes it back as it was.
@@ -109,10 +101,9 @@ void CMoreFiltersDlg::CreateControls() {
     CDialogBuilder builder(*this, [this](int nID) { OnCommand(nID); });
     builder.Build(kTemplate, kDialogWidth, kDialogHeight);
 
-    CStyledListCtrl* view = builder.Find<CStyledListCtrl>(IDC_EXCLUDE_LIST);
-    view->SetHeaderVisible(false);
-    view->SetCellTextSource(
-        [this](int row, int column, std::string& cell) { OnGetDispInfo(row, column, cell); });
+    PrepareWordGroupList(*this, kExcludeGroup, [this](int row, int column, std::string& cell) {
+        OnGetDispInfo(row, column, cell);
+    });
 
     m_pExcludeFilter = builder.Find<QCheckBox>(IDC_EXCLUDE_FILTER);
     m_pExtensionFilter = builder.Find<QLineEdit>(IDC_EXTENSION_FILTER);
@@ -130,43 +121,18 @@ void CMoreFiltersDlg::CreateControls() {
 void CMoreFiltersDlg::OnInitDialog() {
     LoadSettings();
 
-    CStyledListCtrl& view = ExcludeList();
-    view.SetSection(settings::kSectionExcludeWordList.data());
-    view.LoadAppearance(m_store, view.GetSection());
-    view.SetFont(view.GetListFont(), false);
-    view.InsertColumn(0, QStringLiteral("Words"), Qt::AlignLeft, view.GetClientWidth());
+    SetupWordGroupList(*this, kExcludeGroup, m_store);
 
     // The file, when it can be read, is what the next run will use; without
     // it the list shows what is in memory.
-    LoadResult loaded;
-    QString failure;
-    try {
-        loaded = LoadWordLists(m_wordListsFile, m_words);
-    } catch (const ArchiveError& error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    for (const std::string& message : loaded.messages)
-        ShowMessageBox(this, QString::fromStdString(message));
-    if (!failure.isEmpty())
-        ShowMessageBox(this, failure);
+    LoadWordListsFile(*this, m_wordListsFile, m_words);
 
-    UpdateRowCount();
-    EnableExcludeGroup();
+    UpdateWordGroupRowCount(*this, kExcludeGroup, m_words);
+    EnableWordGroup(*this, kExcludeGroup);
 }
 
 CStyledListCtrl& CMoreFiltersDlg::ExcludeList() const {
-    return *CDialogBuilder::FindChild<CStyledListCtrl>(*this, IDC_EXCLUDE_LIST);
-}
-
-void CMoreFiltersDlg::UpdateRowCount() {
-    ExcludeList().SetItemCount(ClampedCount(m_words.m_excludeWords.GetSize()));
-}
-
-void CMoreFiltersDlg::EnableExcludeGroup() {
-    const bool enabled = m_pExcludeFilter->isChecked();
-    ExcludeList().setEnabled(enabled);
-    CDialogBuilder::FindChild<QPushButton>(*this, IDC_ADD_EXCLUDE_WORDS)->setEnabled(enabled);
-    CDialogBuilder::FindChild<QPushButton>(*this, IDC_DELETE_EXCLUDE_WORDS)->setEnabled(enabled);
+    return WordGroupList(*this, kExcludeGroup);
 }
 
 // ---------------------------------------------------------------- values
@@ -220,35 +186,19 @@ bool CMoreFiltersDlg::OnCommand(int nID) {
 void CMoreFiltersDlg::OnExcludeCheck() {
     SaveSettings();
     // Clearing the box keeps the words; the run merely does not use them.
-    EnableExcludeGroup();
+    EnableWordGroup(*this, kExcludeGroup);
 }
 
 void CMoreFiltersDlg::OnAddWords() {
-    CTextEntryDlg dlg(this);
-    dlg.m_bWords = true;
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    // Cut at the separators of an import; a word already in the list,
-    // ignoring case, is not added again.
-    if (ImportNamesWithProgress(m_words.m_excludeWords, dlg.m_strText, m_store, this) != 0)
-        UpdateRowCount();
+    AddWordGroupWords(*this, kExcludeGroup, m_words, m_store);
 }
 
 void CMoreFiltersDlg::OnDeleteWords() {
-    CStyledListCtrl& view = ExcludeList();
-    std::vector<std::string> texts;
-    view.GetSelectedTexts(0, texts);
-    const std::vector<std::string_view> views(texts.begin(), texts.end());
-    m_words.m_excludeWords.RemoveNames(views.data(), views.size());
-    // The rows now at the selected places hold other words, which nobody chose.
-    view.ClearSelection();
-    UpdateRowCount();
+    DeleteWordGroupWords(*this, kExcludeGroup, m_words);
 }
 
 void CMoreFiltersDlg::OnGetDispInfo(int row, int column, std::string& text) const {
-    text.clear();
-    if (column == 0)
-        text = m_words.m_excludeWords.GetItem(row);
+    GetWordGroupText(kExcludeGroup, m_words, row, column, text);
 }
 
 // ---------------------------------------------------------------- closing
@@ -256,13 +206,7 @@ void CMoreFiltersDlg::OnGetDispInfo(int row, int column, std::string& text) cons
 void CMoreFiltersDlg::OnCancel() {
     SaveSettings();
     m_settings.SaveMoreFilters(m_store);
-    // As Filter Setup: a file that cannot be created is left alone without a
-    // word; a write that fails once the file is open is reported.
-    try {
-        SaveWordLists(m_wordListsFile, m_words);
-    } catch (const ArchiveError& error) {
-        ShowMessageBox(this, QString::fromUtf8(error.what()));
-    }
+    SaveWordListsFile(*this, m_wordListsFile, m_words);
     QDialog::reject();
 }
 

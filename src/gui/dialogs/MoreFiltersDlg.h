@@ -58,8 +58,6 @@ protected:
 private:
     void CreateControls();
     void OnInitDialog();
-    void EnableExcludeGroup();
-    void UpdateRowCount();
     // Members into the controls, and the controls into the members.
     void LoadSettings();
     void SaveSettings();
