@@ -186,6 +186,16 @@ bool CSerStringArray::AddName(std::string_view name) {
 }
 
 size_t CSerStringArray::AddNames(const std::string_view* names, size_t count, bool* added) {
+    return AddNamesIndexed(names, nullptr, count, added);
+}
+
+size_t CSerStringArray::AddNames(const std::string_view* names, const uint64_t* hashes,
+                                 size_t count, bool* added) {
+    return AddNamesIndexed(names, hashes, count, added);
+}
+
+size_t CSerStringArray::AddNamesIndexed(const std::string_view* names, const uint64_t* known,
+                                        size_t count, bool* added) {
     if (!m_bNoDuplicates) {
         size_t bytes = 0;
         for (size_t i = 0; i < count; ++i)
@@ -218,7 +228,7 @@ size_t CSerStringArray::AddNames(const std::string_view* names, size_t count, bo
     size_t n = 0;
     for (size_t t = 0; t < count + 3 * kAhead; ++t) {
         if (t < count) {
-            const uint64_t h = FoldedHash(names[t]);
+            const uint64_t h = known ? known[t] : FoldedHash(names[t]);
             hashes[t % kRing] = h;
             Prefetch(&m_slots[HomeSlot(static_cast<uint32_t>(h >> 32))]);
         }
