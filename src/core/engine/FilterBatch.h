@@ -23,7 +23,7 @@ struct FilterBatch {
     std::vector<size_t> m_inEnds;  // end of each input name in m_inBytes
 
     std::vector<char> m_outBytes;
-    std::vector<size_t> m_outEnds;          // end of each name that passed, in m_outBytes
+    std::vector<size_t> m_outEnds;  // end of each name that passed, in m_outBytes
     // FoldedHash of each name that passed, worked out beside the test so the
     // thread that adds the names to the output list need not.
     std::vector<uint64_t> m_outHashes;
