@@ -174,7 +174,7 @@ int RunStreaming(const CliContext& ctx, const FilterOptions& o, const FilterSett
             added.reset(new bool[n]);
             addedRoom = n;
         }
-        output.AddNames(passed.data(), n, added.get());
+        output.AddNames(passed.data(), batch.PassedHashes(), n, added.get());
         for (size_t i = 0; i < n; ++i)
             if (added[i])
                 out.Line(passed[i], lineEnd);

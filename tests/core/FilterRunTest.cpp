@@ -14,8 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/engine/CaseFold.h"
 #include "core/engine/FaultInjection.h"
+#include "core/engine/FilterRules.h"
 #include "core/engine/ImportNames.h"
+#include "core/engine/ParallelFilter.h"
 #include "core/storage/MemoryProfileStore.h"
 
 using namespace velkarn;
@@ -386,4 +389,49 @@ TEST(FilterRun, IndexesPastTheShrunkenListReadAsEmptyNames) {
         }
     }
     EXPECT_TRUE(emptiedEarly);
+}
+
+// The sink adds the passed names to the output list with the hashes the
+// workers worked out beside the test: each must be the hash of its own name,
+// on one thread and on several, and still so once the sink cuts a batch.
+TEST(ParallelFilter, EachPassedNameCarriesTheHashOfItsOwnName) {
+    const std::vector<std::string> names = MakeNames(20000, 29);
+    const FilterSettings settings;
+    const WordLists words;
+    const FilterRules rules(settings, words);
+    for (const unsigned workers : {0u, 2u}) {
+        SCOPED_TRACE(workers);
+        FilterThreads threads;
+        threads.workers = workers;
+        threads.batchNames = 300;
+        size_t passed = 0;
+        size_t wrong = 0;
+        size_t keptAtCut = 0;
+        size_t hashesAtCut = 0;
+        size_t batches = 0;
+        auto sink = [&](FilterBatch& batch) {
+            if (++batches == 40) {
+                keptAtCut = batch.PassedCount() / 2;
+                batch.CutBeforePassed(keptAtCut);
+                hashesAtCut = batch.m_outHashes.size();
+            }
+            if (batch.m_outHashes.size() != batch.PassedCount())
+                ++wrong;
+            for (size_t i = 0; i < batch.PassedCount() && i < batch.m_outHashes.size(); ++i) {
+                wrong += batch.PassedHashes()[i] != FoldedHash(batch.Passed(i));
+                ++passed;
+            }
+        };
+        ParallelFilter run(rules, sink, threads);
+        for (const std::string& name : names) {
+            run.Current().AddName(name);
+            if (run.Full() && !run.Submit())
+                break;
+        }
+        EXPECT_FALSE(run.Finish());  // stopped by the cut
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_GT(passed, 1000u);
+        EXPECT_GT(keptAtCut, 0u);
+        EXPECT_EQ(hashesAtCut, keptAtCut);
+    }
 }

@@ -217,14 +217,20 @@ TEST(SerStringArray, BatchAddMatchesAddingOneAtATime) {
             s.push_back("abAB.-"[rng() % 6]);
         pool.push_back(s);
     }
+    // The same with the hashes worked out beforehand.
     CSerStringArray batched(true);
+    CSerStringArray hashed(true);
     CSerStringArray single(true);
     std::vector<std::string_view> views;
+    std::vector<uint64_t> hashes;
     size_t pos = 0;
     while (pos < pool.size()) {
         const size_t n = std::min<size_t>(rng() % 600, pool.size() - pos);
         views.assign(pool.begin() + static_cast<std::ptrdiff_t>(pos),
                      pool.begin() + static_cast<std::ptrdiff_t>(pos + n));
+        hashes.clear();
+        for (const std::string_view v : views)
+            hashes.push_back(velkarn::FoldedHash(v));
         std::vector<char> expected(n);
         size_t expectedCount = 0;
         for (size_t i = 0; i < n; ++i) {
@@ -237,11 +243,26 @@ TEST(SerStringArray, BatchAddMatchesAddingOneAtATime) {
         ASSERT_EQ(batched.AddNames(views.data(), n, added.get()), expectedCount);
         for (size_t i = 0; i < n; ++i)
             ASSERT_EQ(added[i], expected[i] != 0) << pos + i;
+        for (size_t i = 0; i < n; ++i)
+            added[i] = !expected[i];
+        ASSERT_EQ(hashed.AddNames(views.data(), hashes.data(), n, added.get()), expectedCount);
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_EQ(added[i], expected[i] != 0) << pos + i;
         pos += n;
     }
     ASSERT_EQ(batched.GetSize(), single.GetSize());
-    for (size_t i = 0; i < single.GetSize(); ++i)
+    ASSERT_EQ(hashed.GetSize(), single.GetSize());
+    for (size_t i = 0; i < single.GetSize(); ++i) {
         ASSERT_EQ(batched.ItemView(i), single.ItemView(i));
+        ASSERT_EQ(hashed.ItemView(i), single.ItemView(i));
+    }
+    // The index built from the given hashes finds every name in other case.
+    for (size_t i = 0; i < hashed.GetSize(); ++i) {
+        std::string upper(hashed.ItemView(i));
+        for (char& c : upper)
+            c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        ASSERT_EQ(hashed.FindName(upper), static_cast<int64_t>(i)) << upper;
+    }
 }
 
 TEST(SerStringArray, ClearKeepsTheMemoryAndTheRule) {

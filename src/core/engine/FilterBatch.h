@@ -23,7 +23,10 @@ struct FilterBatch {
     std::vector<size_t> m_inEnds;  // end of each input name in m_inBytes
 
     std::vector<char> m_outBytes;
-    std::vector<size_t> m_outEnds;          // end of each name that passed, in m_outBytes
+    std::vector<size_t> m_outEnds;  // end of each name that passed, in m_outBytes
+    // FoldedHash of each name that passed, worked out beside the test so the
+    // thread that adds the names to the output list need not.
+    std::vector<uint64_t> m_outHashes;
     std::vector<FilterVerdict> m_verdicts;  // of each name gone through, in order
     FilterStats m_stats;                    // the verdicts of the names gone through
     // The run was aborted inside this batch: only the names before that
@@ -45,6 +48,7 @@ struct FilterBatch {
         const size_t begin = i ? m_outEnds[i - 1] : 0;
         return {m_outBytes.data() + begin, m_outEnds[i] - begin};
     }
+    const uint64_t* PassedHashes() const { return m_outHashes.data(); }
 
     // Cuts the batch before the name that gave the passed name kept (after
     // every name when kept is PassedCount()), as if the run had been aborted
@@ -60,6 +64,7 @@ struct FilterBatch {
         }
         m_verdicts.resize(i);
         m_outEnds.resize(std::min(kept, m_outEnds.size()));
+        m_outHashes.resize(m_outEnds.size());
         m_stats = stats;
         m_bCut = true;
     }
@@ -69,6 +74,7 @@ struct FilterBatch {
         m_inBytes.clear();
         m_inEnds.clear();
         m_outEnds.clear();
+        m_outHashes.clear();
         m_verdicts.clear();
         m_stats = FilterStats{};
         m_bCut = false;

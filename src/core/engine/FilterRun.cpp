@@ -85,7 +85,7 @@ unsigned FilterThreadProc(EngineState* engine) {
                 size_t added = 0;
                 {
                     std::lock_guard<std::mutex> guard(e.m_lock);
-                    added = e.m_output.AddNames(passed.data() + i, n);
+                    added = e.m_output.AddNames(passed.data() + i, batch.PassedHashes() + i, n);
                 }
                 stats.m_nDuplicates += n - added;
                 i += n;

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "core/engine/CaseFold.h"
 #include "core/engine/FilterRules.h"
 
 namespace velkarn {
@@ -191,6 +192,7 @@ void ParallelFilter::Test(FilterBatch& batch) const {
     // Each name that passes is written straight to the end of the batch's
     // output bytes; the buffer grows only for names longer than any before.
     batch.m_outEnds.clear();
+    batch.m_outHashes.clear();
     batch.m_verdicts.clear();
     if (batch.m_outBytes.size() < 4096)
         batch.m_outBytes.resize(4096);
@@ -213,6 +215,7 @@ void ParallelFilter::Test(FilterBatch& batch) const {
         batch.m_stats.Count(verdict);
         batch.m_verdicts.push_back(verdict);
         if (verdict == FilterVerdict::Passed) {
+            batch.m_outHashes.push_back(FoldedHash({batch.m_outBytes.data() + used, len}));
             used += len;
             batch.m_outEnds.push_back(used);
         }

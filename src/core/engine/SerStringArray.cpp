@@ -43,6 +43,26 @@ void PrefaultForWrite(void* p, size_t bytes) {
 #endif
 }
 
+// Asks for a large table to be mapped in large pages, where the system offers
+// them on request. The index is read at random, one slot per name: with small
+// pages nearly every lookup in a table of tens of megabytes also misses the
+// address translation cache, and that walk costs as much as the load itself.
+void AskForLargePages(void* p, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr size_t kLarge = size_t{2} << 20;
+    if (bytes < 2 * kLarge)
+        return;
+    const auto begin = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t first = (begin + kLarge - 1) & ~(kLarge - 1);
+    const uintptr_t last = (begin + bytes) & ~(kLarge - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
 inline void Prefetch(const void* p) {
 #if defined(__GNUC__) || defined(__clang__)
     __builtin_prefetch(p);
@@ -127,6 +147,7 @@ void CSerStringArray::RebuildIndex(unsigned bits) {
     PodBuffer<Slot> old;
     old.Swap(m_slots);
     m_slots.Resize(size_t{1} << bits);
+    AskForLargePages(m_slots.data(), m_slots.size() * sizeof(Slot));
     PrefaultForWrite(m_slots.data(), m_slots.size() * sizeof(Slot));
     std::memset(m_slots.data(), 0, m_slots.size() * sizeof(Slot));
     m_bits = bits;
@@ -165,6 +186,16 @@ bool CSerStringArray::AddName(std::string_view name) {
 }
 
 size_t CSerStringArray::AddNames(const std::string_view* names, size_t count, bool* added) {
+    return AddNamesIndexed(names, nullptr, count, added);
+}
+
+size_t CSerStringArray::AddNames(const std::string_view* names, const uint64_t* hashes,
+                                 size_t count, bool* added) {
+    return AddNamesIndexed(names, hashes, count, added);
+}
+
+size_t CSerStringArray::AddNamesIndexed(const std::string_view* names, const uint64_t* known,
+                                        size_t count, bool* added) {
     if (!m_bNoDuplicates) {
         size_t bytes = 0;
         for (size_t i = 0; i < count; ++i)
@@ -197,7 +228,7 @@ size_t CSerStringArray::AddNames(const std::string_view* names, size_t count, bo
     size_t n = 0;
     for (size_t t = 0; t < count + 3 * kAhead; ++t) {
         if (t < count) {
-            const uint64_t h = FoldedHash(names[t]);
+            const uint64_t h = known ? known[t] : FoldedHash(names[t]);
             hashes[t % kRing] = h;
             Prefetch(&m_slots[HomeSlot(static_cast<uint32_t>(h >> 32))]);
         }

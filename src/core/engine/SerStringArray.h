@@ -44,6 +44,10 @@ public:
     // The same for a run of names, with the index lookups overlapped. Returns the
     // number added; added[i], when given, tells whether names[i] was added.
     size_t AddNames(const std::string_view* names, size_t count, bool* added = nullptr);
+    // The same with each name's hash already worked out: hashes[i] must be
+    // FoldedHash(names[i]) (core/engine/CaseFold.h).
+    size_t AddNames(const std::string_view* names, const uint64_t* hashes, size_t count,
+                    bool* added = nullptr);
 
     // The index of the first element equal to the name ignoring case, or -1.
     int64_t FindName(std::string_view name) const;
@@ -98,6 +102,8 @@ private:
     void RemoveMarked(const PodBuffer<uint64_t>& marks, size_t removed,
                       PodBuffer<uint32_t>& before);
     int64_t Lookup(std::string_view name, uint64_t hash) const;
+    size_t AddNamesIndexed(const std::string_view* names, const uint64_t* hashes, size_t count,
+                           bool* added);
     void InsertSlot(uint32_t index, uint32_t tag);
     void EraseSlotOf(size_t index);
     void EraseSlotAt(size_t slot);
