@@ -20,6 +20,7 @@
 #include "DialogTestUtil.h"
 #include "GuiTestUtil.h"
 #include "ModalDialog.h"
+#include "WordListDialogTest.h"
 #include "core/engine/FilterRun.h"
 #include "core/engine/WordLists.h"
 #include "core/storage/ListFiles.h"
@@ -38,22 +39,10 @@ namespace {
 using test::Name;
 using test::RecordingStore;
 using test::WithModal;
+using test::WordList;
+using test::Words;
 namespace mb = velkarn::testing;
 using Group = CFilterSetupDlg::WordGroup;
-
-std::vector<std::string> Words(const CSerStringArray& list) {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < list.GetSize(); ++i)
-        out.emplace_back(list.ItemView(i));
-    return out;
-}
-
-CSerStringArray WordList(const std::vector<std::string>& words) {
-    CSerStringArray list(true);
-    for (const std::string& w : words)
-        list.AddName(w);
-    return list;
-}
 
 const Group& StartGroup() {
     return CFilterSetupDlg::kGroups[0];
@@ -79,34 +68,8 @@ std::vector<std::string> SevenWrites(const std::string& ignore, const std::strin
     };
 }
 
-class FilterSetupDlgTest : public ::testing::Test {
+class FilterSetupDlgTest : public test::WordListDialogTest<CFilterSetupDlg> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        mb::ClearMessageBoxQueue();
-        mb::TakeMessageBoxTexts();
-    }
-    void TearDown() override {
-        m_dlg.reset();
-        mb::ClearMessageBoxQueue();
-    }
-
-    CFilterSetupDlg& Open() {
-        m_dlg = std::make_unique<CFilterSetupDlg>(m_words, m_store, WordFile());
-        m_dlg->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
-        return *m_dlg;
-    }
-    std::filesystem::path WordFile() const { return ToPath(m_dir.path()) / kWordListsFileName; }
-    template <typename T>
-    T* Child(res::ResourceId id) const {
-        T* w = m_dlg->findChild<T*>(Name(id));
-        EXPECT_NE(w, nullptr) << id.name;
-        return w;
-    }
-    void Click(res::ResourceId id) {
-        QTest::mouseClick(Child<QAbstractButton>(id), Qt::LeftButton);
-    }
     void ClickRow(CStyledListCtrl& view, int row, Qt::KeyboardModifiers mods = {}) {
         QTest::mouseClick(view.viewport(), Qt::LeftButton, mods, view.GetItemRect(row).center());
     }
@@ -130,11 +93,6 @@ protected:
         return {Child<QWidget>(group.list)->isEnabled(), Child<QWidget>(group.add)->isEnabled(),
                 Child<QWidget>(group.del)->isEnabled()};
     }
-
-    QTemporaryDir m_dir;
-    RecordingStore m_store;
-    WordLists m_words;
-    std::unique_ptr<CFilterSetupDlg> m_dlg;
 };
 
 TEST_F(FilterSetupDlgTest, HasEveryControlInTemplateOrderWithItsText) {

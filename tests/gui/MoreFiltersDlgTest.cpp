@@ -21,6 +21,7 @@
 #include "DialogTestUtil.h"
 #include "GuiTestUtil.h"
 #include "ModalDialog.h"
+#include "WordListDialogTest.h"
 #include "core/engine/WordLists.h"
 #include "core/storage/ListFiles.h"
 #include "core/storage/Settings.h"
@@ -37,21 +38,9 @@ namespace {
 using test::Name;
 using test::RecordingStore;
 using test::WithModal;
+using test::WordList;
+using test::Words;
 namespace mb = velkarn::testing;
-
-std::vector<std::string> Words(const CSerStringArray& list) {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < list.GetSize(); ++i)
-        out.emplace_back(list.ItemView(i));
-    return out;
-}
-
-CSerStringArray WordList(const std::vector<std::string>& words) {
-    CSerStringArray list(true);
-    for (const std::string& w : words)
-        list.AddName(w);
-    return list;
-}
 
 // The seven writes of a close, in the dialog's order.
 std::vector<std::string> SevenWrites(int exclude, const std::string& extensions, int stripMode,
@@ -68,34 +57,8 @@ std::vector<std::string> SevenWrites(int exclude, const std::string& extensions,
     };
 }
 
-class MoreFiltersDlgTest : public ::testing::Test {
+class MoreFiltersDlgTest : public test::WordListDialogTest<CMoreFiltersDlg> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        mb::ClearMessageBoxQueue();
-        mb::TakeMessageBoxTexts();
-    }
-    void TearDown() override {
-        m_dlg.reset();
-        mb::ClearMessageBoxQueue();
-    }
-
-    CMoreFiltersDlg& Open() {
-        m_dlg = std::make_unique<CMoreFiltersDlg>(m_words, m_store, WordFile());
-        m_dlg->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
-        return *m_dlg;
-    }
-    std::filesystem::path WordFile() const { return ToPath(m_dir.path()) / kWordListsFileName; }
-    template <typename T>
-    T* Child(res::ResourceId id) const {
-        T* w = m_dlg->findChild<T*>(Name(id));
-        EXPECT_NE(w, nullptr) << id.name;
-        return w;
-    }
-    void Click(res::ResourceId id) {
-        QTest::mouseClick(Child<QAbstractButton>(id), Qt::LeftButton);
-    }
     void Retype(res::ResourceId id, const QString& text) {
         auto* edit = Child<QLineEdit>(id);
         edit->setFocus();
@@ -115,11 +78,6 @@ protected:
                 QTest::mouseClick(entry.findChild<QPushButton*>(Name(res::ID_OK)), Qt::LeftButton);
             });
     }
-
-    QTemporaryDir m_dir;
-    RecordingStore m_store;
-    WordLists m_words;
-    std::unique_ptr<CMoreFiltersDlg> m_dlg;
 };
 
 TEST_F(MoreFiltersDlgTest, HasEveryControlInTabOrderWithItsTextAndNothingIsClipped) {
