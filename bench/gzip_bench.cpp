@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Corpus.h"
-#include "core/storage/GzipSource.h"
+#include "core/input/GzipSource.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Corpus.h"
-#include "core/engine/ImportNames.h"
+#include "core/input/ImportNames.h"
 #include "core/engine/SerStringArray.h"
 #include "core/storage/Settings.h"
 

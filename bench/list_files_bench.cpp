@@ -12,7 +12,7 @@
 
 #include "Corpus.h"
 #include "core/engine/CaseFold.h"
-#include "core/engine/ImportNames.h"
+#include "core/input/ImportNames.h"
 #include "core/engine/SerStringArray.h"
 #include "core/storage/Archive.h"
 #include "core/storage/ListFiles.h"

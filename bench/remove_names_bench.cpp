@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Corpus.h"
-#include "core/engine/ImportNames.h"
+#include "core/input/ImportNames.h"
 #include "core/engine/SerStringArray.h"
 
 using namespace velkarn;

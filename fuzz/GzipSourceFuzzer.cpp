@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/storage/GzipSource.h"
+#include "core/input/GzipSource.h"
 
 // Reads any bytes through GzipSource in pieces of a size the input chooses,
 // from memory and from a stream buffer: both must give the same text and the

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/NameReader.h"
+#include "core/input/NameReader.h"
 #include "core/engine/CaseFold.h"
-#include "core/engine/ImportNames.h"
+#include "core/input/ImportNames.h"
 #include "core/engine/SerStringArray.h"
 
 // Cuts any bytes into names as an import does, at any separators: whole, as
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Streamed: the same names, but for long ones given up as they grew.
     std::istringstream in{std::string(text)};
-    cli::NameReader reader(seps, chunk);
+    NameReader reader(seps, chunk);
     size_t givenUp = 0;
     size_t gathered = 0;
     if (giveUpAt) {

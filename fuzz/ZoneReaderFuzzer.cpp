@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/ZoneReader.h"
+#include "core/input/ZoneReader.h"
 
 // Reads any bytes as a zone file, once in one chunk and once in small chunks
 // of a size the input chooses: the owners must be the same, and none may be
@@ -21,7 +21,7 @@ namespace {
     } while (false)
 
 std::vector<std::string> Owners(const std::string& text, size_t chunk) {
-    velkarn::cli::ZoneReader reader(chunk);
+    velkarn::ZoneReader reader(chunk);
     reader.SetWarningHook([](const std::string&) {});
     std::istringstream in(text);
     std::vector<std::string> owners;

@@ -14,7 +14,7 @@
 
 #include "../Corpus.h"
 #include "core/engine/EngineState.h"
-#include "core/engine/ImportNames.h"
+#include "core/input/ImportNames.h"
 #include "core/engine/SerStringArray.h"
 #include "core/engine/WordLists.h"
 #include "core/storage/MemoryProfileStore.h"

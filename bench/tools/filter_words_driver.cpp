@@ -20,7 +20,7 @@
 #include "core/engine/EngineState.h"
 #include "core/engine/FilterRun.h"
 #include "core/engine/FilterSettings.h"
-#include "core/engine/ImportNames.h"
+#include "core/input/ImportNames.h"
 #include "core/engine/WordLists.h"
 
 using namespace velkarn;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "cli/CliContext.h"
-#include "cli/NameReader.h"
-#include "cli/ZoneReader.h"
-#include "core/storage/GzipSource.h"
+#include "core/input/NameReader.h"
+#include "core/input/ZoneReader.h"
+#include "core/input/GzipSource.h"
 
 namespace velkarn::cli {
 

@@ -1,10 +1,10 @@
 #include "cli/CliError.h"
 #include "cli/Commands.h"
 #include "cli/InputFiles.h"
-#include "cli/NameReader.h"
+#include "core/input/NameReader.h"
 #include "cli/OutputBuffer.h"
 #include "cli/SettingsOptions.h"
-#include "core/engine/ImportNames.h"
+#include "core/input/ImportNames.h"
 
 namespace velkarn::cli {
 

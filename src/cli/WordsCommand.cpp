@@ -6,7 +6,7 @@
 #include "cli/Commands.h"
 #include "cli/OutputBuffer.h"
 #include "cli/SettingsOptions.h"
-#include "core/engine/ImportNames.h"
+#include "core/input/ImportNames.h"
 #include "core/engine/SerStringArray.h"
 #include "core/engine/WordLists.h"
 #include "core/storage/ListFiles.h"

@@ -22,7 +22,7 @@
 #include "core/engine/ExtraFilters.h"
 #include "core/engine/FilterRun.h"
 #include "core/engine/FilterSettings.h"
-#include "core/engine/ImportNames.h"
+#include "core/input/ImportNames.h"
 #include "core/engine/WordLists.h"
 #include "core/storage/Archive.h"
 #include "core/storage/ListFiles.h"

@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "CliTestSupport.h"
-#include "cli/NameReader.h"
+#include "core/input/NameReader.h"
 #include "cli/OutputBuffer.h"
-#include "core/engine/ImportNames.h"
+#include "core/input/ImportNames.h"
 
 namespace velkarn::test {
 namespace {
@@ -130,7 +130,7 @@ TEST(CliNameReader, ChunkedReadingGivesTheNamesOfTheWholeText) {
         });
         for (size_t chunk : {2, 3, 7, 64, 4096, 1 << 20}) {
             SCOPED_TRACE(chunk);
-            cli::NameReader reader(seps, chunk);
+            NameReader reader(seps, chunk);
             std::istringstream in(*input);
             std::vector<std::string> got;
             ASSERT_TRUE(reader.Read(in, [&](std::string_view n) { got.emplace_back(n); }));
@@ -184,7 +184,7 @@ TEST(CliNameReader, ALongNameIsHeldOnceAndMayBeGivenUp) {
     {
         RepeatedByteStream source("a.com ", 'q', kLong, " b.com");
         std::istream in(&source);
-        cli::NameReader reader(seps, kChunk);
+        NameReader reader(seps, kChunk);
         std::vector<std::string> names;
         size_t longSize = 0;
         size_t buffered = 0;
@@ -213,7 +213,7 @@ TEST(CliNameReader, ALongNameIsHeldOnceAndMayBeGivenUp) {
     {
         RepeatedByteStream source("a.com ", 'q', kLong, " b.com");
         std::istream in(&source);
-        cli::NameReader reader(seps, kChunk);
+        NameReader reader(seps, kChunk);
         size_t seen = 0;
         int firsts = 0;
         size_t mostBuffered = 0;

@@ -17,7 +17,7 @@
 #include "core/engine/CaseFold.h"
 #include "core/engine/FaultInjection.h"
 #include "core/engine/FilterRules.h"
-#include "core/engine/ImportNames.h"
+#include "core/input/ImportNames.h"
 #include "core/engine/ParallelFilter.h"
 #include "core/storage/MemoryProfileStore.h"
 

@@ -6,7 +6,7 @@
 
 #include "GzipUtil.h"
 #include "TestUtil.h"
-#include "core/storage/GzipSource.h"
+#include "core/input/GzipSource.h"
 
 namespace velkarn::test {
 namespace {

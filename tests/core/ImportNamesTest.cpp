@@ -1,4 +1,4 @@
-#include "core/engine/ImportNames.h"
+#include "core/input/ImportNames.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 
 #include "gui/dialogs/ImportWithProgress.h"
 
-#include "core/engine/ImportNames.h"
+#include "core/input/ImportNames.h"
 #include "core/engine/SerStringArray.h"
 #include "core/storage/MemoryProfileStore.h"
 #include "gui/dialogs/ProgressDlg.h"

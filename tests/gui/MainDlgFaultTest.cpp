@@ -13,7 +13,7 @@
 #include "core/engine/EngineState.h"
 #include "core/engine/FaultInjection.h"
 #include "core/engine/FilterRun.h"
-#include "core/engine/ImportNames.h"
+#include "core/input/ImportNames.h"
 #include "core/engine/WordLists.h"
 #include "core/storage/ListFiles.h"
 #include "core/storage/MemoryProfileStore.h"

@@ -1,6 +1,6 @@
 #include "core/engine/EngineState.h"
 
-#include "core/engine/ImportNames.h"
+#include "core/input/ImportNames.h"
 
 namespace velkarn {
 

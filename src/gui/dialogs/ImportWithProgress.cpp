@@ -4,7 +4,7 @@
 #include <QProgressBar>
 #include <QString>
 
-#include "core/engine/ImportNames.h"
+#include "core/input/ImportNames.h"
 #include "gui/Resource.h"
 #include "gui/dialogs/ProgressDlg.h"
 #include "platform/widgets/WaitCursor.h"

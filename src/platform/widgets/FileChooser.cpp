@@ -12,7 +12,7 @@
 #include <optional>
 #include <utility>
 
-#include "core/storage/GzipSource.h"
+#include "core/input/GzipSource.h"
 #include "core/storage/ProfileStore.h"
 #include "core/storage/Settings.h"
 #include "platform/MessageBox.h"

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/engine/ImportNames.h"
+#include "core/input/ImportNames.h"
 #include "core/engine/PodBuffer.h"
 
-namespace velkarn::cli {
+namespace velkarn {
 
 // Cuts a stream into names as an import cuts a whole file's text, reading it
 // in chunks so that memory does not grow with the input. The text ends at the
@@ -155,4 +155,4 @@ bool NameReader::Read(std::istream& in, F&& onName) {
     }
 }
 
-}  // namespace velkarn::cli
+}  // namespace velkarn

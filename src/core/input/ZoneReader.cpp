@@ -1,8 +1,8 @@
-#include "cli/ZoneReader.h"
+#include "core/input/ZoneReader.h"
 
 #include <array>
 
-namespace velkarn::cli {
+namespace velkarn {
 
 namespace {
 
@@ -268,4 +268,4 @@ bool ZoneReader::End(std::string_view& owner) {
     return false;
 }
 
-}  // namespace velkarn::cli
+}  // namespace velkarn

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velkarn::cli {
+namespace velkarn {
 
 // Reads a DNS zone file (master file syntax) and hands the owner name of each
 // record to onName, as NameReader hands the names of a text, so the command
@@ -110,4 +110,4 @@ bool ZoneReader::Read(std::istream& in, F&& onName) {
     }
 }
 
-}  // namespace velkarn::cli
+}  // namespace velkarn

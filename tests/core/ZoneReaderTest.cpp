@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/ZoneReader.h"
+#include "core/input/ZoneReader.h"
 
 namespace velkarn::test {
 namespace {
@@ -15,7 +15,7 @@ struct ZoneRead {
 };
 
 ZoneRead ReadZone(const std::string& text, size_t chunk) {
-    cli::ZoneReader reader(chunk);
+    ZoneReader reader(chunk);
     ZoneRead r;
     reader.SetWarningHook([&r](const std::string& w) { r.warnings.push_back(w); });
     std::istringstream in(text);
@@ -92,7 +92,7 @@ TEST(ZoneReader, EachSkippedDirectiveIsToldOncePerStream) {
 // Each file is its own zone: the origin and the owner of one do not run into
 // the next.
 TEST(ZoneReader, EachStreamStartsAfresh) {
-    cli::ZoneReader reader;
+    ZoneReader reader;
     std::string owners;
     auto collect = [&owners](std::string_view owner) {
         owners += owner;

@@ -1,4 +1,4 @@
-#include "core/storage/GzipSource.h"
+#include "core/input/GzipSource.h"
 
 #include <isa-l/igzip_lib.h>
 
