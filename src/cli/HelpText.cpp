@@ -116,8 +116,9 @@ void ForEachRow(OptionGroup group, Emit emit) {
     }
 }
 
-// Roff: a backslash is written \e, a minus sign \-, and a line must not
-// begin with a control character.
+// Roff: a backslash is written \e, a minus sign \-, a double quote \(dq
+// (so that it does not end a request's argument), and a line must not begin
+// with a control character.
 std::string Roff(std::string_view text, bool minusSigns) {
     std::string out;
     bool lineStart = true;
@@ -127,6 +128,8 @@ std::string Roff(std::string_view text, bool minusSigns) {
         lineStart = false;
         if (c == '\\')
             out += "\\e";
+        else if (c == '"')
+            out += "\\(dq";
         else if (c == '-' && minusSigns)
             out += "\\-";
         else if (c == '\n')

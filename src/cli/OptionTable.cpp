@@ -141,11 +141,11 @@ std::vector<OptionInfo> MakeOptions() {
          false,
          &ApplyWordsFile},
 
-        SetsFromArgument("--min", "N", s::kMinChars, kSameRow, true),
-        SetsFromArgument("--max", "N", s::kMaxChars,
+        SetsFromArgument("--min", "N", s::kMinChars,
                          "least and greatest name length (\"Min Chars\",\n"
                          "\"Max Chars\")",
                          true),
+        SetsFromArgument("--max", "N", s::kMaxChars, kSameRow, true),
         SetsFromArgument("--ignore-chars", "S", s::kIgnoreChars,
                          "reject names that contain any byte of S (\"Ignore\n"
                          "Chars\"; \"\" rejects nothing)"),

@@ -48,7 +48,8 @@ std::string ManPage() {
 // The man page as a reader sees it: font changes gone, minus signs as dashes.
 std::string ManText() {
     std::string text = ManPage();
-    for (const auto& [from, to] : {std::pair{"\\-", "-"}, {"\\fB", ""}, {"\\fI", ""}, {"\\fR", ""}})
+    for (const auto& [from, to] :
+         {std::pair{"\\-", "-"}, {"\\fB", ""}, {"\\fI", ""}, {"\\fR", ""}, {"\\(dq", "\""}})
         for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
             text.replace(at, std::string_view(from).size(), to);
     return text;
@@ -129,6 +130,10 @@ TEST(CliOptionTable, ManPageLinesAreTextOrKnownRequests) {
         EXPECT_TRUE(request == ".TH" || request == ".SH" || request == ".SS" || request == ".TP" ||
                     request == ".PP" || request == ".B")
             << line;
+        // A bare quote would end the heading's argument there.
+        if (request == ".SS") {
+            EXPECT_EQ(line.find('"'), std::string::npos) << line;
+        }
         entries += request == ".TP";
     }
     EXPECT_GT(entries, 0);
