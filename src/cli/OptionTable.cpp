@@ -54,92 +54,75 @@ void ApplyZone(RunOptions& o, const Option&) {
     o.form = InputForm::Zone;
 }
 
+// An option with an effect of its own.
+OptionInfo Acts(std::string_view name, std::string_view placeholder, unsigned commands, Group group,
+                void (*apply)(RunOptions&, const Option&), std::string_view help) {
+    return {name, placeholder, commands, group, help, {}, false, apply};
+}
+
+// An option that sets values of section "Settings": a fixed value, or the
+// argument where fromArgument is set.
+OptionInfo Sets(std::string_view name, std::string_view placeholder,
+                std::array<SettingAssignment, 2> sets, std::string_view help,
+                bool integer = false) {
+    return {name, placeholder, kForFilter, Group::Filter, help, sets, integer, &ApplySettings};
+}
+
 // A filter option that sets one value of section "Settings" to a fixed value.
 OptionInfo SetsTo(std::string_view name, const SettingDef& def, std::string_view value,
                   std::string_view help) {
-    return {name,       {},
-            kForFilter, Group::Filter,
-            help,       {SettingAssignment{&def, value, false}},
-            false,      &ApplySettings};
+    return Sets(name, {}, {SettingAssignment{&def, value, false}}, help);
 }
 
 // A filter option whose argument becomes the value of a setting.
 OptionInfo SetsFromArgument(std::string_view name, std::string_view placeholder,
                             const SettingDef& def, std::string_view help, bool integer = false) {
-    return {name,          placeholder,   kForFilter,
-            Group::Filter, help,          {SettingAssignment{&def, {}, true}},
-            integer,       &ApplySettings};
+    return Sets(name, placeholder, {SettingAssignment{&def, {}, true}}, help, integer);
+}
+
+SettingAssignment Fixed(const SettingDef& def, std::string_view value) {
+    return {&def, value, false};
+}
+
+SettingAssignment Argument(const SettingDef& def) {
+    return {&def, {}, true};
 }
 
 std::vector<OptionInfo> MakeOptions() {
+    // Beside the filter options, the separators concern every command that
+    // cuts text into names.
+    OptionInfo separators = SetsFromArgument("--separators", "S", s::kTextParseTokenString,
+                                             "the bytes that separate names (\"Text Parse Token\n"
+                                             "String\"); CR and LF always separate names");
+    separators.commands = kForSettings;
+    separators.group = Group::Settings;
+    OptionInfo help =
+        Acts("--help", {}, kForAll, Group::General, nullptr, "show this help and exit");
+    help.shortName = "-h";
+
     return {
-        {"--zone",
-         {},
-         kForSplit | kForFilter,
-         Group::Input,
-         "the inputs are DNS zone files: the names are the\n"
-         "owner names of their records (the origin appended\n"
-         "to relative names, \"@\" the origin; $ORIGIN is\n"
-         "followed, $TTL skipped, $INCLUDE not followed)",
-         {},
-         false,
-         &ApplyZone},
+        Acts("--zone", {}, kForSplit | kForFilter, Group::Input, &ApplyZone,
+             "the inputs are DNS zone files: the names are the\n"
+             "owner names of their records (the origin appended\n"
+             "to relative names, \"@\" the origin; $ORIGIN is\n"
+             "followed, $TTL skipped, $INCLUDE not followed)"),
 
-        {"--settings",
-         "FILE.ini",
-         kForSettings,
-         Group::Settings,
-         "read the settings from this INI file instead of the\n"
-         "settings store of the velkarn program",
-         {},
-         false,
-         &ApplyIniFile},
-        {"--defaults",
-         {},
-         kForSettings,
-         Group::Settings,
-         "ignore the settings store: every setting has its\n"
-         "default value",
-         {},
-         false,
-         &ApplyDefaults},
-        {"--set",
-         "\"NAME=VALUE\"",
-         kForSettings,
-         Group::Settings,
-         "use VALUE for the setting NAME of section \"Settings\"\n"
-         "for this run, e.g. --set \"Min Chars=3\"; repeatable",
-         {},
-         false,
-         &ApplySet},
-        {"--separators",
-         "S",
-         kForSettings,
-         Group::Settings,
-         "the bytes that separate names (\"Text Parse Token\n"
-         "String\"); CR and LF always separate names",
-         {SettingAssignment{&s::kTextParseTokenString, {}, true}},
-         false,
-         &ApplySettings},
+        Acts("--settings", "FILE.ini", kForSettings, Group::Settings, &ApplyIniFile,
+             "read the settings from this INI file instead of the\n"
+             "settings store of the velkarn program"),
+        Acts("--defaults", {}, kForSettings, Group::Settings, &ApplyDefaults,
+             "ignore the settings store: every setting has its\n"
+             "default value"),
+        Acts("--set", "\"NAME=VALUE\"", kForSettings, Group::Settings, &ApplySet,
+             "use VALUE for the setting NAME of section \"Settings\"\n"
+             "for this run, e.g. --set \"Min Chars=3\"; repeatable"),
+        separators,
 
-        {"--words",
-         "FILE",
-         kForFilter | kForWords,
-         Group::WordLists,
-         "the word lists file (default: velkarn.flt in the\n"
-         "folder of the velkarn program); words also takes\n"
-         "--file FILE",
-         {},
-         false,
-         &ApplyWordsFile},
-        {"--file",
-         "FILE",
-         kForWords,
-         Group::WordLists,
-         kDescribedAbove,
-         {},
-         false,
-         &ApplyWordsFile},
+        Acts("--words", "FILE", kForFilter | kForWords, Group::WordLists, &ApplyWordsFile,
+             "the word lists file (default: velkarn.flt in the\n"
+             "folder of the velkarn program); words also takes\n"
+             "--file FILE"),
+        Acts("--file", "FILE", kForWords, Group::WordLists, &ApplyWordsFile, kDescribedAbove),
 
         SetsFromArgument("--min", "N", s::kMinChars,
                          "least and greatest name length (\"Min Chars\",\n"
@@ -170,26 +153,13 @@ std::vector<OptionInfo> MakeOptions() {
                "cut output names before their first full stop\n"
                "(\"Proc-Strip TLD\")"),
         SetsTo("--no-strip-tld", s::kStripTld, "0", kSameRow),
-        {"--add-start",
-         "W",
-         kForFilter,
-         Group::Filter,
-         "put W in front of output names (\"Proc-Add At Start\",\n"
-         "\"Proc-Start Word\")",
-         {SettingAssignment{&s::kAddAtStart, "1", false},
-          SettingAssignment{&s::kStartWord, {}, true}},
-         false,
-         &ApplySettings},
+        Sets("--add-start", "W", {Fixed(s::kAddAtStart, "1"), Argument(s::kStartWord)},
+             "put W in front of output names (\"Proc-Add At Start\",\n"
+             "\"Proc-Start Word\")"),
         SetsTo("--no-add-start", s::kAddAtStart, "0", kSameRow),
-        {"--add-end",
-         "W",
-         kForFilter,
-         Group::Filter,
-         "append W to output names (\"Proc-Add At End\",\n"
-         "\"Proc-End Word\")",
-         {SettingAssignment{&s::kAddAtEnd, "1", false}, SettingAssignment{&s::kEndWord, {}, true}},
-         false,
-         &ApplySettings},
+        Sets("--add-end", "W", {Fixed(s::kAddAtEnd, "1"), Argument(s::kEndWord)},
+             "append W to output names (\"Proc-Add At End\",\n"
+             "\"Proc-End Word\")"),
         SetsTo("--no-add-end", s::kAddAtEnd, "0", kSameRow),
         SetsTo("--append-full-domain", s::kAppendFullDomain, "1",
                "append the end word only to names without a full\n"
@@ -203,17 +173,10 @@ std::vector<OptionInfo> MakeOptions() {
                          "keep only names whose public suffix is in LIST,\n"
                          "e.g. com,net,co.uk (\"Extension Filter\"; \"\" keeps\n"
                          "every name)"),
-        {"--strip-suffix",
-         {},
-         kForFilter,
-         Group::Filter,
-         "cut output names before their whole public suffix:\n"
-         "example.co.uk gives example (\"Proc-Strip TLD\" and\n"
-         "\"Proc-Strip TLD Mode\" 1)",
-         {SettingAssignment{&s::kStripTld, "1", false},
-          SettingAssignment{&s::kStripTldMode, "1", false}},
-         false,
-         &ApplySettings},
+        Sets("--strip-suffix", {}, {Fixed(s::kStripTld, "1"), Fixed(s::kStripTldMode, "1")},
+             "cut output names before their whole public suffix:\n"
+             "example.co.uk gives example (\"Proc-Strip TLD\" and\n"
+             "\"Proc-Strip TLD Mode\" 1)"),
         SetsFromArgument("--pattern", "P", s::kPattern,
                          "the label before the public suffix must fit P: L a\n"
                          "letter, N a digit, C a consonant, V a vowel, any\n"
@@ -229,62 +192,24 @@ std::vector<OptionInfo> MakeOptions() {
                          "Form\"); a name that cannot be converted is rejected",
                          true),
 
-        {"--start-word",
-         "W",
-         kForFilter,
-         Group::MoreFilter,
-         "add W to this run's start, any or end words\n"
-         "(the word lists file is not changed); repeatable",
-         {},
-         false,
-         &ApplyStartWord},
-        {"--any-word", "W", kForFilter, Group::MoreFilter, kSameRow, {}, false, &ApplyAnyWord},
-        {"--end-word", "W", kForFilter, Group::MoreFilter, kSameRow, {}, false, &ApplyEndWord},
-        {"--exclude-word",
-         "W",
-         kForFilter,
-         Group::MoreFilter,
-         "add W to this run's exclude words; repeatable",
-         {},
-         false,
-         &ApplyExcludeWord},
-        {"--export",
-         {},
-         kForFilter,
-         Group::MoreFilter,
-         "print the export text: each name, a TAB, CR LF",
-         {},
-         false,
-         &ApplyExport},
-        {"--save-lists",
-         "FILE",
-         kForFilter,
-         Group::MoreFilter,
-         "also write the input and output lists to FILE in the\n"
-         "saved lists format (velkarn.dta), for Prev List",
-         {},
-         false,
-         &ApplySaveLists},
-        {"--stats",
-         {},
-         kForFilter,
-         Group::MoreFilter,
-         "print on standard error how many names were read,\n"
-         "passed, and were rejected by each test",
-         {},
-         false,
-         &ApplyStats},
+        Acts("--start-word", "W", kForFilter, Group::MoreFilter, &ApplyStartWord,
+             "add W to this run's start, any or end words\n"
+             "(the word lists file is not changed); repeatable"),
+        Acts("--any-word", "W", kForFilter, Group::MoreFilter, &ApplyAnyWord, kSameRow),
+        Acts("--end-word", "W", kForFilter, Group::MoreFilter, &ApplyEndWord, kSameRow),
+        Acts("--exclude-word", "W", kForFilter, Group::MoreFilter, &ApplyExcludeWord,
+             "add W to this run's exclude words; repeatable"),
+        Acts("--export", {}, kForFilter, Group::MoreFilter, &ApplyExport,
+             "print the export text: each name, a TAB, CR LF"),
+        Acts("--save-lists", "FILE", kForFilter, Group::MoreFilter, &ApplySaveLists,
+             "also write the input and output lists to FILE in the\n"
+             "saved lists format (velkarn.dta), for Prev List"),
+        Acts("--stats", {}, kForFilter, Group::MoreFilter, &ApplyStats,
+             "print on standard error how many names were read,\n"
+             "passed, and were rejected by each test"),
 
-        {"--help",
-         {},
-         kForAll,
-         Group::General,
-         "show this help and exit",
-         {},
-         false,
-         nullptr,
-         "-h"},
-        {"--version", {}, kForAll, Group::General, "show the version and exit"},
+        help,
+        Acts("--version", {}, kForAll, Group::General, nullptr, "show the version and exit"),
     };
 }
 
