@@ -6,97 +6,6 @@ namespace velkarn::cli {
 
 namespace {
 
-namespace s = settings;
-
-constexpr unsigned kForSettings = kForSplit | kForFilter | kForWords;
-
-OptionInfo Flag(std::string_view name, unsigned commands) {
-    return {name, false, commands, {}, false};
-}
-
-OptionInfo Valued(std::string_view name, unsigned commands) {
-    return {name, true, commands, {}, false};
-}
-
-// A filter option that sets one value of section "Settings" to a fixed value.
-OptionInfo SetsTo(std::string_view name, const SettingDef& def, std::string_view value) {
-    return {name, false, kForFilter, {SettingAssignment{&def, value, false}}, false};
-}
-
-// A filter option whose argument becomes the value of a setting.
-OptionInfo SetsFromArgument(std::string_view name, const SettingDef& def, bool integer = false) {
-    return {name, true, kForFilter, {SettingAssignment{&def, {}, true}}, integer};
-}
-
-std::vector<OptionInfo> MakeOptions() {
-    std::vector<OptionInfo> o = {
-        Flag("--help", kForAll),
-        Flag("--version", kForAll),
-        Valued("--settings", kForSettings),
-        Flag("--defaults", kForSettings),
-        Valued("--set", kForSettings),
-        Valued("--words", kForFilter | kForWords),
-        Valued("--file", kForWords),
-        {"--separators",
-         true,
-         kForSettings,
-         {SettingAssignment{&s::kTextParseTokenString, {}, true}},
-         false},
-        SetsFromArgument("--min", s::kMinChars, true),
-        SetsFromArgument("--max", s::kMaxChars, true),
-        SetsFromArgument("--ignore-chars", s::kIgnoreChars),
-        SetsTo("--double", s::kIgnoreDoubleChar, "1"),
-        SetsTo("--no-double", s::kIgnoreDoubleChar, "0"),
-        SetsTo("--start-filter", s::kStartFilter, "1"),
-        SetsTo("--no-start-filter", s::kStartFilter, "0"),
-        SetsTo("--any-filter", s::kAnyFilter, "1"),
-        SetsTo("--no-any-filter", s::kAnyFilter, "0"),
-        SetsTo("--end-filter", s::kEndFilter, "1"),
-        SetsTo("--no-end-filter", s::kEndFilter, "0"),
-        SetsTo("--qualify", s::kQualifyNames, "1"),
-        SetsTo("--no-qualify", s::kQualifyNames, "0"),
-        SetsTo("--strip-tld", s::kStripTld, "1"),
-        SetsTo("--no-strip-tld", s::kStripTld, "0"),
-        {"--add-start",
-         true,
-         kForFilter,
-         {SettingAssignment{&s::kAddAtStart, "1", false},
-          SettingAssignment{&s::kStartWord, {}, true}},
-         false},
-        SetsTo("--no-add-start", s::kAddAtStart, "0"),
-        {"--add-end",
-         true,
-         kForFilter,
-         {SettingAssignment{&s::kAddAtEnd, "1", false}, SettingAssignment{&s::kEndWord, {}, true}},
-         false},
-        SetsTo("--no-add-end", s::kAddAtEnd, "0"),
-        SetsTo("--append-full-domain", s::kAppendFullDomain, "1"),
-        SetsTo("--no-append-full-domain", s::kAppendFullDomain, "0"),
-        SetsTo("--exclude-filter", s::kExcludeFilter, "1"),
-        SetsTo("--no-exclude-filter", s::kExcludeFilter, "0"),
-        SetsFromArgument("--extensions", s::kExtensionFilter),
-        {"--strip-suffix",
-         false,
-         kForFilter,
-         {SettingAssignment{&s::kStripTld, "1", false},
-          SettingAssignment{&s::kStripTldMode, "1", false}},
-         false},
-        SetsFromArgument("--pattern", s::kPattern),
-        SetsFromArgument("--match", s::kMatchExpression),
-        SetsFromArgument("--reject", s::kRejectExpression),
-        SetsFromArgument("--idn", s::kIdnForm, true),
-        Valued("--start-word", kForFilter),
-        Valued("--any-word", kForFilter),
-        Valued("--end-word", kForFilter),
-        Valued("--exclude-word", kForFilter),
-        Flag("--export", kForFilter),
-        Valued("--save-lists", kForFilter),
-        Flag("--stats", kForFilter),
-        Flag("--zone", kForSplit | kForFilter),
-    };
-    return o;
-}
-
 Command CommandFromName(std::string_view name) {
     if (name == "split")
         return Command::Split;
@@ -126,20 +35,6 @@ unsigned MaskOf(Command command) {
 }
 
 }  // namespace
-
-const std::vector<OptionInfo>& AllOptions() {
-    static const std::vector<OptionInfo> options = MakeOptions();
-    return options;
-}
-
-const OptionInfo* FindOption(std::string_view name) {
-    if (name == "-h")
-        name = "--help";
-    for (const OptionInfo& info : AllOptions())
-        if (info.name == name)
-            return &info;
-    return nullptr;
-}
 
 std::string_view CommandName(Command command) {
     switch (command) {
@@ -178,7 +73,7 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
         if (!info)
             throw CliError::Usage("unknown option '" + name + "'");
         Option opt{info, {}};
-        if (info->takesValue) {
+        if (info->TakesValue()) {
             if (eq != std::string::npos)
                 opt.value = arg.substr(eq + 1);
             else if (i + 1 < args.size())

@@ -16,7 +16,7 @@
 #include "core/input/NameReader.h"
 #include "cli/OutputBuffer.h"
 #include "cli/ProgressLine.h"
-#include "cli/SettingsOptions.h"
+#include "cli/RunOptions.h"
 #include "core/engine/EngineState.h"
 #include "core/engine/ExtraFilters.h"
 #include "core/engine/FaultInjection.h"
@@ -38,45 +38,11 @@ namespace velkarn::cli {
 
 namespace {
 
-struct FilterOptions {
-    SettingsOptions settings;
-    std::optional<std::string> wordsFile;
-    std::vector<std::string> startWords;
-    std::vector<std::string> anyWords;
-    std::vector<std::string> endWords;
-    std::vector<std::string> excludeWords;
-    bool exportText = false;
-    std::optional<std::string> saveLists;
-    bool stats = false;
-    InputForm form = InputForm::Text;
-};
+// The filter command reads what the option table's effects gather.
+using FilterOptions = RunOptions;
 
 FilterOptions ReadOptions(const CommandLine& cl) {
-    FilterOptions o;
-    for (const Option& opt : cl.options) {
-        const std::string_view name = opt.Name();
-        if (name == "--words")
-            o.wordsFile = opt.value;
-        else if (name == "--start-word")
-            o.startWords.push_back(opt.value);
-        else if (name == "--any-word")
-            o.anyWords.push_back(opt.value);
-        else if (name == "--end-word")
-            o.endWords.push_back(opt.value);
-        else if (name == "--exclude-word")
-            o.excludeWords.push_back(opt.value);
-        else if (name == "--export")
-            o.exportText = true;
-        else if (name == "--save-lists")
-            o.saveLists = opt.value;
-        else if (name == "--stats")
-            o.stats = true;
-        else if (name == "--zone")
-            o.form = InputForm::Zone;
-        else
-            o.settings.Take(opt);
-    }
-    return o;
+    return RunOptions::Read(cl);
 }
 
 // Each added word is cut at the separators, as words add cuts it.

@@ -47,29 +47,19 @@ void SettingsOptions::Assign(const SettingDef& def, const std::string& value,
     m_overrides.emplace_back(&def, value);
 }
 
-bool SettingsOptions::Take(const Option& opt) {
+void SettingsOptions::TakeSet(const Option& opt) {
+    const size_t eq = opt.value.find('=');
+    if (eq == std::string::npos)
+        throw CliError::Usage("option '--set' needs NAME=VALUE, not '" + opt.value + "'");
+    const std::string name = opt.value.substr(0, eq);
+    const SettingDef* def = settings::FindSetting(name);
+    if (!def)
+        throw CliError::Usage("option '--set': unknown setting \"" + name + "\"");
+    Assign(*def, opt.value.substr(eq + 1), opt.Name());
+}
+
+void SettingsOptions::TakeAssignments(const Option& opt) {
     const OptionInfo& info = *opt.info;
-    if (info.name == "--settings") {
-        m_iniFile = opt.value;
-        return true;
-    }
-    if (info.name == "--defaults") {
-        m_defaults = true;
-        return true;
-    }
-    if (info.name == "--set") {
-        const size_t eq = opt.value.find('=');
-        if (eq == std::string::npos)
-            throw CliError::Usage("option '--set' needs NAME=VALUE, not '" + opt.value + "'");
-        const std::string name = opt.value.substr(0, eq);
-        const SettingDef* def = settings::FindSetting(name);
-        if (!def)
-            throw CliError::Usage("option '--set': unknown setting \"" + name + "\"");
-        Assign(*def, opt.value.substr(eq + 1), info.name);
-        return true;
-    }
-    if (!info.sets[0].def)
-        return false;
     if (info.integerArgument) {
         int parsed = 0;
         if (!ParseWholeInt(opt.value, parsed))
@@ -79,7 +69,6 @@ bool SettingsOptions::Take(const Option& opt) {
     for (const SettingAssignment& a : info.sets)
         if (a.def)
             Assign(*a.def, a.fromArgument ? opt.value : std::string(a.value), info.name);
-    return true;
 }
 
 std::unique_ptr<ProfileStore> SettingsOptions::OpenStore() const {

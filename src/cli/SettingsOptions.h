@@ -12,14 +12,20 @@
 
 namespace velkarn::cli {
 
-// The options that choose the settings store (--settings, --defaults) and
-// override its values (--set and the friendly names of settings).
+// The settings store a command reads (--settings, --defaults) and the values
+// the command line puts over it (--set and the friendly names of settings).
 class SettingsOptions {
 public:
-    // Takes the option when it concerns the settings and returns true; false
-    // for any other option. Throws CliError (usage) for an unknown setting name
-    // or an integer setting given something other than a whole number.
-    bool Take(const Option& opt);
+    // --settings FILE.ini and --defaults.
+    void UseIniFile(std::string path) { m_iniFile = std::move(path); }
+    void UseDefaults() { m_defaults = true; }
+    // --set NAME=VALUE. Throws CliError (usage) for an unknown setting name or
+    // an integer setting given something other than a whole number.
+    void TakeSet(const Option& opt);
+    // An option that sets values of section "Settings" by the table's
+    // assignments. Throws CliError (usage) when a whole number is wanted and
+    // not given.
+    void TakeAssignments(const Option& opt);
 
     // The store the command reads: the user's store of the window (or the INI
     // file, or nothing with --defaults) under the overrides. Throws CliError

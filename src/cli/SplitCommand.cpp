@@ -3,23 +3,16 @@
 #include "cli/InputFiles.h"
 #include "core/input/NameReader.h"
 #include "cli/OutputBuffer.h"
-#include "cli/SettingsOptions.h"
+#include "cli/RunOptions.h"
 #include "core/input/ImportNames.h"
 
 namespace velkarn::cli {
 
 int RunSplit(const CliContext& ctx, const CommandLine& cl) {
-    SettingsOptions settingsOptions;
-    InputForm form = InputForm::Text;
-    for (const Option& opt : cl.options) {
-        if (opt.Name() == "--zone")
-            form = InputForm::Zone;
-        else
-            settingsOptions.Take(opt);
-    }
-    const auto store = settingsOptions.OpenStore();
+    const RunOptions options = RunOptions::Read(cl);
+    const auto store = options.settings.OpenStore();
     const SeparatorSet seps = DefaultSeparators(*store);
-    const InputFiles inputs(ctx, cl.operands, form);
+    const InputFiles inputs(ctx, cl.operands, options.form);
 
     OutputBuffer out(ctx.out);
     NameReader reader(seps);

@@ -5,7 +5,7 @@
 #include "cli/CliError.h"
 #include "cli/Commands.h"
 #include "cli/OutputBuffer.h"
-#include "cli/SettingsOptions.h"
+#include "cli/RunOptions.h"
 #include "core/input/ImportNames.h"
 #include "core/engine/SerStringArray.h"
 #include "core/engine/WordLists.h"
@@ -38,14 +38,8 @@ void PrintList(OutputBuffer& out, std::string_view heading, const CSerStringArra
 }  // namespace
 
 int RunWords(const CliContext& ctx, const CommandLine& cl) {
-    SettingsOptions settingsOptions;
-    std::optional<std::string> file;
-    for (const Option& opt : cl.options) {
-        if (opt.Name() == "--words" || opt.Name() == "--file")
-            file = opt.value;
-        else
-            settingsOptions.Take(opt);
-    }
+    const RunOptions options = RunOptions::Read(cl);
+    const std::optional<std::string>& file = options.wordsFile;
     if (cl.operands.empty())
         throw CliError::Usage("words needs show, add or remove");
     const std::string& action = cl.operands[0];
@@ -91,7 +85,7 @@ int RunWords(const CliContext& ctx, const CommandLine& cl) {
     if (action == "add") {
         // A WORD is taken as the window's Add... button takes typed text: cut
         // at the import separators, each piece added unless already there.
-        const auto store = settingsOptions.OpenStore();
+        const auto store = options.settings.OpenStore();
         const SeparatorSet seps = DefaultSeparators(*store);
         for (size_t i = 2; i < cl.operands.size(); ++i)
             SplitNames(cl.operands[i], seps, [list](std::string_view word) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GuiTestUtil.h"
+#include "MainDlgFixture.h"
 #include "core/branding/BrandingTexts.h"
 #include "core/branding/WebLinks.h"
 #include "core/engine/EngineState.h"
@@ -32,27 +33,10 @@ QString Utf8(const std::string& bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-class MainDlgBrandingTest : public ::testing::Test {
+class MainDlgBrandingTest : public test::MainDlgFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        testing::RecordWebAddresses(true);
-        testing::TakeWebAddresses();
-        m_dlg = std::make_unique<CMainDlg>(m_engine, m_words, m_store);
-        m_dlg->SetProgramFolder(ToPath(m_dir.path()));
-        m_dlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
-    }
-    void TearDown() override {
-        m_dlg.reset();
-        testing::TakeWebAddresses();
-        testing::RecordWebAddresses(false);
-    }
-
-    QPushButton* Button(res::ResourceId id) const {
-        return m_dlg->findChild<QPushButton*>(QString::fromLatin1(id.name));
-    }
-
+    MainDlgBrandingTest()
+        : MainDlgFixture({.messageBoxes = false, .webAddresses = true, .openInSetUp = true}) {}
     // Runs the action; a modal window it opens is looked at (its class and
     // product name line) and ended with Escape. Returns what was seen, empty
     // when no modal window opened.
@@ -75,12 +59,6 @@ protected:
         watch.stop();
         return seen;
     }
-
-    QTemporaryDir m_dir;
-    MemoryProfileStore m_store;
-    EngineState m_engine;
-    WordLists m_words;
-    std::unique_ptr<CMainDlg> m_dlg;
 };
 
 TEST_F(MainDlgBrandingTest, CaptionIsTheProductNameWithTheCoBrandNameInBrackets) {

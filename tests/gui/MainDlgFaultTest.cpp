@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "GuiTestUtil.h"
+#include "MainDlgFixture.h"
 #include "core/engine/EngineState.h"
 #include "core/engine/FaultInjection.h"
 #include "core/engine/FilterRun.h"
-#include "core/input/ImportNames.h"
 #include "core/engine/WordLists.h"
+#include "core/input/ImportNames.h"
 #include "core/storage/ListFiles.h"
 #include "core/storage/MemoryProfileStore.h"
 #include "gui/MainDlg.h"
@@ -38,36 +39,14 @@ using Strings = std::vector<std::string>;
 
 const QString kNoMemory = QStringLiteral("Not enough memory.");
 
-class MainDlgFaultTest : public ::testing::Test {
+class MainDlgFaultTest : public test::MainDlgFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        seam::ClearMessageBoxQueue();
-        seam::TakeMessageBoxTexts();
-        seam::ClearChooserQueue();
-    }
+    MainDlgFaultTest() : MainDlgFixture({.fileChoosers = true}) {}
     void TearDown() override {
         for (int site = 0; site < static_cast<int>(FaultSite::Count); ++site)
             seam::InjectFault(static_cast<FaultSite>(site), -1);
         m_engine.m_bAbort = true;
-        WaitForFilterRun(m_engine);
-        m_dlg.reset();
-        seam::ClearMessageBoxQueue();
-        seam::ClearChooserQueue();
-    }
-
-    CMainDlg& Open() {
-        m_dlg = std::make_unique<CMainDlg>(m_engine, m_words, m_store);
-        m_dlg->SetProgramFolder(Folder());
-        m_dlg->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
-        return *m_dlg;
-    }
-    std::filesystem::path Folder() const { return ToPath(m_dir.path()); }
-    void Click(res::ResourceId id) {
-        auto* button = m_dlg->findChild<QPushButton*>(QString::fromLatin1(id.name));
-        ASSERT_NE(button, nullptr) << id.name;
-        QTest::mouseClick(button, Qt::LeftButton);
+        MainDlgFixture::TearDown();
     }
     // Runs Go to its end and lets the refresh show the result.
     void GoAndShow() {
@@ -90,12 +69,6 @@ protected:
         test::WriteFileBytes(path, QByteArray::fromStdString(text));
         return path;
     }
-
-    QTemporaryDir m_dir;
-    MemoryProfileStore m_store;
-    EngineState m_engine;
-    WordLists m_words;
-    std::unique_ptr<CMainDlg> m_dlg;
 };
 
 TEST_F(MainDlgFaultTest, ListsEmptiedOrReplacedDropTheirSelectionAndRows) {

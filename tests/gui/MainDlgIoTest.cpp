@@ -21,6 +21,7 @@
 
 #include "../core/GzipUtil.h"
 #include "GuiTestUtil.h"
+#include "MainDlgFixture.h"
 #include "core/engine/EngineState.h"
 #include "core/engine/FilterRun.h"
 #include "core/engine/WordLists.h"
@@ -73,33 +74,12 @@ void OnNextWindow(std::function<void(QWidget*)> act) {
     });
 }
 
-class MainDlgIoTest : public ::testing::Test {
+class MainDlgIoTest : public test::MainDlgFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        seam::ClearMessageBoxQueue();
-        seam::TakeMessageBoxTexts();
-        seam::ClearChooserQueue();
-    }
+    MainDlgIoTest() : MainDlgFixture({.fileChoosers = true}) {}
     void TearDown() override {
         m_engine.m_bBusy = false;
-        WaitForFilterRun(m_engine);
-        m_dlg.reset();
-        seam::ClearMessageBoxQueue();
-        seam::ClearChooserQueue();
-    }
-
-    CMainDlg& Open() {
-        m_dlg = std::make_unique<CMainDlg>(m_engine, m_words, m_store);
-        m_dlg->SetProgramFolder(ToPath(m_dir.path()));
-        m_dlg->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
-        return *m_dlg;
-    }
-    void Click(res::ResourceId id) {
-        auto* button = m_dlg->findChild<QPushButton*>(Name(id));
-        ASSERT_NE(button, nullptr) << id.name;
-        QTest::mouseClick(button, Qt::LeftButton);
+        MainDlgFixture::TearDown();
     }
     QString File(const char* name) const { return m_dir.filePath(QLatin1String(name)); }
     // The output list with these names, shown in the output view.
@@ -108,12 +88,6 @@ protected:
         m_dlg->OnTimer(res::IDT_REFRESH);
         ASSERT_EQ(m_dlg->OutputView().GetItemCount(), static_cast<int>(names.size()));
     }
-
-    QTemporaryDir m_dir;
-    MemoryProfileStore m_store;
-    EngineState m_engine;
-    WordLists m_words;
-    std::unique_ptr<CMainDlg> m_dlg;
 };
 
 TEST_F(MainDlgIoTest, AddNamesAppendsTheTypedNamesInOrder) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "GuiTestUtil.h"
+#include "MainDlgFixture.h"
 #include "ModalDialog.h"
 #include "core/engine/ExtraFilters.h"
 #include "core/engine/FilterRun.h"
@@ -44,43 +45,30 @@ QString Name(res::ResourceId id) {
 
 // The window with the filters beyond Filter Setup: the window menu that
 // reaches them, the check before Go, and the counts of the last run.
-class MainDlgMoreFiltersTest : public ::testing::Test {
+class MainDlgMoreFiltersTest : public test::MainDlgFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        mb::ClearMessageBoxQueue();
-        mb::TakeMessageBoxTexts();
-        m_main = std::make_unique<CMainDlg>(m_engine, m_words, m_store);
-        m_main->SetProgramFolder(ToPath(m_dir.path()));
-        m_main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
-    }
+    MainDlgMoreFiltersTest() : MainDlgFixture({.openInSetUp = true}) {}
     void TearDown() override {
         m_engine.m_bBusy = false;
-        WaitForFilterRun(m_engine);
-        m_main.reset();
-        mb::ClearMessageBoxQueue();
-    }
-    QPushButton* Button(res::ResourceId id) const {
-        return m_main->findChild<QPushButton*>(Name(id));
+        MainDlgFixture::TearDown();
     }
     void ClickGo() { QTest::mouseClick(Button(res::IDC_GO), Qt::LeftButton); }
     // Go, the end of the worker, and the refresh tick that notices it.
     void RunToEnd() {
         ClickGo();
         WaitForFilterRun(m_engine);
-        m_main->OnTimer(res::IDT_REFRESH);
+        m_dlg->OnTimer(res::IDT_REFRESH);
     }
     QAction* MenuItem(res::ResourceId id) const {
-        return m_main->WindowMenu().findChild<QAction*>(Name(id));
+        return m_dlg->WindowMenu().findChild<QAction*>(Name(id));
     }
     // The window's keys work while it is the active window.
     void Activate() {
-        m_main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
+        m_dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_dlg.get()));
     }
     QLabel* OutputCount() const {
-        return m_main->findChild<QLabel*>(Name(res::IDC_STATIC_OUTPUT_COUNT));
+        return m_dlg->findChild<QLabel*>(Name(res::IDC_STATIC_OUTPUT_COUNT));
     }
     // The window menu as a right-click at the widget shows it: each item's
     // text and whether it can be chosen. The menu is closed again unchosen.
@@ -108,12 +96,6 @@ protected:
         EXPECT_TRUE(shown) << "no menu at " << at->objectName().toStdString();
         return items;
     }
-
-    QTemporaryDir m_dir;
-    MemoryProfileStore m_store;
-    EngineState m_engine;
-    WordLists m_words;
-    std::unique_ptr<CMainDlg> m_main;
 };
 
 TEST_F(MainDlgMoreFiltersTest, TheWindowMenuAndItsKeysReachMoreFiltersAndTheStatistics) {
@@ -121,14 +103,14 @@ TEST_F(MainDlgMoreFiltersTest, TheWindowMenuAndItsKeysReachMoreFiltersAndTheStat
     using Items = std::vector<std::pair<QString, bool>>;
     const Items beforeRun = {{QStringLiteral("More &Filters..."), true},
                              {QStringLiteral("Run &Statistics..."), false}};
-    EXPECT_EQ(ContextMenuAt(m_main->OutputView().viewport()), beforeRun);
+    EXPECT_EQ(ContextMenuAt(m_dlg->OutputView().viewport()), beforeRun);
     EXPECT_EQ(ContextMenuAt(Button(res::IDC_GO)), beforeRun);
 
     // Ctrl+M opens the dialog from the keyboard; what it saves steers Go.
     FillList(m_engine, m_engine.m_input, {"alpha.com", "bravo.net", "echo.com"});
     Activate();
     WithModal<CMoreFiltersDlg>(
-        [&] { QTest::keyClick(m_main.get(), Qt::Key_M, Qt::ControlModifier); },
+        [&] { QTest::keyClick(m_dlg.get(), Qt::Key_M, Qt::ControlModifier); },
         [](CMoreFiltersDlg& dlg) {
             auto* edit = dlg.findChild<QLineEdit*>(Name(res::IDC_EXTENSION_FILTER));
             QTest::keyClicks(edit, QStringLiteral("com"));
@@ -140,11 +122,11 @@ TEST_F(MainDlgMoreFiltersTest, TheWindowMenuAndItsKeysReachMoreFiltersAndTheStat
               (std::vector<std::string>{"alpha.com", "echo.com"}));
 
     // After the run the statistics can be chosen, from the menu or Ctrl+T.
-    EXPECT_EQ(ContextMenuAt(m_main->InputView().viewport()),
+    EXPECT_EQ(ContextMenuAt(m_dlg->InputView().viewport()),
               (Items{{QStringLiteral("More &Filters..."), true},
                      {QStringLiteral("Run &Statistics..."), true}}));
     Activate();
-    WithModal<CRunStatsDlg>([&] { QTest::keyClick(m_main.get(), Qt::Key_T, Qt::ControlModifier); },
+    WithModal<CRunStatsDlg>([&] { QTest::keyClick(m_dlg.get(), Qt::Key_T, Qt::ControlModifier); },
                             [](CRunStatsDlg& dlg) { dlg.accept(); });
     EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
 }
@@ -171,7 +153,7 @@ TEST_F(MainDlgMoreFiltersTest, ASettingThatCannotWorkStopsGoWithItsOneLineAndSta
     RunToEnd();
     const std::vector<std::string> before = Names(m_engine, m_engine.m_output);
     ASSERT_EQ(before.size(), 2u);
-    ASSERT_TRUE(m_main->LastRun().has_value());
+    ASSERT_TRUE(m_dlg->LastRun().has_value());
 
     for (const Case& c : cases) {
         m_store = MemoryProfileStore();
@@ -194,8 +176,8 @@ TEST_F(MainDlgMoreFiltersTest, ASettingThatCannotWorkStopsGoWithItsOneLineAndSta
         EXPECT_EQ(Button(res::IDC_GO)->text(), QStringLiteral("&Go >>")) << c.name;
         EXPECT_TRUE(Button(res::IDC_GO)->isEnabled()) << c.name;
         EXPECT_EQ(Names(m_engine, m_engine.m_output), before) << c.name;
-        EXPECT_EQ(m_main->OutputView().GetItemCount(), 2) << c.name;
-        EXPECT_TRUE(m_main->LastRun().has_value()) << c.name;
+        EXPECT_EQ(m_dlg->OutputView().GetItemCount(), 2) << c.name;
+        EXPECT_TRUE(m_dlg->LastRun().has_value()) << c.name;
     }
 
     // Put right, the same Go runs.
@@ -208,11 +190,11 @@ TEST_F(MainDlgMoreFiltersTest, ASettingThatCannotWorkStopsGoWithItsOneLineAndSta
 
 TEST_F(MainDlgMoreFiltersTest, AfterARunTheCountsPerTestAreShownAndTheNextGoClearsThem) {
     // Before any run there is nothing to show, and the window says so.
-    EXPECT_FALSE(m_main->LastRun().has_value());
+    EXPECT_FALSE(m_dlg->LastRun().has_value());
     EXPECT_FALSE(MenuItem(res::ID_RUN_STATISTICS)->isEnabled());
     EXPECT_TRUE(OutputCount()->toolTip().isEmpty());
     mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
-    m_main->OnCommand(res::ID_RUN_STATISTICS);
+    m_dlg->OnCommand(res::ID_RUN_STATISTICS);
     EXPECT_EQ(mb::TakeMessageBoxTexts(),
               QStringList{QStringLiteral("No filter run has finished yet.")});
 
@@ -229,8 +211,8 @@ TEST_F(MainDlgMoreFiltersTest, AfterARunTheCountsPerTestAreShownAndTheNextGoClea
         {"hello.com", "HELLO.com", "world.net", "ab.c", "fix.com", "betting.com", "shop24.com"});
     RunToEnd();
 
-    ASSERT_TRUE(m_main->LastRun().has_value());
-    EXPECT_EQ(m_main->LastRun()->outputNames, 2u);
+    ASSERT_TRUE(m_dlg->LastRun().has_value());
+    EXPECT_EQ(m_dlg->LastRun()->outputNames, 2u);
     EXPECT_TRUE(MenuItem(res::ID_RUN_STATISTICS)->isEnabled());
     const QString expected = QStringLiteral(
         "Names read: 7\n"
@@ -253,7 +235,7 @@ TEST_F(MainDlgMoreFiltersTest, AfterARunTheCountsPerTestAreShownAndTheNextGoClea
 
     // The dialog shows the same rows, a name and its count side by side.
     WithModal<CRunStatsDlg>(
-        [&] { m_main->OnCommand(res::ID_RUN_STATISTICS); },
+        [&] { m_dlg->OnCommand(res::ID_RUN_STATISTICS); },
         [&](CRunStatsDlg& dlg) {
             const QList<QLabel*> names =
                 dlg.findChildren<QLabel*>(Name(res::IDC_STATIC_STATS_NAME));
@@ -275,12 +257,12 @@ TEST_F(MainDlgMoreFiltersTest, AfterARunTheCountsPerTestAreShownAndTheNextGoClea
     // A new run's output list is not what the counts describe: they go with
     // Go, and the new run's come when the refresh tick sees it ended.
     ClickGo();
-    EXPECT_FALSE(m_main->LastRun().has_value());
+    EXPECT_FALSE(m_dlg->LastRun().has_value());
     EXPECT_TRUE(OutputCount()->toolTip().isEmpty());
     EXPECT_FALSE(MenuItem(res::ID_RUN_STATISTICS)->isEnabled());
     WaitForFilterRun(m_engine);
-    m_main->OnTimer(res::IDT_REFRESH);
-    EXPECT_TRUE(m_main->LastRun().has_value());
+    m_dlg->OnTimer(res::IDT_REFRESH);
+    EXPECT_TRUE(m_dlg->LastRun().has_value());
 }
 
 TEST(RunStatsText, SaysWhenTheCountsAreShortOrMissing) {

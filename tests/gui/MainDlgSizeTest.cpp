@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GuiTestUtil.h"
+#include "MainDlgFixture.h"
 #include "core/engine/EngineState.h"
 #include "core/engine/FilterRun.h"
 #include "core/engine/WordLists.h"
@@ -29,40 +30,12 @@ namespace {
 using test::FillList;
 namespace seam = velkarn::testing;
 
-class MainDlgSizeTest : public ::testing::Test {
+class MainDlgSizeTest : public test::MainDlgFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        seam::ClearMessageBoxQueue();
-        seam::TakeMessageBoxTexts();
-        seam::ClearChooserQueue();
-    }
-    void TearDown() override {
-        WaitForFilterRun(m_engine);
-        m_dlg.reset();
-        seam::ClearMessageBoxQueue();
-        seam::ClearChooserQueue();
-    }
-    CMainDlg& Open() {
-        m_dlg = std::make_unique<CMainDlg>(m_engine, m_words, m_store);
-        m_dlg->SetProgramFolder(ToPath(m_dir.path()));
-        m_dlg->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
-        return *m_dlg;
-    }
+    MainDlgSizeTest() : MainDlgFixture({.fileChoosers = true}) {}
     QString Count(res::ResourceId id) const {
         return m_dlg->findChild<QLabel*>(QString::fromLatin1(id.name))->text();
     }
-    void Click(res::ResourceId id) {
-        QTest::mouseClick(m_dlg->findChild<QPushButton*>(QString::fromLatin1(id.name)),
-                          Qt::LeftButton);
-    }
-
-    QTemporaryDir m_dir;
-    MemoryProfileStore m_store;
-    EngineState m_engine;
-    WordLists m_words;
-    std::unique_ptr<CMainDlg> m_dlg;
 };
 
 TEST_F(MainDlgSizeTest, TheNumberColumnFitsTheLargestRowNumber) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "GuiTestUtil.h"
+#include "MainDlgFixture.h"
 #include "core/engine/FilterRun.h"
 #include "core/storage/ListFiles.h"
 #include "core/storage/MemoryProfileStore.h"
@@ -48,47 +49,21 @@ size_t Size(const EngineState& engine, const CSerStringArray& list) {
     return list.GetSize();
 }
 
-class MainDlgTest : public ::testing::Test {
+class MainDlgTest : public test::MainDlgFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        mb::ClearMessageBoxQueue();
-        mb::TakeMessageBoxTexts();
-    }
+    MainDlgTest() : MainDlgFixture({}) {}
     void TearDown() override {
         m_engine.m_bBusy = false;
-        WaitForFilterRun(m_engine);
-        m_dlg.reset();
-        mb::ClearMessageBoxQueue();
+        MainDlgFixture::TearDown();
     }
-
-    CMainDlg& Open() {
-        m_dlg = std::make_unique<CMainDlg>(m_engine, m_words, m_store);
-        m_dlg->SetProgramFolder(Folder());
-        m_dlg->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
-        return *m_dlg;
-    }
-    std::filesystem::path Folder() const { return ToPath(m_dir.path()); }
     std::filesystem::path ListsFile() const { return Folder() / kListsFileName; }
     template <typename T>
     T* Child(res::ResourceId id) const {
         return m_dlg->findChild<T*>(Name(id));
     }
-    void Click(res::ResourceId id) {
-        QPushButton* button = Child<QPushButton>(id);
-        ASSERT_NE(button, nullptr) << id.name;
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
     void ClickRow(CStyledListCtrl& view, int row, Qt::KeyboardModifiers mods = {}) {
         QTest::mouseClick(view.viewport(), Qt::LeftButton, mods, view.GetItemRect(row).center());
     }
-
-    QTemporaryDir m_dir;
-    MemoryProfileStore m_store;
-    EngineState m_engine;
-    WordLists m_words;
-    std::unique_ptr<CMainDlg> m_dlg;
 };
 
 TEST_F(MainDlgTest, HasEveryControlInTemplateOrderWithItsText) {

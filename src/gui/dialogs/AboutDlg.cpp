@@ -25,9 +25,6 @@ using namespace res;
 // Dialog template 280: 251 by 190 dialog units, controls in template order.
 // Three frames one below the other (title, co-brand, notice), the build date
 // under them at the left and OK at the right.
-constexpr int kDialogWidth = 251;
-constexpr int kDialogHeight = 190;
-
 constexpr ControlTemplate kTemplate[] = {
     {ControlKind::Icon, IDC_STATIC_ABOUT_ICON, u":/icons/app32.png", 14, 16, 21, 20},
     {ControlKind::DefPushButton, ID_OK, u"OK", 194, 169, 50, 14},
@@ -41,6 +38,9 @@ constexpr ControlTemplate kTemplate[] = {
     {ControlKind::GroupBox, IDC_STATIC_NOTICE_GROUP, u"", 7, 96, 237, 66},
     {ControlKind::Label, IDC_STATIC_VERSION_DATE, u"<Version Date>", 7, 172, 150, 8},
 };
+
+// A modal frame with title bar and window menu; no other buttons.
+constexpr DialogFrame kFrame = {IDD_ABOUTBOX, u"About", kTemplate, 251, 190};
 
 // The title line's font: Arial, bold, a character cell 20 pixels high, and a
 // Roman face where Arial is missing.
@@ -56,21 +56,18 @@ LogFont ProductNameLogFont() {
 
 }  // namespace
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+CAboutDlg::CAboutDlg(QWidget* parent) : CFixedDialog(parent, Ending::AcceptedByOk) {
+    // The icon control needs its resource before the controls are made.
     InitAboutResources();
     m_font.CreateFontIndirect(ProductNameLogFont());
+    BuildFrame(kFrame);
+}
 
-    setObjectName(QString::fromLatin1(IDD_ABOUTBOX.name));
-    setWindowTitle(QStringLiteral("About"));
-    // A modal frame with title bar and window menu; no other buttons.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    // OK, Escape and the close box end the box; there is nothing to save.
-    CDialogBuilder builder(*this, [this](int nID) {
-        if (nID == ID_OK)
-            accept();
-    });
-    builder.Build(kTemplate, kDialogWidth, kDialogHeight);
+bool CAboutDlg::OnCommand(int nID) {
+    if (nID != ID_OK)
+        return false;
+    accept();
+    return true;
 }
 
 CAboutDlg::~CAboutDlg() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "gui/dialogs/FixedDialog.h"
 
 #include "gui/listctrl/Font.h"
 
@@ -10,7 +10,7 @@ namespace velkarn {
 // build date. Its template holds placeholders only; the product's texts are
 // deciphered and put in their place when the box opens, so that none of
 // them is readable in the program.
-class CAboutDlg : public QDialog {
+class CAboutDlg : public CFixedDialog {
     Q_OBJECT
 
 public:
@@ -18,6 +18,8 @@ public:
     ~CAboutDlg() override;
 
     void setVisible(bool visible) override;
+    // OK ends the box; there is nothing to save.
+    bool OnCommand(int nID) override;
 
     // Replaces the placeholder text of every static text among the dialog's
     // descendants by its branding text; other controls and other texts stay

@@ -18,9 +18,6 @@ using namespace res;
 
 // Dialog template 130: 269 by 225 dialog units. Controls in template order,
 // which is also the tab order.
-constexpr int kDialogWidth = 269;
-constexpr int kDialogHeight = 225;
-
 constexpr ControlTemplate kTemplate[] = {
     {ControlKind::Label, IDC_STATIC_IGNORE_CHARS,
      u"Ignore domains that contain any of the following characters", 7, 7, 121, 16},
@@ -56,6 +53,8 @@ constexpr ControlTemplate kTemplate[] = {
     {ControlKind::EtchedVLine, IDC_STATIC_VLINE, u"", 134, 7, 1, 31},
 };
 
+constexpr DialogFrame kFrame = {IDD_FILTER_SETUP, u"Filter Setup", kTemplate, 269, 225};
+
 }  // namespace
 
 const std::array<CFilterSetupDlg::WordGroup, 3> CFilterSetupDlg::kGroups = {{
@@ -81,7 +80,7 @@ const CFilterSetupDlg::WordGroup& EndGroup() {
 
 CFilterSetupDlg::CFilterSetupDlg(WordLists& words, ProfileStore& store,
                                  std::filesystem::path wordListsFile, QWidget* parent)
-    : QDialog(parent),
+    : CFixedDialog(parent, Ending::AlwaysClosed),
       m_words(words),
       m_store(store),
       m_wordListsFile(std::move(wordListsFile)),
@@ -91,18 +90,11 @@ CFilterSetupDlg::CFilterSetupDlg(WordLists& words, ProfileStore& store,
 }
 
 void CFilterSetupDlg::CreateControls() {
-    setObjectName(QString::fromLatin1(IDD_FILTER_SETUP.name));
-    // Title bar with close box, fixed frame.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("Filter Setup"));
-
-    CDialogBuilder builder(*this, [this](int nID) { OnCommand(nID); });
-    builder.Build(kTemplate, kDialogWidth, kDialogHeight);
+    BuildFrame(kFrame);
     // Static texts break into lines at word boundaries, as far as their box allows.
     for (ResourceId id : {IDC_STATIC_IGNORE_CHARS, IDC_STATIC_BETWEEN, IDC_STATIC_HINT})
-        builder.Find<QLabel>(id)->setWordWrap(true);
-    builder.Find<QLabel>(IDC_STATIC_AND)->setTextFormat(Qt::PlainText);
+        Control<QLabel>(id)->setWordWrap(true);
+    Control<QLabel>(IDC_STATIC_AND)->setTextFormat(Qt::PlainText);
 
     for (const WordGroup& group : kGroups) {
         const int nID = group.list;
@@ -111,13 +103,13 @@ void CFilterSetupDlg::CreateControls() {
         });
     }
 
-    m_pIgnoreChars = builder.Find<QLineEdit>(IDC_IGNORE_CHARS);
-    m_pMaxChars = builder.Find<QLineEdit>(IDC_MAX_CHARS);
-    m_pMinChars = builder.Find<QLineEdit>(IDC_MIN_CHARS);
-    m_pIgnoreDoubleChar = builder.Find<QCheckBox>(IDC_IGNORE_DOUBLE_CHAR);
-    m_pStartFilter = builder.Find<QCheckBox>(IDC_START_FILTER);
-    m_pEndFilter = builder.Find<QCheckBox>(IDC_END_FILTER);
-    m_pAnyFilter = builder.Find<QCheckBox>(IDC_ANY_FILTER);
+    m_pIgnoreChars = Control<QLineEdit>(IDC_IGNORE_CHARS);
+    m_pMaxChars = Control<QLineEdit>(IDC_MAX_CHARS);
+    m_pMinChars = Control<QLineEdit>(IDC_MIN_CHARS);
+    m_pIgnoreDoubleChar = Control<QCheckBox>(IDC_IGNORE_DOUBLE_CHAR);
+    m_pStartFilter = Control<QCheckBox>(IDC_START_FILTER);
+    m_pEndFilter = Control<QCheckBox>(IDC_END_FILTER);
+    m_pAnyFilter = Control<QCheckBox>(IDC_ANY_FILTER);
 }
 
 void CFilterSetupDlg::OnInitDialog() {
@@ -169,7 +161,7 @@ void CFilterSetupDlg::SaveSettings() {
 
 bool CFilterSetupDlg::OnCommand(int nID) {
     if (nID == ID_CANCEL) {
-        OnCancel();
+        CloseDialog();
         return true;
     }
     for (const WordGroup& group : kGroups) {
@@ -212,19 +204,10 @@ void CFilterSetupDlg::OnGetDispInfo(int nCtrlId, int row, int column, std::strin
 
 // ---------------------------------------------------------------- closing
 
-void CFilterSetupDlg::OnCancel() {
+void CFilterSetupDlg::OnClosing() {
     SaveSettings();
     m_settings.SaveFilterSetup(m_store);
     SaveWordListsFile(*this, m_wordListsFile, m_words);
-    QDialog::reject();
-}
-
-void CFilterSetupDlg::reject() {
-    OnCancel();
-}
-
-void CFilterSetupDlg::accept() {
-    OnCancel();
 }
 
 }  // namespace velkarn

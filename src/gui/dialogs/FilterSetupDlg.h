@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QDialog>
 #include <array>
 #include <filesystem>
 #include <string>
 
 #include "core/engine/FilterSettings.h"
 #include "core/engine/WordLists.h"
+#include "gui/dialogs/FixedDialog.h"
 #include "gui/dialogs/WordGroup.h"
 
 class QLineEdit;
@@ -21,7 +21,7 @@ class ProfileStore;
 // bounds, the repeated-characters test and the three word filters with their
 // word lists. Whatever way it is closed, it writes its seven settings and
 // saves the word lists file, so that the next Go runs with what it shows.
-class CFilterSetupDlg : public QDialog {
+class CFilterSetupDlg : public CFixedDialog {
     Q_OBJECT
 
 public:
@@ -36,9 +36,7 @@ public:
     CFilterSetupDlg(WordLists& words, ProfileStore& store, std::filesystem::path wordListsFile,
                     QWidget* parent = nullptr);
 
-    // The message map: every button and check box of the dialog arrives
-    // here. Returns false for an identifier it does not know.
-    bool OnCommand(int nID);
+    bool OnCommand(int nID) override;
     // A word filter's check box: its list and buttons follow the box.
     void OnFilterCheck(const WordGroup& group);
     // Add...: words typed into the text entry dialog join the group's list.
@@ -47,16 +45,15 @@ public:
     void OnDeleteWords(const WordGroup& group);
     // Row text requests of the three lists.
     void OnGetDispInfo(int nCtrlId, int row, int column, std::string& text) const;
-    // The one way out (the "OK" button, Escape, the close box, Enter).
-    void OnCancel();
 
     // The values as the dialog last read them from its controls.
     const FilterSettings& Settings() const { return m_settings; }
     CStyledListCtrl& List(const WordGroup& group) const;
 
 protected:
-    void reject() override;  // Escape and the close box
-    void accept() override;
+    // The one way out (the "OK" button, Escape, the close box, Enter): the
+    // settings are written and the word lists file saved.
+    void OnClosing() override;
 
 private:
     void CreateControls();

@@ -22,9 +22,6 @@ using namespace res;
 // 286 by 232 dialog units: the exclude words on the left, as a word filter
 // of Filter Setup; the texts and choices on the right. Controls in template
 // order, which is also the tab order.
-constexpr int kDialogWidth = 286;
-constexpr int kDialogHeight = 232;
-
 constexpr ControlTemplate kTemplate[] = {
     {ControlKind::GroupBox, IDC_STATIC_EXCLUDE_GROUP, u"Ignore domains that contain", 7, 7, 108,
      197},
@@ -52,6 +49,8 @@ constexpr ControlTemplate kTemplate[] = {
     {ControlKind::DropList, IDC_STRIP_TLD_MODE, u"", 123, 195, 156, 14},
     {ControlKind::DefPushButton, ID_CANCEL, u"OK", 229, 212, 50, 14},
 };
+
+constexpr DialogFrame kFrame = {IDD_MORE_FILTERS, u"More Filters", kTemplate, 286, 232};
 
 // The items of the two choices, in the order of their stored values.
 constexpr const char16_t* kIdnForms[] = {
@@ -82,7 +81,7 @@ int32_t GetChoice(const QComboBox& box, int32_t shown) {
 
 CMoreFiltersDlg::CMoreFiltersDlg(WordLists& words, ProfileStore& store,
                                  std::filesystem::path wordListsFile, QWidget* parent)
-    : QDialog(parent),
+    : CFixedDialog(parent, Ending::AlwaysClosed),
       m_words(words),
       m_store(store),
       m_wordListsFile(std::move(wordListsFile)),
@@ -92,26 +91,19 @@ CMoreFiltersDlg::CMoreFiltersDlg(WordLists& words, ProfileStore& store,
 }
 
 void CMoreFiltersDlg::CreateControls() {
-    setObjectName(QString::fromLatin1(IDD_MORE_FILTERS.name));
-    // Title bar with close box, fixed frame.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("More Filters"));
-
-    CDialogBuilder builder(*this, [this](int nID) { OnCommand(nID); });
-    builder.Build(kTemplate, kDialogWidth, kDialogHeight);
+    BuildFrame(kFrame);
 
     PrepareWordGroupList(*this, kExcludeGroup, [this](int row, int column, std::string& cell) {
         OnGetDispInfo(row, column, cell);
     });
 
-    m_pExcludeFilter = builder.Find<QCheckBox>(IDC_EXCLUDE_FILTER);
-    m_pExtensionFilter = builder.Find<QLineEdit>(IDC_EXTENSION_FILTER);
-    m_pPattern = builder.Find<QLineEdit>(IDC_PATTERN);
-    m_pMatchExpression = builder.Find<QLineEdit>(IDC_MATCH_EXPRESSION);
-    m_pRejectExpression = builder.Find<QLineEdit>(IDC_REJECT_EXPRESSION);
-    m_pIdnForm = builder.Find<QComboBox>(IDC_IDN_FORM);
-    m_pStripTldMode = builder.Find<QComboBox>(IDC_STRIP_TLD_MODE);
+    m_pExcludeFilter = Control<QCheckBox>(IDC_EXCLUDE_FILTER);
+    m_pExtensionFilter = Control<QLineEdit>(IDC_EXTENSION_FILTER);
+    m_pPattern = Control<QLineEdit>(IDC_PATTERN);
+    m_pMatchExpression = Control<QLineEdit>(IDC_MATCH_EXPRESSION);
+    m_pRejectExpression = Control<QLineEdit>(IDC_REJECT_EXPRESSION);
+    m_pIdnForm = Control<QComboBox>(IDC_IDN_FORM);
+    m_pStripTldMode = Control<QComboBox>(IDC_STRIP_TLD_MODE);
     for (const char16_t* text : kIdnForms)
         m_pIdnForm->addItem(CDialogBuilder::Text(text));
     for (const char16_t* text : kStripModes)
@@ -167,7 +159,7 @@ void CMoreFiltersDlg::SaveSettings() {
 bool CMoreFiltersDlg::OnCommand(int nID) {
     switch (nID) {
         case ID_CANCEL:
-            OnCancel();
+            CloseDialog();
             return true;
         case IDC_EXCLUDE_FILTER:
             OnExcludeCheck();
@@ -203,19 +195,10 @@ void CMoreFiltersDlg::OnGetDispInfo(int row, int column, std::string& text) cons
 
 // ---------------------------------------------------------------- closing
 
-void CMoreFiltersDlg::OnCancel() {
+void CMoreFiltersDlg::OnClosing() {
     SaveSettings();
     m_settings.SaveMoreFilters(m_store);
     SaveWordListsFile(*this, m_wordListsFile, m_words);
-    QDialog::reject();
-}
-
-void CMoreFiltersDlg::reject() {
-    OnCancel();
-}
-
-void CMoreFiltersDlg::accept() {
-    OnCancel();
 }
 
 }  // namespace velkarn

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QDialog>
 #include <filesystem>
 #include <string>
 
 #include "core/engine/FilterSettings.h"
 #include "core/engine/WordLists.h"
+#include "gui/dialogs/FixedDialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -23,7 +23,7 @@ class ProfileStore;
 // saves the word lists file (the exclude words are its fourth list), so that
 // the next Go runs with what it shows. It checks nothing: Go does, before a
 // run starts.
-class CMoreFiltersDlg : public QDialog {
+class CMoreFiltersDlg : public CFixedDialog {
     Q_OBJECT
 
 public:
@@ -33,9 +33,7 @@ public:
     CMoreFiltersDlg(WordLists& words, ProfileStore& store, std::filesystem::path wordListsFile,
                     QWidget* parent = nullptr);
 
-    // The message map: every button and check box of the dialog arrives
-    // here. Returns false for an identifier it does not know.
-    bool OnCommand(int nID);
+    bool OnCommand(int nID) override;
     // The exclude box: the list and its buttons follow it.
     void OnExcludeCheck();
     // Add...: words typed into the text entry dialog join the exclude list.
@@ -44,16 +42,15 @@ public:
     void OnDeleteWords();
     // Row text requests of the exclude list.
     void OnGetDispInfo(int row, int column, std::string& text) const;
-    // The one way out (the "OK" button, Escape, the close box, Enter).
-    void OnCancel();
 
     // The values as the dialog last read them from its controls.
     const FilterSettings& Settings() const { return m_settings; }
     CStyledListCtrl& ExcludeList() const;
 
 protected:
-    void reject() override;  // Escape and the close box
-    void accept() override;
+    // The one way out (the "OK" button, Escape, the close box, Enter): the
+    // settings are written and the word lists file saved.
+    void OnClosing() override;
 
 private:
     void CreateControls();

@@ -17,8 +17,6 @@ using namespace res;
 
 // Dialog template 132: 258 by 162 dialog units. Controls in template order,
 // which is also the tab order.
-constexpr int kDialogWidth = 258;
-constexpr int kDialogHeight = 162;
 
 constexpr ControlTemplate kTemplate[] = {
     {ControlKind::GroupBox, IDC_STATIC_PROC_GROUP, u"", 7, 7, 244, 124},
@@ -39,35 +37,32 @@ constexpr ControlTemplate kTemplate[] = {
     {ControlKind::PushButton, ID_CANCEL, u"Close", 201, 141, 50, 14},
 };
 
+constexpr DialogFrame kFrame = {IDD_OUTPUT_PROC, u"Output Processing", kTemplate, 258, 162};
+
 }  // namespace
 
 COutputProcDlg::COutputProcDlg(ProfileStore& store, QWidget* parent)
-    : QDialog(parent), m_store(store), m_settings(FilterSettings::Load(store)) {
+    : CFixedDialog(parent, Ending::AlwaysClosed),
+      m_store(store),
+      m_settings(FilterSettings::Load(store)) {
     CreateControls();
     OnInitDialog();
 }
 
 void COutputProcDlg::CreateControls() {
-    setObjectName(QString::fromLatin1(IDD_OUTPUT_PROC.name));
-    // Title bar with close box, fixed frame.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("Output Processing"));
-
-    CDialogBuilder builder(*this, [this](int nID) { OnCommand(nID); });
-    builder.Build(kTemplate, kDialogWidth, kDialogHeight);
+    BuildFrame(kFrame);
 
     // The dialog has no default button: "Close" must not become one by
     // taking the focus either. Enter is handled in keyPressEvent.
-    builder.Find<QPushButton>(ID_CANCEL)->setAutoDefault(false);
+    Control<QPushButton>(ID_CANCEL)->setAutoDefault(false);
 
-    m_pAddAtEnd = builder.Find<QCheckBox>(IDC_ADD_AT_END);
-    m_pAddAtStart = builder.Find<QCheckBox>(IDC_ADD_AT_START);
-    m_pQualifyNames = builder.Find<QCheckBox>(IDC_QUALIFY_NAMES);
-    m_pEndWord = builder.Find<QLineEdit>(IDC_END_WORD);
-    m_pStartWord = builder.Find<QLineEdit>(IDC_START_WORD);
-    m_pStripTld = builder.Find<QCheckBox>(IDC_STRIP_TLD);
-    m_pAppendFullDomain = builder.Find<QCheckBox>(IDC_APPEND_FULL_DOMAIN);
+    m_pAddAtEnd = Control<QCheckBox>(IDC_ADD_AT_END);
+    m_pAddAtStart = Control<QCheckBox>(IDC_ADD_AT_START);
+    m_pQualifyNames = Control<QCheckBox>(IDC_QUALIFY_NAMES);
+    m_pEndWord = Control<QLineEdit>(IDC_END_WORD);
+    m_pStartWord = Control<QLineEdit>(IDC_START_WORD);
+    m_pStripTld = Control<QCheckBox>(IDC_STRIP_TLD);
+    m_pAppendFullDomain = Control<QCheckBox>(IDC_APPEND_FULL_DOMAIN);
 }
 
 void COutputProcDlg::OnInitDialog() {
@@ -121,7 +116,7 @@ bool COutputProcDlg::OnCommand(int nID) {
             OnAddAtEnd();
             return true;
         case ID_CANCEL:
-            OnClose();
+            CloseDialog();
             return true;
         default:
             return false;
@@ -140,18 +135,9 @@ void COutputProcDlg::OnAddAtEnd() {
 
 // ---------------------------------------------------------------- closing
 
-void COutputProcDlg::OnClose() {
+void COutputProcDlg::OnClosing() {
     SaveSettings();
     m_settings.SaveOutputProcessing(m_store);
-    QDialog::reject();
-}
-
-void COutputProcDlg::reject() {
-    OnClose();
-}
-
-void COutputProcDlg::accept() {
-    OnClose();
 }
 
 void COutputProcDlg::keyPressEvent(QKeyEvent* event) {
@@ -162,7 +148,7 @@ void COutputProcDlg::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
         event->accept();
-        OnClose();
+        CloseDialog();
         return;
     }
     QDialog::keyPressEvent(event);

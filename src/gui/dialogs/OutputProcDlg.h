@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QDialog>
-
 #include "core/engine/FilterSettings.h"
+#include "gui/dialogs/FixedDialog.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -15,29 +14,25 @@ class ProfileStore;
 // tests, stripping the extension, and a fixed text added at the start or at
 // the end. Every way of closing it, Enter included, writes its seven
 // settings; they apply from the next Go.
-class COutputProcDlg : public QDialog {
+class COutputProcDlg : public CFixedDialog {
     Q_OBJECT
 
 public:
     // Reads the dialog's seven settings from the store.
     explicit COutputProcDlg(ProfileStore& store, QWidget* parent = nullptr);
 
-    // The message map: every button and check box of the dialog arrives
-    // here. Returns false for an identifier it does not know.
-    bool OnCommand(int nID);
+    bool OnCommand(int nID) override;
     // The start line's "Add ": its edit follows the box.
     void OnAddAtStart();
     // The end line's "Add ": its edit and "but only if" follow the box.
     void OnAddAtEnd();
-    // "Close", Escape, the close box and Enter.
-    void OnClose();
 
     // The values as the dialog last read them from its controls.
     const FilterSettings& Settings() const { return m_settings; }
 
 protected:
-    void reject() override;  // Escape and the close box
-    void accept() override;
+    // "Close", Escape, the close box and Enter: the settings are written.
+    void OnClosing() override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

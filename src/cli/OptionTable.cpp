@@ -1,0 +1,230 @@
+#include "cli/OptionTable.h"
+
+#include "cli/CommandLine.h"
+#include "cli/RunOptions.h"
+
+namespace velkarn::cli {
+
+namespace {
+
+namespace s = settings;
+
+constexpr unsigned kForSettings = kForSplit | kForFilter | kForWords;
+
+using Group = OptionGroup;
+
+// The effects; each option names one.
+void ApplyIniFile(RunOptions& o, const Option& opt) {
+    o.settings.UseIniFile(opt.value);
+}
+void ApplyDefaults(RunOptions& o, const Option&) {
+    o.settings.UseDefaults();
+}
+void ApplySet(RunOptions& o, const Option& opt) {
+    o.settings.TakeSet(opt);
+}
+void ApplySettings(RunOptions& o, const Option& opt) {
+    o.settings.TakeAssignments(opt);
+}
+void ApplyWordsFile(RunOptions& o, const Option& opt) {
+    o.wordsFile = opt.value;
+}
+void ApplyStartWord(RunOptions& o, const Option& opt) {
+    o.startWords.push_back(opt.value);
+}
+void ApplyAnyWord(RunOptions& o, const Option& opt) {
+    o.anyWords.push_back(opt.value);
+}
+void ApplyEndWord(RunOptions& o, const Option& opt) {
+    o.endWords.push_back(opt.value);
+}
+void ApplyExcludeWord(RunOptions& o, const Option& opt) {
+    o.excludeWords.push_back(opt.value);
+}
+void ApplyExport(RunOptions& o, const Option&) {
+    o.exportText = true;
+}
+void ApplySaveLists(RunOptions& o, const Option& opt) {
+    o.saveLists = opt.value;
+}
+void ApplyStats(RunOptions& o, const Option&) {
+    o.stats = true;
+}
+void ApplyZone(RunOptions& o, const Option&) {
+    o.form = InputForm::Zone;
+}
+
+// An option with an effect of its own.
+OptionInfo Acts(std::string_view name, std::string_view placeholder, unsigned commands, Group group,
+                void (*apply)(RunOptions&, const Option&), std::string_view help) {
+    return {name, placeholder, commands, group, help, {}, false, apply};
+}
+
+// An option that sets values of section "Settings": a fixed value, or the
+// argument where fromArgument is set.
+OptionInfo Sets(std::string_view name, std::string_view placeholder,
+                std::array<SettingAssignment, 2> sets, std::string_view help,
+                bool integer = false) {
+    return {name, placeholder, kForFilter, Group::Filter, help, sets, integer, &ApplySettings};
+}
+
+// A filter option that sets one value of section "Settings" to a fixed value.
+OptionInfo SetsTo(std::string_view name, const SettingDef& def, std::string_view value,
+                  std::string_view help) {
+    return Sets(name, {}, {SettingAssignment{&def, value, false}}, help);
+}
+
+// A filter option whose argument becomes the value of a setting.
+OptionInfo SetsFromArgument(std::string_view name, std::string_view placeholder,
+                            const SettingDef& def, std::string_view help, bool integer = false) {
+    return Sets(name, placeholder, {SettingAssignment{&def, {}, true}}, help, integer);
+}
+
+SettingAssignment Fixed(const SettingDef& def, std::string_view value) {
+    return {&def, value, false};
+}
+
+SettingAssignment Argument(const SettingDef& def) {
+    return {&def, {}, true};
+}
+
+std::vector<OptionInfo> MakeOptions() {
+    // Beside the filter options, the separators concern every command that
+    // cuts text into names.
+    OptionInfo separators = SetsFromArgument("--separators", "S", s::kTextParseTokenString,
+                                             "the bytes that separate names (\"Text Parse Token\n"
+                                             "String\"); CR and LF always separate names");
+    separators.commands = kForSettings;
+    separators.group = Group::Settings;
+    OptionInfo help =
+        Acts("--help", {}, kForAll, Group::General, nullptr, "show this help and exit");
+    help.shortName = "-h";
+
+    return {
+        Acts("--zone", {}, kForSplit | kForFilter, Group::Input, &ApplyZone,
+             "the inputs are DNS zone files: the names are the\n"
+             "owner names of their records (the origin appended\n"
+             "to relative names, \"@\" the origin; $ORIGIN is\n"
+             "followed, $TTL skipped, $INCLUDE not followed)"),
+
+        Acts("--settings", "FILE.ini", kForSettings, Group::Settings, &ApplyIniFile,
+             "read the settings from this INI file instead of the\n"
+             "settings store of the velkarn program"),
+        Acts("--defaults", {}, kForSettings, Group::Settings, &ApplyDefaults,
+             "ignore the settings store: every setting has its\n"
+             "default value"),
+        Acts("--set", "\"NAME=VALUE\"", kForSettings, Group::Settings, &ApplySet,
+             "use VALUE for the setting NAME of section \"Settings\"\n"
+             "for this run, e.g. --set \"Min Chars=3\"; repeatable"),
+        separators,
+
+        Acts("--words", "FILE", kForFilter | kForWords, Group::WordLists, &ApplyWordsFile,
+             "the word lists file (default: velkarn.flt in the\n"
+             "folder of the velkarn program); words also takes\n"
+             "--file FILE"),
+        Acts("--file", "FILE", kForWords, Group::WordLists, &ApplyWordsFile, kDescribedAbove),
+
+        SetsFromArgument("--min", "N", s::kMinChars,
+                         "least and greatest name length (\"Min Chars\",\n"
+                         "\"Max Chars\")",
+                         true),
+        SetsFromArgument("--max", "N", s::kMaxChars, kSameRow, true),
+        SetsFromArgument("--ignore-chars", "S", s::kIgnoreChars,
+                         "reject names that contain any byte of S (\"Ignore\n"
+                         "Chars\"; \"\" rejects nothing)"),
+        SetsTo("--double", s::kIgnoreDoubleChar, "1",
+               "reject names with a doubled letter or digit, or do\n"
+               "not (\"Ignore Double Char\")"),
+        SetsTo("--no-double", s::kIgnoreDoubleChar, "0", kSameRow),
+        SetsTo("--start-filter", s::kStartFilter, "1",
+               "names must begin with a start word (\"Start Filter\")"),
+        SetsTo("--no-start-filter", s::kStartFilter, "0", kSameRow),
+        SetsTo("--any-filter", s::kAnyFilter, "1",
+               "names must hold an any word inside (\"Any Filter\")"),
+        SetsTo("--no-any-filter", s::kAnyFilter, "0", kSameRow),
+        SetsTo("--end-filter", s::kEndFilter, "1",
+               "names must end with an end word (\"End Filter\")"),
+        SetsTo("--no-end-filter", s::kEndFilter, "0", kSameRow),
+        SetsTo("--qualify", s::kQualifyNames, "1",
+               "remove \"http://\", \"www.\" and slashes before the\n"
+               "tests, or do not (\"Proc-Qualify Names\")"),
+        SetsTo("--no-qualify", s::kQualifyNames, "0", kSameRow),
+        SetsTo("--strip-tld", s::kStripTld, "1",
+               "cut output names before their first full stop\n"
+               "(\"Proc-Strip TLD\")"),
+        SetsTo("--no-strip-tld", s::kStripTld, "0", kSameRow),
+        Sets("--add-start", "W", {Fixed(s::kAddAtStart, "1"), Argument(s::kStartWord)},
+             "put W in front of output names (\"Proc-Add At Start\",\n"
+             "\"Proc-Start Word\")"),
+        SetsTo("--no-add-start", s::kAddAtStart, "0", kSameRow),
+        Sets("--add-end", "W", {Fixed(s::kAddAtEnd, "1"), Argument(s::kEndWord)},
+             "append W to output names (\"Proc-Add At End\",\n"
+             "\"Proc-End Word\")"),
+        SetsTo("--no-add-end", s::kAddAtEnd, "0", kSameRow),
+        SetsTo("--append-full-domain", s::kAppendFullDomain, "1",
+               "append the end word only to names without a full\n"
+               "stop, or to every name (\"Proc-Append Full Domain\")"),
+        SetsTo("--no-append-full-domain", s::kAppendFullDomain, "0", kSameRow),
+        SetsTo("--exclude-filter", s::kExcludeFilter, "1",
+               "reject names that hold an exclude word anywhere\n"
+               "(\"Exclude Filter\")"),
+        SetsTo("--no-exclude-filter", s::kExcludeFilter, "0", kSameRow),
+        SetsFromArgument("--extensions", "LIST", s::kExtensionFilter,
+                         "keep only names whose public suffix is in LIST,\n"
+                         "e.g. com,net,co.uk (\"Extension Filter\"; \"\" keeps\n"
+                         "every name)"),
+        Sets("--strip-suffix", {}, {Fixed(s::kStripTld, "1"), Fixed(s::kStripTldMode, "1")},
+             "cut output names before their whole public suffix:\n"
+             "example.co.uk gives example (\"Proc-Strip TLD\" and\n"
+             "\"Proc-Strip TLD Mode\" 1)"),
+        SetsFromArgument("--pattern", "P", s::kPattern,
+                         "the label before the public suffix must fit P: L a\n"
+                         "letter, N a digit, C a consonant, V a vowel, any\n"
+                         "other character itself, e.g. CVCV (\"Pattern\")"),
+        SetsFromArgument("--match", "RE", s::kMatchExpression,
+                         "keep only names in which RE finds a match, or\n"
+                         "reject them (\"Match Expression\", \"Reject\n"
+                         "Expression\"; RE2 syntax, linear time)"),
+        SetsFromArgument("--reject", "RE", s::kRejectExpression, kSameRow),
+        SetsFromArgument("--idn", "N", s::kIdnForm,
+                         "international names take one form before the\n"
+                         "tests: 0 as read, 1 ASCII (xn--), 2 Unicode (\"IDN\n"
+                         "Form\"); a name that cannot be converted is rejected",
+                         true),
+
+        Acts("--start-word", "W", kForFilter, Group::MoreFilter, &ApplyStartWord,
+             "add W to this run's start, any or end words\n"
+             "(the word lists file is not changed); repeatable"),
+        Acts("--any-word", "W", kForFilter, Group::MoreFilter, &ApplyAnyWord, kSameRow),
+        Acts("--end-word", "W", kForFilter, Group::MoreFilter, &ApplyEndWord, kSameRow),
+        Acts("--exclude-word", "W", kForFilter, Group::MoreFilter, &ApplyExcludeWord,
+             "add W to this run's exclude words; repeatable"),
+        Acts("--export", {}, kForFilter, Group::MoreFilter, &ApplyExport,
+             "print the export text: each name, a TAB, CR LF"),
+        Acts("--save-lists", "FILE", kForFilter, Group::MoreFilter, &ApplySaveLists,
+             "also write the input and output lists to FILE in the\n"
+             "saved lists format (velkarn.dta), for Prev List"),
+        Acts("--stats", {}, kForFilter, Group::MoreFilter, &ApplyStats,
+             "print on standard error how many names were read,\n"
+             "passed, and were rejected by each test"),
+
+        help,
+        Acts("--version", {}, kForAll, Group::General, nullptr, "show the version and exit"),
+    };
+}
+
+}  // namespace
+
+const std::vector<OptionInfo>& AllOptions() {
+    static const std::vector<OptionInfo> options = MakeOptions();
+    return options;
+}
+
+const OptionInfo* FindOption(std::string_view name) {
+    for (const OptionInfo& info : AllOptions())
+        if (info.name == name || (!info.shortName.empty() && info.shortName == name))
+            return &info;
+    return nullptr;
+}
+
+}  // namespace velkarn::cli

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "cli/InputFiles.h"
+#include "cli/SettingsOptions.h"
+
+namespace velkarn::cli {
+
+// What the options of one command line ask for, each option applied in the
+// order given by the effect the option table names for it. A command reads
+// the fields of the options that apply to it; the parser has already refused
+// the others.
+struct RunOptions {
+    // Throws CliError (usage) for a value an option does not accept.
+    static RunOptions Read(const CommandLine& cl);
+
+    SettingsOptions settings;
+    std::optional<std::string> wordsFile;
+    std::vector<std::string> startWords;
+    std::vector<std::string> anyWords;
+    std::vector<std::string> endWords;
+    std::vector<std::string> excludeWords;
+    bool exportText = false;
+    std::optional<std::string> saveLists;
+    bool stats = false;
+    InputForm form = InputForm::Text;
+};
+
+}  // namespace velkarn::cli
