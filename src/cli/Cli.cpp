@@ -59,6 +59,11 @@ Input (split, filter):
                             owner names of their records (the origin appended
                             to relative names, "@" the origin; $ORIGIN is
                             followed, $TTL skipped, $INCLUDE not followed)
+  --text                    the inputs are text cut into names, even those
+                            that look like zone files
+  Without --zone or --text, an input is read as a zone file when its first line
+  that is not blank or a comment is a $ORIGIN or $TTL line or a record of class
+  IN ("shop 3600 IN A 1.2.3.4"), and as text otherwise.
 
 Settings (split, filter, words):
   --settings FILE.ini       read the settings from this INI file instead of the

@@ -93,6 +93,7 @@ std::vector<OptionInfo> MakeOptions() {
         Valued("--save-lists", kForFilter),
         Flag("--stats", kForFilter),
         Flag("--zone", kForSplit | kForFilter),
+        Flag("--text", kForSplit | kForFilter),
     };
     return o;
 }

@@ -13,7 +13,6 @@
 #include "cli/CliError.h"
 #include "cli/Commands.h"
 #include "cli/InputFiles.h"
-#include "core/input/NameReader.h"
 #include "cli/OutputBuffer.h"
 #include "cli/ProgressLine.h"
 #include "cli/SettingsOptions.h"
@@ -26,9 +25,10 @@
 #include "core/engine/FilterSettings.h"
 #include "core/engine/FilterStats.h"
 #include "core/engine/FilterThreads.h"
-#include "core/input/ImportNames.h"
 #include "core/engine/ParallelFilter.h"
 #include "core/engine/WordLists.h"
+#include "core/input/ImportNames.h"
+#include "core/input/NameReader.h"
 #include "core/storage/Archive.h"
 #include "core/storage/ListFiles.h"
 
@@ -48,7 +48,7 @@ struct FilterOptions {
     bool exportText = false;
     std::optional<std::string> saveLists;
     bool stats = false;
-    InputForm form = InputForm::Text;
+    InputForm form = InputForm::Detect;
 };
 
 FilterOptions ReadOptions(const CommandLine& cl) {
@@ -73,6 +73,8 @@ FilterOptions ReadOptions(const CommandLine& cl) {
             o.stats = true;
         else if (name == "--zone")
             o.form = InputForm::Zone;
+        else if (name == "--text")
+            o.form = InputForm::Text;
         else
             o.settings.Take(opt);
     }

@@ -1,19 +1,21 @@
 #include "cli/CliError.h"
 #include "cli/Commands.h"
 #include "cli/InputFiles.h"
-#include "core/input/NameReader.h"
 #include "cli/OutputBuffer.h"
 #include "cli/SettingsOptions.h"
 #include "core/input/ImportNames.h"
+#include "core/input/NameReader.h"
 
 namespace velkarn::cli {
 
 int RunSplit(const CliContext& ctx, const CommandLine& cl) {
     SettingsOptions settingsOptions;
-    InputForm form = InputForm::Text;
+    InputForm form = InputForm::Detect;
     for (const Option& opt : cl.options) {
         if (opt.Name() == "--zone")
             form = InputForm::Zone;
+        else if (opt.Name() == "--text")
+            form = InputForm::Text;
         else
             settingsOptions.Take(opt);
     }
