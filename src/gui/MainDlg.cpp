@@ -598,6 +598,15 @@ void CMainDlg::ImportFileIntoInput(const QString& path) {
                            .arg(QDir::toNativeSeparators(path))
                            .arg(static_cast<qulonglong>(added))
                            .arg(static_cast<qulonglong>(result.available >> 20)));
+    } else if (!result.warnings.empty()) {
+        // A zone's skipped lines are told, so that none go missing unsaid.
+        QString text = QStringLiteral(
+                           "%1 was read as a zone file; some of its lines were "
+                           "skipped:")
+                           .arg(QDir::toNativeSeparators(path));
+        for (const std::string& warning : result.warnings)
+            text += QStringLiteral("\n") + QString::fromStdString(warning);
+        ShowMessageBox(this, text);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -120,6 +121,22 @@ TEST_F(MainDlgImportTest, AZoneFileGivesTheOwnersOfItsRecordsWhateverItsName) {
     EXPECT_TRUE(Import(Write("dollars.zone", "$money.com\n$TTL.net\n")).isEmpty());
     expected.insert(expected.end(), {"$money.com", "$TTL.net"});
     EXPECT_EQ(Input(), expected);
+}
+
+TEST_F(MainDlgImportTest, WhatAZoneSkipsIsTold) {
+    Open();
+    std::string zone = "$ORIGIN example.\n$INCLUDE other.zone\na TXT ( \"x\"\n";
+    for (int i = 0; i < 1002; ++i)
+        zone += "n" + std::to_string(i) + " A 1.2.3.4\n";
+    const QString path = Write("open.zone", zone);
+    EXPECT_EQ(Import(path),
+              QStringList{QStringLiteral("%1 was read as a zone file; some of its lines were "
+                                         "skipped:\n$INCLUDE is not followed: the records of the "
+                                         "file it names are skipped\na \"(\" was not closed "
+                                         "within 1000 lines: records are read again from line "
+                                         "1004")
+                              .arg(QDir::toNativeSeparators(path))});
+    EXPECT_EQ(Input(), (Strings{"a.example", "n1000.example", "n1001.example"}));
 }
 
 TEST_F(MainDlgImportTest, OnlyARegularFileIsOpened) {

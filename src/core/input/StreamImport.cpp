@@ -104,6 +104,8 @@ StreamImportResult ImportStream(CSerStringArray& target, std::streambuf& input, 
     text.SetChunkHook(onChunk);
     ZoneReader zone;
     zone.SetChunkHook(onChunk);
+    zone.SetWarningHook(
+        [&result](const std::string& warning) { result.warnings.push_back(warning); });
 
     try {
         if (source.Read(text, zone, onName)) {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "core/input/InputForm.h"
 
@@ -33,6 +34,9 @@ struct StreamImportResult {
     InputForm form = InputForm::Detect;  // how the input was read
     std::string error;                   // for Broken, why (may be empty)
     uint64_t available = 0;              // for LowMemory, the bytes the system had left
+    // What the zone reader skipped (a directive, an overlong owner, an
+    // unclosed parenthesis), each kind once.
+    std::vector<std::string> warnings;
 };
 
 // Appends the names of an opened input (plain or gzip data, text or zone as
