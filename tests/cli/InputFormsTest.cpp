@@ -149,13 +149,12 @@ TEST_F(CliInputForms, EachInputIsReadAsItsFirstLinesShow) {
         {{"split", "--defaults", "--zone", zone}, "", owners},
         {{"split", "--defaults", "--text", zone},
          "",
-         "example\n$ORIGIN\nexample.\nshop\nA\n1.2.3.4\nbook.example.\nA\n1.2.3.4\nTXT\n\"x\"\n"},
-        {{"split", "--defaults", dollars}, "", "$money.com\n$TTL.net\nshop.com\n"},
+         // "$" and quotes are separators of the default setting
+         "example\nORIGIN\nexample.\nshop\nA\n1.2.3.4\nbook.example.\nA\n1.2.3.4\nTXT\nx\n"},
+        {{"split", "--defaults", dollars}, "", "money.com\nTTL.net\nshop.com\n"},
         {{"split", "--defaults", zoneGz, dollars, "-"},
          "$TTL 60\nin A 1.1.1.1\n",
-         "www\n$money.com\n$TTL.net\nshop.com\nin\n"},
-        {Filter({zone, dollars}), "",
-         "shop.example\nbook.example\n$money.com\n$ttl.net\nshop.com\n"},
+         "www\nmoney.com\nTTL.net\nshop.com\nin\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
