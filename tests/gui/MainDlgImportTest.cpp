@@ -117,9 +117,10 @@ TEST_F(MainDlgImportTest, AZoneFileGivesTheOwnersOfItsRecordsWhateverItsName) {
         EXPECT_EQ(Input(), expected);
         EXPECT_EQ(dlg.InputView().GetItemCount(), static_cast<int>(expected.size()));
     }
-    // A name list that starts with "$" words is still text.
+    // A name list that starts with "$" words is still text (where "$" is a
+    // separator, as by default); read as a zone it would give nothing.
     EXPECT_TRUE(Import(Write("dollars.zone", "$money.com\n$TTL.net\n")).isEmpty());
-    expected.insert(expected.end(), {"$money.com", "$TTL.net"});
+    expected.insert(expected.end(), {"money.com", "TTL.net"});
     EXPECT_EQ(Input(), expected);
 }
 
