@@ -24,6 +24,7 @@
 #include "gui/MainDlg.h"
 #include "gui/Resource.h"
 #include "gui/dialogs/ProgressDlg.h"
+#include "gui/listctrl/StyledListCtrl.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SystemMemory.h"
