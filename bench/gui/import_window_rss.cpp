@@ -58,11 +58,8 @@ int main(int argc, char** argv) {
     testing::QueueChooserFile(QString::fromLocal8Bit(argv[1]));
     dlg.OnCommand(res::IDC_IMPORT_NAMES);
     const size_t names = engine.GetCount(ListId::Input);
-    const size_t listBytes = engine.m_input.MemoryBytes();
-    std::printf(
-        "names %zu\nlist_bytes_kib %zu\nrss_before_kib %ld\npeak_kib %ld\n"
-        "rss_done_kib %ld\n",
-        names, listBytes >> 10, before, StatusKiB("VmHWM"), StatusKiB("VmRSS"));
+    std::printf("names %zu\nrss_before_kib %ld\npeak_kib %ld\nrss_done_kib %ld\n", names, before,
+                StatusKiB("VmHWM"), StatusKiB("VmRSS"));
     engine.EmptyList(ListId::Input);  // nothing to save when the window goes
     return 0;
 }
