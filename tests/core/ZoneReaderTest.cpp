@@ -141,6 +141,11 @@ TEST(ZoneReader, BoundsGiveUpOneFieldOrRecordAndWarnOnce) {
          unclosed,
          unclosedOwners,
          {"a \"(\" was not closed within 1000 lines: records are read again from line 1002"}},
+        {"a parenthesis still open at the end",
+         "a A 1.1.1.1\nb TXT ( \"x\"\nc A 1.1.1.1\n",
+         "a|b",
+         {"a \"(\" opened on line 2 is not closed by the end of the file: the lines after it "
+          "were read as part of its record"}},
         {"the depth is counted up to a bound",
          "a TXT " + std::string(100000, '(') + std::string(ZoneReader::kMaxDepth, ')') +
              "\nb A 1.1.1.1\n",

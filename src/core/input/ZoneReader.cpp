@@ -268,8 +268,10 @@ bool ZoneReader::Next(std::string_view& text, std::string_view& owner) {
                         m_phase = Phase::Comment;
                         break;
                     } else if (c == '(') {
-                        if (m_depth == 0)
+                        if (m_depth == 0) {
                             m_parenLines = 0;
+                            m_parenLine = m_line;
+                        }
                         if (m_depth < kMaxDepth)
                             ++m_depth;
                     } else if (c == ')' && m_depth > 0) {
@@ -331,6 +333,12 @@ bool ZoneReader::End(std::string_view& owner) {
     if (phase == Phase::Directive)
         RunDirective();
     m_token.clear();
+    if (m_depth > 0) {
+        WarnOnce("(", "a \"(\" opened on line " + std::to_string(m_parenLine) +
+                          " is not closed by the end of the file: the lines after it were "
+                          "read as part of its record");
+        m_depth = 0;
+    }
     return false;
 }
 

@@ -35,7 +35,8 @@ namespace velkarn {
 //   bytes; escapes such as "\065" may take four characters per byte), and
 //   so is a directive line longer than kMaxDirectiveBytes;
 // - a "(" not closed within kMaxParenLines lines is taken for a mistake: the
-//   lines after are read as records again instead of all being swallowed;
+//   lines after are read as records again instead of all being swallowed
+//   (one still open at the end of the text is told too);
 // - the nesting of parentheses is counted only up to kMaxDepth.
 //
 // Each of these is told to the warning hook once per stream.
@@ -89,6 +90,7 @@ private:
     int m_depth = 0;            // open parentheses
     unsigned m_parenLines = 0;  // lines begun inside the open parentheses
     uint64_t m_line = 0;        // the number of the line being read, from 1
+    uint64_t m_parenLine = 0;   // the line of the "(" that opened the parentheses
     bool m_quoted = false;      // inside "..." on this line
     bool m_escape = false;      // the byte before was a backslash
     std::string m_token;        // the owner or directive being gathered
