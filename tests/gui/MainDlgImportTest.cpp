@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "../core/GzipUtil.h"
 #include "GuiTestUtil.h"
@@ -141,6 +143,7 @@ TEST_F(MainDlgImportTest, WhatAZoneSkipsIsTold) {
     EXPECT_EQ(Input(), (Strings{"a.example", "n1000.example", "n1001.example"}));
 }
 
+#ifndef _WIN32
 TEST_F(MainDlgImportTest, OnlyARegularFileIsOpened) {
     Open();
     const QString fifo = File("names.fifo");
@@ -152,6 +155,7 @@ TEST_F(MainDlgImportTest, OnlyARegularFileIsOpened) {
                                      .arg(QDir::toNativeSeparators(fifo))});
     EXPECT_TRUE(Input().empty());
 }
+#endif
 
 // Broken data found after many names were added takes them all back.
 TEST_F(MainDlgImportTest, BrokenGzipFoundLateImportsNothing) {
