@@ -1,8 +1,10 @@
 #include "platform/SystemMemory.h"
 
 #include <QtGlobal>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -13,8 +15,8 @@ namespace velkarn {
 namespace {
 
 struct Override {
-    bool set = false;
-    std::optional<uint64_t> bytes;
+    std::vector<std::optional<uint64_t>> answers;
+    size_t next = 0;
 };
 
 Override& Injected() {
@@ -55,14 +57,16 @@ std::optional<uint64_t> AskSystem() {
 }  // namespace
 
 std::optional<uint64_t> SystemMemory::AvailableBytes() {
-    if (Injected().set)
-        return Injected().bytes;
-    return AskSystem();
+    Override& injected = Injected();
+    if (injected.answers.empty())
+        return AskSystem();
+    const size_t at = std::min(injected.next++, injected.answers.size() - 1);
+    return injected.answers[at];
 }
 
 namespace testing {
-void SetAvailableMemory(std::optional<uint64_t> bytes) {
-    Injected() = {true, bytes};
+void SetAvailableMemory(std::vector<std::optional<uint64_t>> answers) {
+    Injected() = {std::move(answers), 0};
 }
 void ClearAvailableMemory() {
     Injected() = {};

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "core/input/MemoryGauge.h"
 
@@ -15,9 +16,10 @@ public:
 };
 
 namespace testing {
-// While set, every SystemMemory answers this instead of asking the system
-// (nothing: the system cannot say). Cleared by ClearAvailableMemory.
-void SetAvailableMemory(std::optional<uint64_t> bytes);
+// While set, SystemMemory answers these in turn instead of asking the system,
+// the last one for ever after (nothing: the system cannot say). Cleared by
+// ClearAvailableMemory.
+void SetAvailableMemory(std::vector<std::optional<uint64_t>> answers);
 void ClearAvailableMemory();
 }  // namespace testing
 

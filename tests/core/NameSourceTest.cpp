@@ -251,6 +251,18 @@ TEST(StreamImport, StopsAtTheMemoryReserveKeepingTheNamesAdded) {
     for (size_t i = 0; i < list.GetSize(); i += 9973)
         ASSERT_EQ(list.GetItem(static_cast<int64_t>(i)), "n" + std::to_string(i) + ".com");
 
+    // A small machine keeps a quarter of what it had at the start.
+    FakeMemory small;
+    const uint64_t start = kImportMemoryReserve;
+    small.answers = {start, start / 4, start / 4 - 1};
+    CSerStringArray some(false);
+    std::istringstream raw2(text);
+    EXPECT_EQ(ImportStream(some, *raw2.rdbuf(), InputForm::Text, SeparatorSet::FromSetting(""),
+                           nullptr, nullptr, &small)
+                  .stop,
+              StreamImportResult::Stop::LowMemory);
+    EXPECT_EQ(small.asked, 3u);
+
     // A system that cannot say never stops an import.
     FakeMemory unknown;
     CSerStringArray all(false);

@@ -179,7 +179,8 @@ TEST_F(MainDlgImportTest, TheImportStopsWhenTheSystemRunsShortOfMemory) {
     for (size_t i = 1; i < bomb.size(); i += 2)
         bomb[i] = '\n';
     const QString path = Write("bomb.gz", test::Gzip(bomb, 9));
-    seam::SetAvailableMemory(kImportMemoryReserve - 1);
+    // Plenty at the start, then less than the reserve at the next look.
+    seam::SetAvailableMemory({kImportMemoryReserve * 4, kImportMemoryReserve - 1});
     const QStringList shown = Import(path);
     const size_t added = Input().size();
     EXPECT_GT(added, 0u);
@@ -195,7 +196,7 @@ TEST_F(MainDlgImportTest, TheImportStopsWhenTheSystemRunsShortOfMemory) {
     EXPECT_TRUE(dlg.isEnabled());
 
     // Memory to spare again: the same file imports whole.
-    seam::SetAvailableMemory(kImportMemoryReserve);
+    seam::SetAvailableMemory({kImportMemoryReserve});
     EXPECT_TRUE(Import(path).isEmpty());
     EXPECT_EQ(Input().size(), added + bomb.size() / 2);
 }

@@ -1,6 +1,8 @@
 #include "core/input/StreamImport.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "core/engine/FaultInjection.h"
@@ -87,6 +89,7 @@ StreamImportResult ImportStream(CSerStringArray& target, std::streambuf& input, 
 
     NameSource source(input, form);
     uint64_t nextCheck = 0;
+    std::optional<uint64_t> reserve;  // set at the first answer
     auto onChunk = [&](uint64_t textBytes) {
         if (observer)
             observer->BytesRead(source.BytesIn());
@@ -94,7 +97,11 @@ StreamImportResult ImportStream(CSerStringArray& target, std::streambuf& input, 
             return;
         nextCheck = textBytes + kMemoryCheckBytes;
         const std::optional<uint64_t> available = memory->AvailableBytes();
-        if (available && *available < kImportMemoryReserve) {
+        if (!available)
+            return;
+        if (!reserve)
+            reserve = std::min(kImportMemoryReserve, *available / 4);
+        if (*available < *reserve) {
             flush();
             result.available = *available;
             throw StopReading{StreamImportResult::Stop::LowMemory};

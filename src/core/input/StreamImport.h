@@ -16,9 +16,11 @@ class ImportObserver;
 class MemoryGauge;
 class SeparatorSet;
 
-// An import stops when the memory the system has left falls below this,
-// looked at every kMemoryCheckBytes of text, so that a file whose names do
-// not fit (a gzip bomb of short names) leaves the machine usable.
+// An import stops when the memory the system has left falls below this, or
+// below a quarter of what it had when the import began where that is less (a
+// small machine can still import), looked at every kMemoryCheckBytes of text,
+// so that a file whose names do not fit (a gzip bomb of short names) leaves
+// the machine usable.
 inline constexpr uint64_t kImportMemoryReserve = uint64_t{512} << 20;
 inline constexpr uint64_t kMemoryCheckBytes = uint64_t{4} << 20;
 
