@@ -2,6 +2,8 @@
 // dialog, events let through every few dozen milliseconds), and the whole
 // Import Names command of the main window on a text file, against the bare
 // import and the bare splitting of the same text, on the offscreen platform.
+// The file import reading as it goes is set against reading the whole file
+// first and importing the text in memory, the way the window used to.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -9,14 +11,16 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <cstdint>
+#include <fstream>
 #include <mutex>
 #include <string>
 
 #include "../Corpus.h"
 #include "core/engine/EngineState.h"
-#include "core/input/ImportNames.h"
 #include "core/engine/SerStringArray.h"
 #include "core/engine/WordLists.h"
+#include "core/input/ImportNames.h"
+#include "core/input/StreamImport.h"
 #include "core/storage/MemoryProfileStore.h"
 #include "gui/MainDlg.h"
 #include "gui/Resource.h"
@@ -115,19 +119,54 @@ void BM_ImportNamesWithProgress(benchmark::State& state) {
     Report(state);
 }
 
-// Reading the file alone, as Import Names... does before importing.
-void BM_ReadWholeFile(benchmark::State& state) {
-    QTemporaryDir dir;
+QString WriteCorpusFile(const QTemporaryDir& dir) {
     const QString path = dir.filePath(QStringLiteral("names.txt"));
-    {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(Text().data(), static_cast<qint64>(Text().size()));
-    }
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(Text().data(), static_cast<qint64>(Text().size()));
+    return path;
+}
+
+// Before: the whole file read into memory, then its text imported.
+void BM_ReadWholeFileThenImport(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = WriteCorpusFile(dir);
+    MemoryProfileStore store;
+    const SeparatorSet seps = DefaultSeparators(store);
+    std::mutex lock;
     for (auto _ : state) {
-        QByteArray text;
-        if (ReadWholeFile(path, text) != static_cast<qint64>(Text().size()))
+        CSerStringArray list(false);
+        QFile file(path);
+        file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        QByteArray text(static_cast<qsizetype>(file.size()), Qt::Uninitialized);
+        if (file.read(text.data(), text.size()) != text.size())
             state.SkipWithError("short read");
+        const std::string_view view(text.constData(), static_cast<size_t>(text.size()));
+        if (ImportNames(list, view, seps, &lock) != NameCount())
+            state.SkipWithError("wrong count");
+        state.PauseTiming();
+        list = CSerStringArray(false);
+        state.ResumeTiming();
+    }
+    Report(state);
+}
+
+// After: the file imported as it is read, as Import Names... does now.
+void BM_ImportStream(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = WriteCorpusFile(dir);
+    MemoryProfileStore store;
+    const SeparatorSet seps = DefaultSeparators(store);
+    std::mutex lock;
+    for (auto _ : state) {
+        CSerStringArray list(false);
+        std::filebuf file;
+        file.open(ToPath(path), std::ios::in | std::ios::binary);
+        if (ImportStream(list, file, InputForm::Detect, seps, &lock).added != NameCount())
+            state.SkipWithError("wrong count");
+        state.PauseTiming();
+        list = CSerStringArray(false);
+        state.ResumeTiming();
     }
     Report(state);
 }
@@ -137,12 +176,7 @@ void BM_ReadWholeFile(benchmark::State& state) {
 // input view's new row count.
 void BM_ImportNamesCommand(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("names.txt"));
-    {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(Text().data(), static_cast<qint64>(Text().size()));
-    }
+    const QString path = WriteCorpusFile(dir);
     MemoryProfileStore store;
     EngineState engine;
     WordLists words;
@@ -171,7 +205,8 @@ BENCHMARK(BM_ImportNamesWithProgress)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
-BENCHMARK(BM_ReadWholeFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadWholeFileThenImport)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImportStream)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ImportNamesCommand)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {

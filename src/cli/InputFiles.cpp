@@ -85,10 +85,10 @@ std::istream* InputFiles::Open(size_t index, std::ifstream& file) const {
     return &file;
 }
 
-void InputFiles::ReadFailed(size_t index, const GzipSource& text) const {
+void InputFiles::ReadFailed(size_t index, const std::string& error) const {
     std::string message = "cannot read '" + Shown(m_files[index]) + "'";
-    if (!text.Error().empty())
-        message += ": " + text.Error();
+    if (!error.empty())
+        message += ": " + error;
     throw CliError::File(message);
 }
 

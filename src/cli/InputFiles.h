@@ -8,15 +8,17 @@
 #include <vector>
 
 #include "cli/CliContext.h"
+#include "core/input/InputForm.h"
 #include "core/input/NameReader.h"
+#include "core/input/NameSource.h"
 #include "core/input/ZoneReader.h"
-#include "core/input/GzipSource.h"
 
 namespace velkarn::cli {
 
-// How the inputs are read: as text cut into names, or as DNS zone files whose
-// record owners are the names.
-enum class InputForm { Text, Zone };
+// How the inputs are read: as text cut into names, as DNS zone files whose
+// record owners are the names, or each as its first lines show (--text,
+// --zone, neither).
+using velkarn::InputForm;
 
 // The FILE operands of split and filter, read one after another; none, or
 // "-", stands for standard input. Each input may be gzip data (known by its
@@ -27,21 +29,22 @@ public:
     // name fails the command before anything is printed; the files are opened
     // only to be read, once each. Throws CliError (file).
     InputFiles(const CliContext& ctx, const std::vector<std::string>& operands,
-               InputForm form = InputForm::Text);
+               InputForm form = InputForm::Detect);
 
     // The sum of the files' sizes; unknown when standard input or gzip data
     // is among them.
     std::optional<uint64_t> TotalSize() const { return m_total; }
 
     // Reads each input through the reader (or, for zone files, a zone reader
-    // with the reader's chunk hook), handing every name to onName.
+    // with the reader's chunk hook), handing every name to onName. The chunk
+    // hook counts text bytes, decompressed ones for gzip data.
     // Throws CliError (file) on a read error or broken compressed data.
     template <typename F>
     void ReadNames(NameReader& reader, F&& onName) const;
 
 private:
     std::istream* Open(size_t index, std::ifstream& file) const;
-    [[noreturn]] void ReadFailed(size_t index, const GzipSource& text) const;
+    [[noreturn]] void ReadFailed(size_t index, const std::string& error) const;
     ZoneReader MakeZoneReader(const NameReader& reader, const std::string*& current) const;
 
     const CliContext& m_ctx;
@@ -53,16 +56,14 @@ private:
 template <typename F>
 void InputFiles::ReadNames(NameReader& reader, F&& onName) const {
     const std::string* current = nullptr;
-    ZoneReader zone = m_form == InputForm::Zone ? MakeZoneReader(reader, current) : ZoneReader();
+    ZoneReader zone = MakeZoneReader(reader, current);
     for (size_t i = 0; i < m_files.size(); ++i) {
         current = &m_files[i];
         std::ifstream file;
         std::istream* raw = Open(i, file);
-        GzipSource text(*raw->rdbuf());
-        std::istream in(&text);
-        const bool ok = m_form == InputForm::Zone ? zone.Read(in, onName) : reader.Read(in, onName);
-        if (!ok)
-            ReadFailed(i, text);
+        NameSource source(*raw->rdbuf(), m_form);
+        if (!source.Read(reader, zone, onName))
+            ReadFailed(i, source.Error());
     }
 }
 

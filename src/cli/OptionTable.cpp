@@ -53,6 +53,9 @@ void ApplyStats(RunOptions& o, const Option&) {
 void ApplyZone(RunOptions& o, const Option&) {
     o.form = InputForm::Zone;
 }
+void ApplyText(RunOptions& o, const Option&) {
+    o.form = InputForm::Text;
+}
 
 // An option with an effect of its own.
 OptionInfo Acts(std::string_view name, std::string_view placeholder, unsigned commands, Group group,
@@ -106,6 +109,13 @@ std::vector<OptionInfo> MakeOptions() {
              "owner names of their records (the origin appended\n"
              "to relative names, \"@\" the origin; $ORIGIN is\n"
              "followed, $TTL skipped, $INCLUDE not followed)"),
+        Acts("--text", {}, kForSplit | kForFilter, Group::Input, &ApplyText,
+             "the inputs are text cut into names, even those\n"
+             "that look like zone files. With neither --zone nor\n"
+             "--text, an input is read as a zone file when its\n"
+             "first line that is not blank or a comment is a\n"
+             "$ORIGIN or $TTL line or a record of class IN\n"
+             "(\"shop 3600 IN A 1.2.3.4\"), and as text otherwise"),
 
         Acts("--settings", "FILE.ini", kForSettings, Group::Settings, &ApplyIniFile,
              "read the settings from this INI file instead of the\n"

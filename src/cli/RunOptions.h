@@ -27,7 +27,7 @@ struct RunOptions {
     bool exportText = false;
     std::optional<std::string> saveLists;
     bool stats = false;
-    InputForm form = InputForm::Text;
+    InputForm form = InputForm::Detect;
 };
 
 }  // namespace velkarn::cli

@@ -1,10 +1,10 @@
 #include "cli/CliError.h"
 #include "cli/Commands.h"
 #include "cli/InputFiles.h"
-#include "core/input/NameReader.h"
 #include "cli/OutputBuffer.h"
 #include "cli/RunOptions.h"
 #include "core/input/ImportNames.h"
+#include "core/input/NameReader.h"
 
 namespace velkarn::cli {
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,7 +14,11 @@
 #include <QResizeEvent>
 #include <QTimerEvent>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <vector>
 
@@ -22,8 +27,9 @@
 #include "core/engine/ExtraFilters.h"
 #include "core/engine/FilterRun.h"
 #include "core/engine/FilterSettings.h"
-#include "core/input/ImportNames.h"
 #include "core/engine/WordLists.h"
+#include "core/input/ImportNames.h"
+#include "core/input/StreamImport.h"
 #include "core/storage/Archive.h"
 #include "core/storage/ListFiles.h"
 #include "core/storage/ProfileStore.h"
@@ -43,6 +49,7 @@
 #include "gui/listctrl/StyledListCtrl.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
+#include "platform/SystemMemory.h"
 #include "platform/widgets/Clipboard.h"
 #include "platform/widgets/FileChooser.h"
 #include "platform/widgets/WaitCursor.h"
@@ -513,10 +520,94 @@ void CMainDlg::OnAddNames() {
 }
 
 void CMainDlg::OnImportNames() {
-    QByteArray text;
-    if (OpenAndReadTextFile(m_store, text, QStringLiteral("File Name"), this) == 0)
+    QString path;
+    if (!PromptOpenTextFile(m_store, path, QStringLiteral("File Name"), this))
         return;
-    ImportIntoInput(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+    ImportFileIntoInput(path);
+}
+
+namespace {
+
+QString NotEnoughMemory(size_t added) {
+    return QStringLiteral("Not enough memory.\n%1 names were added to the input list.")
+        .arg(static_cast<qulonglong>(added));
+}
+
+QString ReadError(const QString& path, const QString& why) {
+    return QStringLiteral("An error occurred while reading %1.\n%2")
+        .arg(QDir::toNativeSeparators(path), why);
+}
+
+}  // namespace
+
+void CMainDlg::ImportFileIntoInput(const QString& path) {
+    // Only a regular file is opened: opening a named pipe would hold the
+    // window until some other program writes to it, and a device may never end.
+    const std::filesystem::path file = ToPath(path);
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(file, ec);
+    if (ec || !std::filesystem::is_regular_file(st)) {
+        ShowMessageBox(this, ReadError(path, ec ? QString::fromStdString(ec.message())
+                                                : QStringLiteral("It is not a regular file.")));
+        return;
+    }
+    const uint64_t size = std::filesystem::file_size(file, ec);
+    if (ec || size == 0)
+        return;  // nothing to import
+    std::filebuf bytes;
+    if (!bytes.open(file, std::ios::in | std::ios::binary)) {
+        ShowMessageBox(this, ReadError(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return;
+    }
+
+    // As for typed text, the lists lock is taken per batch and the window may
+    // not close meanwhile. The file is read as it is imported, so memory grows
+    // with the input list, not with the file.
+    m_bImporting = true;
+    const size_t before = m_engine.GetCount(ListId::Input);
+    StreamImportResult result;
+    bool outOfMemory = false;
+    try {
+        SystemMemory memory;
+        ImportNamesWithProgress(
+            [&](const SeparatorSet& seps, ImportObserver& observer) {
+                result = m_engine.ImportNames(ListId::Input, bytes, InputForm::Detect, seps,
+                                              &observer, &memory);
+                return result.added;
+            },
+            m_store, this, kImportRefreshInterval, size);
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+    }
+    m_bImporting = false;
+    const size_t count = m_engine.GetCount(ListId::Input);
+    if (count != before)
+        SetRowCount(*m_pInputView, count);
+    const size_t added = count - before;
+    if (outOfMemory) {
+        ShowMessageBox(this, NotEnoughMemory(added));
+    } else if (result.stop == StreamImportResult::Stop::Broken) {
+        ShowMessageBox(this, ReadError(path, result.error.empty()
+                                                 ? QStringLiteral("The file could not be read.")
+                                                 : QString::fromStdString(result.error)));
+    } else if (result.stop == StreamImportResult::Stop::LowMemory) {
+        ShowMessageBox(this,
+                       QStringLiteral("The import of %1 stopped after %2 names: the computer has "
+                                      "little memory left (%3 MB). The names imported so far stay "
+                                      "in the input list.")
+                           .arg(QDir::toNativeSeparators(path))
+                           .arg(static_cast<qulonglong>(added))
+                           .arg(static_cast<qulonglong>(result.available >> 20)));
+    } else if (!result.warnings.empty()) {
+        // A zone's skipped lines are told, so that none go missing unsaid.
+        QString text = QStringLiteral(
+                           "%1 was read as a zone file; some of its lines were "
+                           "skipped:")
+                           .arg(QDir::toNativeSeparators(path));
+        for (const std::string& warning : result.warnings)
+            text += QStringLiteral("\n") + QString::fromStdString(warning);
+        ShowMessageBox(this, text);
+    }
 }
 
 void CMainDlg::ImportIntoInput(std::string_view text) {
@@ -524,10 +615,10 @@ void CMainDlg::ImportIntoInput(std::string_view text) {
     // the lists lock for each batch of names. While it runs, the window may
     // not close (its end saves the lists the import is filling).
     m_bImporting = true;
-    size_t added = 0;
+    const size_t before = m_engine.GetCount(ListId::Input);
     bool outOfMemory = false;
     try {
-        added = ImportNamesWithProgress(
+        ImportNamesWithProgress(
             [this, text](const SeparatorSet& seps, ImportObserver& observer) {
                 return m_engine.ImportNames(ListId::Input, text, seps, &observer);
             },
@@ -536,10 +627,11 @@ void CMainDlg::ImportIntoInput(std::string_view text) {
         outOfMemory = true;
     }
     m_bImporting = false;
-    if (added != 0 || outOfMemory)
-        SetRowCount(*m_pInputView, m_engine.GetCount(ListId::Input));
+    const size_t count = m_engine.GetCount(ListId::Input);
+    if (count != before)
+        SetRowCount(*m_pInputView, count);
     if (outOfMemory)
-        ShowMessageBox(this, QStringLiteral("Not enough memory."));
+        ShowMessageBox(this, NotEnoughMemory(count - before));
 }
 
 // ---------------------------------------------------------------- settings dialogs

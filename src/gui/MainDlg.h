@@ -134,6 +134,7 @@ private:
     bool AddTrayIcon();
     void OnDestroy();
     void ImportIntoInput(std::string_view text);
+    void ImportFileIntoInput(const QString& path);
     void ExportOutput(bool selectedOnly, bool toFile);
     void DeleteSelected(CStyledListCtrl& view, ListId list);
     void Wipe(CStyledListCtrl& view, ListId list, const QString& question);

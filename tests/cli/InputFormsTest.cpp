@@ -129,12 +129,65 @@ TEST_F(CliInputForms, BrokenGzipFailsTheCommand) {
     EXPECT_EQ(ReadFile(lists), "previous");
 }
 
+// Without --zone or --text each input is read as its first lines show; a
+// name list, "$" words included, stays text.
+TEST_F(CliInputForms, EachInputIsReadAsItsFirstLinesShow) {
+    const std::string zoneText =
+        "; example\n$ORIGIN example.\nshop A 1.2.3.4\n"
+        "book.example. A 1.2.3.4\n  TXT \"x\"\n";
+    const std::string zone = Path("example.db", zoneText);
+    const std::string zoneGz =
+        Path("zone.txt", Gzip("@ IN SOA a. b. ( 1 2 3 4 5 )\nwww IN A 1.1.1.1\n"));
+    const std::string dollars = Path("dollars.txt", "$money.com\n$TTL.net shop.com\n");
+    const std::string owners = "shop.example\nbook.example\nbook.example\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        std::string out;
+    } cases[] = {
+        {{"split", "--defaults", zone}, "", owners},
+        {{"split", "--defaults", "--zone", zone}, "", owners},
+        {{"split", "--defaults", "--text", zone},
+         "",
+         // "$" and quotes are separators of the default setting
+         "example\nORIGIN\nexample.\nshop\nA\n1.2.3.4\nbook.example.\nA\n1.2.3.4\nTXT\nx\n"},
+        {{"split", "--defaults", dollars}, "", "money.com\nTTL.net\nshop.com\n"},
+        {{"split", "--defaults", zoneGz, dollars, "-"},
+         "$TTL 60\nin A 1.1.1.1\n",
+         "www\nmoney.com\nTTL.net\nshop.com\nin\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const CliResult r = RunCliIn(c.args, c.input);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// A "(" that is never closed no longer swallows the rest of the zone unsaid.
+TEST_F(CliInputForms, AnUnclosedParenthesisIsToldAndTheRestIsRead) {
+    std::string text = "$ORIGIN com.\na TXT ( \"x\"\n";
+    for (int i = 0; i < 1500; ++i)
+        text += "n" + std::to_string(i) + " A 1.1.1.1\n";
+    const std::string zone = Path("open.zone", text);
+    const CliResult r = RunCliIn({"split", "--defaults", zone});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "velkarn-cli: " + zone +
+                         ": a \"(\" was not closed within 1000 lines: records are read again "
+                         "from line 1003\n");
+    EXPECT_EQ(r.out.substr(0, 16), "a.com\nn1000.com\n");
+    EXPECT_EQ(r.out.substr(r.out.size() - 10), "n1499.com\n");
+}
+
 TEST_F(CliInputForms, HelpNamesTheInputForms) {
     const CliResult r = RunCliIn({"--help"});
     EXPECT_NE(r.out.find("--zone"), std::string::npos);
+    EXPECT_NE(r.out.find("--text"), std::string::npos);
     EXPECT_NE(r.out.find("Gzip"), std::string::npos);
-    // The option is for the commands that read names only.
+    // The options are for the commands that read names only.
     EXPECT_EQ(RunCliIn({"words", "--zone", "show"}).code, 2);
+    EXPECT_EQ(RunCliIn({"words", "--text", "show"}).code, 2);
 }
 
 }  // namespace

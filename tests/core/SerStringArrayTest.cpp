@@ -413,3 +413,31 @@ TEST(SerStringArray, RemoveNamesMatchesTheLoopOnRandomLists) {
             return;
     }
 }
+
+// A failed import cuts the list back: what is left behaves as if the names
+// cut off had never been added, the index included.
+TEST(SerStringArray, TruncateForgetsTheNamesCutOff) {
+    for (const bool unindexedDuplicates : {false, true}) {
+        SCOPED_TRACE(unindexedDuplicates);
+        CSerStringArray list(!unindexedDuplicates);
+        for (const char* name : {"a.com", "b.com", "A.COM", "c.com", "d.com"})
+            list.AddName(name);
+        if (unindexedDuplicates)
+            list.SetNoDuplicates(true);  // "A.COM" stays, outside the index
+        list.SetCurrent(static_cast<int64_t>(list.GetSize()) - 1);
+        list.Truncate(list.GetSize() + 1);  // nothing beyond the end to cut
+        list.Truncate(2);
+        EXPECT_EQ(list.GetSize(), 2u);
+        EXPECT_EQ(list.GetItem(1), "b.com");
+        EXPECT_EQ(list.GetCurrent(), -1);
+        EXPECT_EQ(list.FindName("C.com"), -1);
+        EXPECT_EQ(list.FindName("A.com"), 0);
+        EXPECT_FALSE(list.AddName("B.COM"));
+        EXPECT_TRUE(list.AddName("c.com"));
+        EXPECT_EQ(list.FindName("c.com"), 2);
+        EXPECT_EQ(list.NameBytes(), 15u);
+        list.Truncate(0);
+        EXPECT_TRUE(list.IsEmpty());
+        EXPECT_TRUE(list.AddName("a.com"));
+    }
+}

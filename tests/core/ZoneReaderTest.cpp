@@ -105,5 +105,62 @@ TEST(ZoneReader, EachStreamStartsAfresh) {
     EXPECT_EQ(owners, "a.com|b.com|c|");
 }
 
+// A hostile or broken zone can neither make the reader hold an unbounded
+// field nor hide the rest of the file: each bound gives up a little, says so
+// once, and reading goes on.
+TEST(ZoneReader, BoundsGiveUpOneFieldOrRecordAndWarnOnce) {
+    const std::string longest(ZoneReader::kMaxOwnerBytes, 'k');
+    const std::string tooLong(ZoneReader::kMaxOwnerBytes + 1, 'x');
+    std::string unclosed = "a TXT ( \"x\"\n";
+    for (unsigned i = 0; i < ZoneReader::kMaxParenLines + 3; ++i)
+        unclosed += "b A 1.1.1.1\n";
+    std::string unclosedOwners = "a";
+    for (int i = 0; i < 3; ++i)
+        unclosedOwners += "|b";
+    const struct {
+        const char* what;
+        std::string zone;
+        std::string owners;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"an owner at the bound is kept", longest + " A 1.1.1.1\n", longest, {}},
+        {"a longer owner goes with its records",
+         "a A 1.1.1.1\n" + tooLong + "\\ y A 1.1.1.1\n  TXT \"x\"\n" + tooLong +
+             " A 1.1.1.1\nb A 1.1.1.1\n",
+         "a|b",
+         {"an owner name longer than 1024 bytes on line 2 is skipped, as are its records"}},
+        {"an owner without end",
+         "a A 1.1.1.1\n" + std::string(100000, 'x'),
+         "a",
+         {"an owner name longer than 1024 bytes on line 2 is skipped, as are its records"}},
+        {"a directive line too long",
+         "$ORIGIN com.\n$ORIGIN " + std::string(5000, 'x') + " ; (\na A 1.1.1.1\n",
+         "a.com",
+         {"a directive line longer than 4096 bytes on line 2 is skipped"}},
+        {"an unclosed parenthesis hides at most so many lines",
+         unclosed,
+         unclosedOwners,
+         {"a \"(\" was not closed within 1000 lines: records are read again from line 1002"}},
+        {"a parenthesis still open at the end",
+         "a A 1.1.1.1\nb TXT ( \"x\"\nc A 1.1.1.1\n",
+         "a|b",
+         {"a \"(\" opened on line 2 is not closed by the end of the file: the lines after it "
+          "were read as part of its record"}},
+        {"the depth is counted up to a bound",
+         "a TXT " + std::string(100000, '(') + std::string(ZoneReader::kMaxDepth, ')') +
+             "\nb A 1.1.1.1\n",
+         "a|b",
+         {}},
+    };
+    for (const auto& c : cases) {
+        for (const size_t chunk : {size_t{1} << 20, size_t{7}}) {
+            SCOPED_TRACE(std::string(c.what) + ", chunks of " + std::to_string(chunk));
+            const ZoneRead r = ReadZone(c.zone, chunk);
+            EXPECT_EQ(r.owners, c.owners);
+            EXPECT_EQ(r.warnings, c.warnings);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velkarn::test

@@ -86,10 +86,9 @@ TEST_F(FileChooserTest, CancelChangesNothing) {
     EXPECT_FALSE(PromptSaveTextFile(m_store, path, QStringLiteral("Save File Name")));
     EXPECT_EQ(path, QStringLiteral("before"));
     EXPECT_EQ(Remembered(), "/nowhere/*.txt");
-    QByteArray text = "kept";
     seam::QueueChooserCancel();
-    EXPECT_EQ(OpenAndReadTextFile(m_store, text, QStringLiteral("File Name")), 0);
-    EXPECT_EQ(text, QByteArray("kept"));
+    EXPECT_FALSE(PromptOpenTextFile(m_store, path, QStringLiteral("File Name")));
+    EXPECT_EQ(path, QStringLiteral("before"));
 }
 
 TEST_F(FileChooserTest, OpenRefusesAMissingFileAndWaitsForAnother) {
@@ -141,59 +140,6 @@ TEST_F(FileChooserTest, SavingOverAFileAsksAndNoReturnsToTheChooser) {
     seam::QueueMessageBoxAnswer(MsgAnswer::No);
     EXPECT_FALSE(PromptSaveTextFile(m_store, path, QStringLiteral("Save File Name")));
     EXPECT_EQ(Remembered(), "");
-}
-
-TEST_F(FileChooserTest, ReadWholeFileStopsAtTheFirstZeroByteAndReturnsTheFileLength) {
-    test::WriteFileBytes(File("one", "zero.txt"), QByteArray("a.com\nb.com\0c.com\r\n", 19));
-    QByteArray text = "old";
-    EXPECT_EQ(ReadWholeFile(File("one", "zero.txt"), text), 19);
-    EXPECT_EQ(text, QByteArray("a.com\nb.com"));
-
-    test::WriteFileBytes(File("one", "bytes.txt"), QByteArray("x\xE9y\r\n\t"));
-    EXPECT_EQ(ReadWholeFile(File("one", "bytes.txt"), text), 6);
-    EXPECT_EQ(text, QByteArray("x\xE9y\r\n\t"));
-
-    test::WriteFileBytes(File("one", "empty.txt"), QByteArray());
-    text = "old";
-    EXPECT_EQ(ReadWholeFile(File("one", "empty.txt"), text), 0);
-    EXPECT_EQ(ReadWholeFile(File("one", "missing.txt"), text), 0);
-    EXPECT_EQ(text, QByteArray());  // the empty file's text; the missing one left it alone
-    EXPECT_TRUE(seam::TakeMessageBoxTexts().isEmpty()) << "opening failures are silent";
-}
-
-// The text may be far longer than the last member says (several members):
-// the buffer grows to hold it all.
-TEST_F(FileChooserTest, ReadWholeFileDecompressesGzipDataOfAnyLength) {
-    std::string big;
-    for (int i = 0; i < 30000; ++i)
-        big += "name" + std::to_string(i) + ".com\r\n";
-    const struct {
-        const char* what;
-        std::string gz;
-        std::string text;
-    } cases[] = {
-        {"one member", test::Gzip(big), big},
-        {"a short last member", test::Gzip(big) + test::Gzip(big) + test::Gzip("x"),
-         big + big + "x"},
-        {"stops at a zero byte", test::Gzip(big + std::string(1, '\0') + big), big},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QByteArray gz(c.gz.data(), static_cast<qsizetype>(c.gz.size()));
-        test::WriteFileBytes(File("one", "names.gz"), gz);
-        QByteArray text;
-        EXPECT_EQ(ReadWholeFile(File("one", "names.gz"), text), gz.size());
-        EXPECT_TRUE(text == QByteArray::fromStdString(c.text)) << text.size();
-    }
-    EXPECT_TRUE(seam::TakeMessageBoxTexts().isEmpty());
-}
-
-TEST_F(FileChooserTest, OpenAndReadTextFileReadsTheChosenFile) {
-    test::WriteFileBytes(File("one", "names.txt"), QByteArray("a.com b.com"));
-    seam::QueueChooserFile(File("one", "names.txt"));
-    QByteArray text;
-    EXPECT_EQ(OpenAndReadTextFile(m_store, text, QStringLiteral("File Name")), 11);
-    EXPECT_EQ(text, QByteArray("a.com b.com"));
 }
 
 TEST_F(FileChooserTest, SaveWritesExactlyTheBytesOverALongerFile) {

@@ -141,9 +141,10 @@ TEST_F(MainDlgFaultTest, OutOfMemoryEndsTheCommandNotTheProgramAndKeepsTheLists)
     seam::InjectFault(FaultSite::Import, 3);
     seam::QueueMessageBoxAnswer(MsgAnswer::Ok);
     Click(res::IDC_IMPORT_NAMES);
-    EXPECT_EQ(seam::TakeMessageBoxTexts(), QStringList{kNoMemory});
     const size_t kept = Names(m_engine, m_engine.m_input).size();
     EXPECT_EQ(kept, 3 * kImportBatch);
+    EXPECT_EQ(seam::TakeMessageBoxTexts(),
+              QStringList{kNoMemory + QStringLiteral("\n768 names were added to the input list.")});
     EXPECT_EQ(dlg.InputView().GetItemCount(), static_cast<int>(kept));
     EXPECT_TRUE(dlg.isVisible());
 

@@ -52,4 +52,10 @@ size_t EngineState::ImportNames(ListId list, std::string_view text, const Separa
     return velkarn::ImportNames(List(list), text, seps, &m_lock, observer);
 }
 
+StreamImportResult EngineState::ImportNames(ListId list, std::streambuf& file, InputForm form,
+                                            const SeparatorSet& seps, ImportObserver* observer,
+                                            MemoryGauge* memory) {
+    return ImportStream(List(list), file, form, seps, &m_lock, observer, memory);
+}
+
 }  // namespace velkarn

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -13,10 +14,12 @@
 #include "core/engine/FilterThreads.h"
 #include "core/engine/SerStringArray.h"
 #include "core/engine/WordLists.h"
+#include "core/input/StreamImport.h"
 
 namespace velkarn {
 
 class ImportObserver;
+class MemoryGauge;
 class SeparatorSet;
 
 // Which of the two shared lists an operation is for.
@@ -73,6 +76,10 @@ struct EngineState {
     // Imports text into the list, holding the lock for each small batch.
     size_t ImportNames(ListId list, std::string_view text, const SeparatorSet& seps,
                        ImportObserver* observer = nullptr);
+    // The same for an opened file, read as it is imported (see ImportStream).
+    StreamImportResult ImportNames(ListId list, std::streambuf& file, InputForm form,
+                                   const SeparatorSet& seps, ImportObserver* observer = nullptr,
+                                   MemoryGauge* memory = nullptr);
 
 private:
     CSerStringArray& List(ListId list) { return list == ListId::Input ? m_input : m_output; }

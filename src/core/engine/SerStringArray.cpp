@@ -595,6 +595,24 @@ bool CSerStringArray::RemoveName(std::string_view name) {
     return true;
 }
 
+void CSerStringArray::Truncate(size_t count) {
+    if (count >= GetSize())
+        return;
+    m_bytes.Resize(static_cast<size_t>(m_offsets[count]));
+    m_offsets.Resize(count + 1);
+    m_bytes.ShrinkToFit();
+    m_offsets.ShrinkToFit();
+    if (m_nCurrent >= 0 && static_cast<size_t>(m_nCurrent) >= count)
+        m_nCurrent = -1;
+    if (m_bNoDuplicates && !m_slots.empty()) {
+        // Built afresh from the names kept: the slots of the dropped ones go,
+        // and a first name whose later equal was dropped stays the one found.
+        m_bUnindexedDuplicates = false;
+        m_slots.clear();
+        RebuildIndex(m_bits);
+    }
+}
+
 void CSerStringArray::RemoveAll() {
     m_bytes.Release();
     m_offsets.Release();

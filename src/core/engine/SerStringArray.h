@@ -60,6 +60,9 @@ public:
     // index is left as it is, as RemoveName leaves it.
     size_t RemoveNames(const std::string_view* names, size_t count);
     void RemoveAt(size_t index);
+    // Keeps the first count names and drops the rest, as if they had never been
+    // added (an import that fails halfway); frees what the dropped names held.
+    void Truncate(size_t count);
     void RemoveAll();
     // Empties the list but keeps its memory for the names to come: a list
     // refilled with millions of names then touches no fresh pages.

@@ -88,6 +88,9 @@ class ImportObserver {
 public:
     virtual ~ImportObserver() = default;
     virtual bool IsCancelled(size_t addedSoFar) = 0;
+    // Told after each chunk of an input read from a stream: its bytes taken so
+    // far (compressed ones for gzip data).
+    virtual void BytesRead(uint64_t /*bytesIn*/) {}
 };
 
 // Appends the names of the text to the list in order and returns how many

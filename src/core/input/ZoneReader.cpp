@@ -50,6 +50,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 void ZoneReader::Begin() {
     m_phase = Phase::LineStart;
     m_depth = 0;
+    m_parenLines = 0;
+    m_line = 1;
     m_quoted = false;
     m_escape = false;
     m_token.clear();
@@ -85,6 +87,11 @@ bool ZoneReader::OwnerDone(std::string_view& owner) {
     return true;
 }
 
+void ZoneReader::WarnOnce(const std::string& key, const std::string& message) {
+    if (m_warn && m_warned.insert(key).second)
+        m_warn(message);
+}
+
 void ZoneReader::RunDirective() {
     std::vector<std::string_view> fields;
     std::string_view rest = m_token;
@@ -117,12 +124,10 @@ void ZoneReader::RunDirective() {
     for (char& c : name)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 32);
-    if (!m_warn || !m_warned.insert(name).second)
-        return;
     if (name == "$INCLUDE")
-        m_warn("$INCLUDE is not followed: the records of the file it names are skipped");
+        WarnOnce(name, "$INCLUDE is not followed: the records of the file it names are skipped");
     else
-        m_warn(name + " is not supported: its lines are skipped");
+        WarnOnce(name, name + " is not supported: its lines are skipped");
 }
 
 bool ZoneReader::Next(std::string_view& text, std::string_view& owner) {
@@ -133,9 +138,18 @@ bool ZoneReader::Next(std::string_view& text, std::string_view& owner) {
         switch (m_phase) {
             case Phase::LineStart: {
                 const char c = *p;
+                if (m_depth > 0 && ++m_parenLines > kMaxParenLines) {
+                    WarnOnce("(", "a \"(\" was not closed within " +
+                                      std::to_string(kMaxParenLines) +
+                                      " lines: records are read again from line " +
+                                      std::to_string(m_line));
+                    m_depth = 0;
+                    m_parenLines = 0;
+                }
                 if (m_depth > 0) {
                     m_phase = Phase::Rest;  // the record of the line before goes on
                 } else if (c == '\n') {
+                    ++m_line;
                     ++p;
                 } else if (IsBlank(c)) {
                     m_phase = Phase::BlankStart;
@@ -168,10 +182,42 @@ bool ZoneReader::Next(std::string_view& text, std::string_view& owner) {
                         break;
                     ++q;
                 }
+                if (m_token.size() + static_cast<size_t>(q - p) > kMaxOwnerBytes) {
+                    WarnOnce("owner", "an owner name longer than " +
+                                          std::to_string(kMaxOwnerBytes) + " bytes on line " +
+                                          std::to_string(m_line) +
+                                          " is skipped, as are its records");
+                    // Its records must not be taken for the owner's before it.
+                    m_token.clear();
+                    m_owner.clear();
+                    m_phase = Phase::OwnerSkip;
+                    p = q;
+                    break;
+                }
                 m_token.append(p, q);
                 p = q;
                 if (q < end)
                     found = OwnerDone(owner);
+                break;
+            }
+            case Phase::OwnerSkip: {
+                while (p < end) {
+                    const char c = *p;
+                    if (c == '\n') {
+                        m_escape = false;
+                        m_phase = Phase::Rest;
+                        break;
+                    }
+                    if (m_escape) {
+                        m_escape = false;
+                    } else if (c == '\\') {
+                        m_escape = true;
+                    } else if (EndsOwner(c)) {
+                        m_phase = Phase::Rest;
+                        break;
+                    }
+                    ++p;
+                }
                 break;
             }
             case Phase::BlankStart: {
@@ -181,6 +227,7 @@ bool ZoneReader::Next(std::string_view& text, std::string_view& owner) {
                     break;
                 if (*p == '\n') {
                     m_phase = Phase::LineStart;
+                    ++m_line;
                     ++p;
                 } else if (*p == ';') {
                     m_phase = Phase::Comment;
@@ -211,6 +258,7 @@ bool ZoneReader::Next(std::string_view& text, std::string_view& owner) {
                         // A quoted text never runs over a line end.
                         m_quoted = false;
                         m_phase = Phase::LineStart;
+                        ++m_line;
                         break;
                     } else if (c == '"') {
                         m_quoted = !m_quoted;
@@ -220,7 +268,12 @@ bool ZoneReader::Next(std::string_view& text, std::string_view& owner) {
                         m_phase = Phase::Comment;
                         break;
                     } else if (c == '(') {
-                        ++m_depth;
+                        if (m_depth == 0) {
+                            m_parenLines = 0;
+                            m_parenLine = m_line;
+                        }
+                        if (m_depth < kMaxDepth)
+                            ++m_depth;
                     } else if (c == ')' && m_depth > 0) {
                         --m_depth;
                     }
@@ -236,17 +289,31 @@ bool ZoneReader::Next(std::string_view& text, std::string_view& owner) {
                 p = static_cast<const char*>(nl) + 1;
                 m_quoted = false;
                 m_phase = Phase::LineStart;
+                ++m_line;
                 break;
             }
             case Phase::Directive: {
                 const char* q = p;
                 while (q < end && *q != '\n' && *q != ';')
                     ++q;
+                if (m_token.size() + static_cast<size_t>(q - p) > kMaxDirectiveBytes) {
+                    WarnOnce("directive",
+                             "a directive line longer than " + std::to_string(kMaxDirectiveBytes) +
+                                 " bytes on line " + std::to_string(m_line) + " is skipped");
+                    m_token.clear();
+                    m_phase = Phase::Comment;  // the rest of the line goes unread
+                    break;
+                }
                 m_token.append(p, q);
                 p = q;
                 if (q < end) {
                     RunDirective();
-                    m_phase = *q == ';' ? Phase::Comment : Phase::LineStart;
+                    if (*q == ';') {
+                        m_phase = Phase::Comment;
+                    } else {
+                        m_phase = Phase::LineStart;
+                        ++m_line;
+                    }
                     ++p;
                 }
                 break;
@@ -265,6 +332,13 @@ bool ZoneReader::End(std::string_view& owner) {
         return OwnerDone(owner);
     if (phase == Phase::Directive)
         RunDirective();
+    m_token.clear();
+    if (m_depth > 0) {
+        WarnOnce("(", "a \"(\" opened on line " + std::to_string(m_parenLine) +
+                          " is not closed by the end of the file: the lines after it were "
+                          "read as part of its record");
+        m_depth = 0;
+    }
     return false;
 }
 

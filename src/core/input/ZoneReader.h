@@ -28,16 +28,31 @@ namespace velkarn {
 // - escapes such as "\." stay in the names as they are.
 //
 // The origin is empty until a "$ORIGIN" sets it, and each stream starts
-// afresh. Memory holds one chunk and the longest owner or directive line.
+// afresh. Memory holds one chunk and one owner or directive line, and neither
+// may grow past a bound, so a hostile file cannot make it hold more:
+//
+// - an owner longer than kMaxOwnerBytes is given up (a name has at most 255
+//   bytes; escapes such as "\065" may take four characters per byte), and
+//   so is a directive line longer than kMaxDirectiveBytes;
+// - a "(" not closed within kMaxParenLines lines is taken for a mistake: the
+//   lines after are read as records again instead of all being swallowed
+//   (one still open at the end of the text is told too);
+// - the nesting of parentheses is counted only up to kMaxDepth.
+//
+// Each of these is told to the warning hook once per stream.
 class ZoneReader {
 public:
     static constexpr size_t kChunkSize = size_t{1} << 20;
+    static constexpr size_t kMaxOwnerBytes = 1024;
+    static constexpr size_t kMaxDirectiveBytes = 4096;
+    static constexpr unsigned kMaxParenLines = 1000;
+    static constexpr int kMaxDepth = 64;
 
     explicit ZoneReader(size_t chunkSize = kChunkSize) : m_chunk(chunkSize < 1 ? 1 : chunkSize) {}
 
     // Called after each chunk with the bytes read so far, over all streams.
     void SetChunkHook(std::function<void(uint64_t)> hook) { m_hook = std::move(hook); }
-    // Told once per kind of skipped directive, per stream.
+    // Told once per kind of skipped directive or given up line, per stream.
     void SetWarningHook(std::function<void(const std::string&)> warn) { m_warn = std::move(warn); }
 
     // Hands the owner of each record, in order, to onName(std::string_view).
@@ -58,11 +73,12 @@ public:
     bool End(std::string_view& owner);
 
 private:
-    enum class Phase { LineStart, Owner, BlankStart, Rest, Comment, Directive };
+    enum class Phase { LineStart, Owner, OwnerSkip, BlankStart, Rest, Comment, Directive };
 
     bool OwnerDone(std::string_view& owner);
     void Resolve(std::string_view token, std::string& out) const;
     void RunDirective();
+    void WarnOnce(const std::string& key, const std::string& message);
 
     size_t m_chunk;
     std::vector<char> m_buf;
@@ -71,10 +87,13 @@ private:
     std::function<void(const std::string&)> m_warn;
 
     Phase m_phase = Phase::LineStart;
-    int m_depth = 0;        // open parentheses
-    bool m_quoted = false;  // inside "..." on this line
-    bool m_escape = false;  // the byte before was a backslash
-    std::string m_token;    // the owner or directive being gathered
+    int m_depth = 0;            // open parentheses
+    unsigned m_parenLines = 0;  // lines begun inside the open parentheses
+    uint64_t m_line = 0;        // the number of the line being read, from 1
+    uint64_t m_parenLine = 0;   // the line of the "(" that opened the parentheses
+    bool m_quoted = false;      // inside "..." on this line
+    bool m_escape = false;      // the byte before was a backslash
+    std::string m_token;        // the owner or directive being gathered
     std::string m_origin;
     std::string m_owner;  // the last owner, absolute
     std::set<std::string> m_warned;

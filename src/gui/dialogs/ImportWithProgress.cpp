@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QString>
+#include <algorithm>
 
 #include "core/input/ImportNames.h"
 #include "gui/Resource.h"
@@ -18,8 +19,14 @@ namespace {
 // spends its time importing rather than redrawing.
 class ThrottledImportObserver final : public ImportObserver {
 public:
-    ThrottledImportObserver(CProgressDlg& dlg, std::chrono::milliseconds refresh)
-        : m_dlg(dlg), m_refresh(refresh), m_last(std::chrono::steady_clock::now()) {}
+    ThrottledImportObserver(CProgressDlg& dlg, std::chrono::milliseconds refresh,
+                            uint64_t totalBytes)
+        : m_dlg(dlg),
+          m_refresh(refresh),
+          m_last(std::chrono::steady_clock::now()),
+          m_total(totalBytes) {}
+
+    void BytesRead(uint64_t bytesIn) override { m_bytes = bytesIn; }
 
     bool IsCancelled(size_t addedSoFar) override {
         if (++m_calls % kClockStride != 0)
@@ -31,6 +38,11 @@ public:
         if (m_dlg.IsCancelled())
             return true;
         m_dlg.SetStatusText(QStringLiteral("%1 names imported").arg(addedSoFar));
+        if (m_total != 0) {
+            // Per mille, so that the bar moves on a file of gigabytes too.
+            m_dlg.Bar()->setValue(
+                static_cast<int>(std::min<uint64_t>(m_bytes, m_total) * 1000 / m_total));
+        }
         return false;
     }
 
@@ -41,23 +53,31 @@ private:
     std::chrono::milliseconds m_refresh;
     std::chrono::steady_clock::time_point m_last;
     unsigned m_calls = 0;
+    uint64_t m_total;
+    uint64_t m_bytes = 0;
 };
 
 }  // namespace
 
 size_t ImportNamesWithProgress(const ImportFunction& import, const ProfileStore& store,
-                               QWidget* owner, std::chrono::milliseconds refresh) {
+                               QWidget* owner, std::chrono::milliseconds refresh,
+                               uint64_t totalBytes) {
     CWaitCursor wait;
     const SeparatorSet seps = DefaultSeparators(store);
 
     CProgressDlg dlg;
     dlg.Create(owner);
     dlg.SetStatusText(QStringLiteral("Importing Domain Names"));
-    dlg.Bar()->hide();
+    if (totalBytes != 0) {
+        dlg.Bar()->setRange(0, 1000);
+        dlg.Bar()->setValue(0);
+    } else {
+        dlg.Bar()->hide();
+    }
     if (auto* percent = dlg.findChild<QLabel*>(QLatin1String(res::IDC_PROGDLG_PERCENT.name)))
         percent->hide();
 
-    ThrottledImportObserver observer(dlg, refresh);
+    ThrottledImportObserver observer(dlg, refresh, totalBytes);
     const size_t added = import(seps, observer);
     dlg.DestroyWindow();
     return added;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -21,11 +22,13 @@ inline constexpr std::chrono::milliseconds kImportRefreshInterval{40};
 // Cancel only) that blocks input to its owner meanwhile. The import is handed the
 // separators of the settings store and an observer that shows the count and
 // says when Cancel was pressed; Cancel stops between names and keeps the names
-// added so far. Returns the number added.
+// added so far. Returns the number added. With the size of the file being
+// read (totalBytes), the dialog's bar shows the part of it read so far.
 using ImportFunction = std::function<size_t(const SeparatorSet& seps, ImportObserver& observer)>;
 size_t ImportNamesWithProgress(const ImportFunction& import, const ProfileStore& store,
                                QWidget* owner = nullptr,
-                               std::chrono::milliseconds refresh = kImportRefreshInterval);
+                               std::chrono::milliseconds refresh = kImportRefreshInterval,
+                               uint64_t totalBytes = 0);
 
 // The same for a list that no other thread uses (a word list): cuts the text
 // into names and appends them to the target.

@@ -12,7 +12,6 @@
 #include <optional>
 #include <utility>
 
-#include "core/input/GzipSource.h"
 #include "core/storage/ProfileStore.h"
 #include "core/storage/Settings.h"
 #include "platform/MessageBox.h"
@@ -23,12 +22,14 @@ namespace velkarn {
 // without an extension, which plain name lists often are.
 #ifdef Q_OS_WIN
 const QString kTextFileFilter = QStringLiteral("Text Files (*.txt);;All Files (*.*)");
-const QString kOpenTextFileFilter =
-    QStringLiteral("Text Files (*.txt);;Compressed Text Files (*.gz);;All Files (*.*)");
+const QString kOpenTextFileFilter = QStringLiteral(
+    "Text Files (*.txt);;Compressed Text Files (*.gz);;"
+    "Zone Files (*.zone *.zone.gz *.db);;All Files (*.*)");
 #else
 const QString kTextFileFilter = QStringLiteral("Text Files (*.txt);;All Files (*)");
-const QString kOpenTextFileFilter =
-    QStringLiteral("Text Files (*.txt);;Compressed Text Files (*.gz);;All Files (*)");
+const QString kOpenTextFileFilter = QStringLiteral(
+    "Text Files (*.txt);;Compressed Text Files (*.gz);;"
+    "Zone Files (*.zone *.zone.gz *.db);;All Files (*)");
 #endif
 
 namespace {
@@ -164,100 +165,6 @@ bool PromptSaveTextFile(ProfileStore& store, QString& path, const QString& title
     return PromptForFile(store, false, path, kTextFileFilter, QStringLiteral("txt"), title, parent);
 }
 
-namespace {
-
-// The text of gzip data read whole, up to its first zero byte (nothing after
-// it is decompressed). False, with the reason, when the data is broken.
-bool Decompress(const QByteArray& compressed, QByteArray& text, QString& error) {
-    GzipSource source(
-        std::string_view(compressed.constData(), static_cast<size_t>(compressed.size())));
-    QByteArray out;
-    qsizetype used = 0;
-    try {
-        // A member's last four bytes hold its text length (modulo 4 GiB): for
-        // the usual file of one member the text fits at once. The guess is
-        // kept within what deflate can expand to, so a forged length cannot
-        // ask for more; the buffer doubles when the guess was short.
-        qint64 stated = 0;
-        if (compressed.size() >= 18) {  // the smallest whole member
-            const auto* tail = reinterpret_cast<const unsigned char*>(compressed.constData()) +
-                               compressed.size() - 4;
-            stated = qint64{tail[0]} | qint64{tail[1]} << 8 | qint64{tail[2]} << 16 |
-                     qint64{tail[3]} << 24;
-        }
-        const qint64 most = qint64{compressed.size()} * 1032;
-        out.resize(static_cast<qsizetype>(std::max<qint64>(std::min(stated, most) + 1, 1 << 16)));
-        for (;;) {
-            if (used == out.size())
-                out.resize(out.size() * 2);
-            const std::streamsize got = source.sgetn(out.data() + used, out.size() - used);
-            if (got <= 0)
-                break;
-            const void* zero = std::memchr(out.constData() + used, 0, static_cast<size_t>(got));
-            if (zero) {
-                used = static_cast<const char*>(zero) - out.constData();
-                break;
-            }
-            used += got;
-        }
-    } catch (const std::ios_base::failure&) {
-        error = QString::fromStdString(source.Error());
-        return false;
-    } catch (const std::bad_alloc&) {
-        error = QStringLiteral("Not enough memory.");
-        return false;
-    }
-    out.truncate(used);
-    out.squeeze();
-    text = std::move(out);
-    return true;
-}
-
-}  // namespace
-
-qint64 ReadWholeFile(const QString& path, QByteArray& text, QWidget* parent) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return 0;
-    const qint64 length = file.size();
-    QByteArray bytes;
-    try {
-        // Not filled first: the read is the first and only pass over a large file.
-        bytes = QByteArray(static_cast<qsizetype>(length), Qt::Uninitialized);
-    } catch (const std::bad_alloc&) {
-        ShowFileError(parent, true, path, QStringLiteral("Not enough memory."));
-        return 0;
-    }
-    qint64 done = 0;
-    while (done < length) {
-        const qint64 n = file.read(bytes.data() + done, length - done);
-        if (n < 0) {
-            ShowFileError(parent, true, path, file.errorString());
-            return 0;
-        }
-        if (n == 0)
-            break;  // the file shrank since its length was taken
-        done += n;
-    }
-    bytes.truncate(static_cast<qsizetype>(done));
-    // Gzip data, known by its first bytes whatever the file is called, is
-    // decompressed whole before the import; broken data imports nothing.
-    if (GzipSource::HasGzipMagic(std::string_view(bytes.constData(), static_cast<size_t>(done)))) {
-        QString error;
-        QByteArray plain;
-        if (!Decompress(bytes, plain, error)) {
-            ShowFileError(parent, true, path, error);
-            return 0;
-        }
-        text = std::move(plain);
-        return length;
-    }
-    const qsizetype zero = bytes.indexOf('\0');
-    bytes.truncate(zero >= 0 ? zero : bytes.size());
-    text = std::move(bytes);
-    return length;
-}
-
 bool WriteWholeFile(const QString& path, std::string_view text, QWidget* parent) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
@@ -289,14 +196,6 @@ bool WriteWholeFile(const QString& path, std::string_view text, QWidget* parent)
         return false;
     }
     return true;
-}
-
-qint64 OpenAndReadTextFile(ProfileStore& store, QByteArray& text, const QString& title,
-                           QWidget* parent) {
-    QString path;
-    if (!PromptOpenTextFile(store, path, title, parent))
-        return 0;
-    return ReadWholeFile(path, text, parent);
 }
 
 bool SaveTextToChosenFile(ProfileStore& store, std::string_view text, QWidget* parent) {

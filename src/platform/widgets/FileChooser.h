@@ -15,7 +15,7 @@ class ProfileStore;
 
 // The filter of the text file choosers: text files first, then all files.
 extern const QString kTextFileFilter;
-// The open chooser's filter offers gzipped text files too.
+// The open chooser's filter offers gzipped text files and zone files too.
 extern const QString kOpenTextFileFilter;
 
 // Shows a file chooser (open: the file must exist; save: asks before
@@ -33,19 +33,9 @@ bool PromptOpenTextFile(ProfileStore& store, QString& path, const QString& title
 bool PromptSaveTextFile(ProfileStore& store, QString& path, const QString& title,
                         QWidget* parent = nullptr);
 
-// The file's bytes up to its first zero byte, unconverted; gzip data (known by
-// its first bytes) is decompressed first. Returns the file's length (not the
-// text's), or 0 when it cannot be opened or a read error (broken compressed
-// data included) is shown to the user; the text is then unchanged.
-qint64 ReadWholeFile(const QString& path, QByteArray& text, QWidget* parent = nullptr);
-
 // Creates or empties the file and writes the bytes unchanged. False, with no
 // message, when the file cannot be created; a write error is shown to the user.
 bool WriteWholeFile(const QString& path, std::string_view text, QWidget* parent = nullptr);
-
-// The open chooser with the given title, then ReadWholeFile; 0 when cancelled.
-qint64 OpenAndReadTextFile(ProfileStore& store, QByteArray& text, const QString& title,
-                           QWidget* parent = nullptr);
 
 // The save chooser titled "Save File Name", then WriteWholeFile.
 bool SaveTextToChosenFile(ProfileStore& store, std::string_view text, QWidget* parent = nullptr);

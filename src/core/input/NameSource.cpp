@@ -1,0 +1,15 @@
+#include "core/input/NameSource.h"
+
+namespace velkarn {
+
+bool NameSource::TakeHead(std::string& head) {
+    head.resize(kDetectBytes);
+    std::istream in(&m_gzip);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    if (in.bad())
+        return false;
+    head.resize(static_cast<size_t>(in.gcount()));
+    return true;
+}
+
+}  // namespace velkarn

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <streambuf>
+#include <string>
+
+#include "core/input/GzipSource.h"
+#include "core/input/InputForm.h"
+#include "core/input/NameReader.h"
+#include "core/input/ReplayBuffer.h"
+#include "core/input/ZoneReader.h"
+
+namespace velkarn {
+
+// The names of one opened input, whatever it holds: gzip data is known by its
+// first bytes and decompressed as it is read, and the form (text or zone), when
+// not given, by the first lines of the text. The names go to a callback as the
+// chunks are read, so memory does not grow with the input.
+class NameSource {
+public:
+    // How much text the form is decided on: the first line that decides is
+    // near the top of any real file.
+    static constexpr size_t kDetectBytes = size_t{64} << 10;
+
+    // Reads from raw, which must outlive this.
+    NameSource(std::streambuf& raw, InputForm form) : m_gzip(raw), m_form(form) {}
+
+    // Hands each name to onName(std::string_view) through the text reader or
+    // the zone reader (their hooks apply). False when the input failed: broken
+    // compressed data (Error() says why) or a read error.
+    template <typename F>
+    bool Read(NameReader& text, ZoneReader& zone, F&& onName);
+
+    // Text or Zone once Read has begun; Detect before.
+    InputForm Form() const { return m_form; }
+    // The input's bytes taken so far (compressed ones for gzip data).
+    uint64_t BytesIn() const { return m_gzip.BytesIn(); }
+    const std::string& Error() const { return m_gzip.Error(); }
+
+private:
+    bool TakeHead(std::string& head);
+
+    GzipSource m_gzip;
+    InputForm m_form;
+};
+
+template <typename F>
+bool NameSource::Read(NameReader& text, ZoneReader& zone, F&& onName) {
+    if (m_form != InputForm::Detect) {
+        std::istream in(&m_gzip);
+        return m_form == InputForm::Zone ? zone.Read(in, onName) : text.Read(in, onName);
+    }
+    std::string head;
+    if (!TakeHead(head))
+        return false;
+    m_form = LooksLikeZone(head) ? InputForm::Zone : InputForm::Text;
+    ReplayBuffer replay(std::move(head), m_gzip);
+    std::istream in(&replay);
+    return m_form == InputForm::Zone ? zone.Read(in, onName) : text.Read(in, onName);
+}
+
+}  // namespace velkarn

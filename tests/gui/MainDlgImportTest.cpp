@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "../core/GzipUtil.h"
+#include "GuiTestUtil.h"
+#include "core/engine/EngineState.h"
+#include "core/engine/FilterRun.h"
+#include "core/engine/WordLists.h"
+#include "core/input/StreamImport.h"
+#include "core/storage/MemoryProfileStore.h"
+#include "gui/MainDlg.h"
+#include "gui/Resource.h"
+#include "gui/dialogs/ProgressDlg.h"
+#include "gui/listctrl/StyledListCtrl.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
+#include "platform/SystemMemory.h"
+#include "platform/widgets/FileChooser.h"
+
+namespace velkarn {
+namespace {
+
+using test::FillList;
+using test::Names;
+namespace seam = velkarn::testing;
+using Strings = std::vector<std::string>;
+
+QByteArray Bytes(const std::string& s) {
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::string ManyNames(int count) {
+    std::string text;
+    text.reserve(static_cast<size_t>(count) * 14);
+    for (int i = 0; i < count; ++i)
+        text += "n" + std::to_string(i) + ".com\r\n";
+    return text;
+}
+
+// Import Names... of files: read as they are imported, whatever their form.
+class MainDlgImportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        seam::ClearMessageBoxQueue();
+        seam::TakeMessageBoxTexts();
+        seam::ClearChooserQueue();
+        seam::ClearAvailableMemory();
+    }
+    void TearDown() override {
+        m_engine.m_bBusy = false;
+        WaitForFilterRun(m_engine);
+        m_dlg.reset();
+        seam::ClearMessageBoxQueue();
+        seam::ClearChooserQueue();
+        seam::ClearAvailableMemory();
+    }
+
+    CMainDlg& Open() {
+        m_dlg = std::make_unique<CMainDlg>(m_engine, m_words, m_store);
+        m_dlg->SetProgramFolder(ToPath(m_dir.path()));
+        m_dlg->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        return *m_dlg;
+    }
+    QString File(const char* name) const { return m_dir.filePath(QLatin1String(name)); }
+    QString Write(const char* name, const std::string& bytes) {
+        test::WriteFileBytes(File(name), Bytes(bytes));
+        return File(name);
+    }
+    // Chooses the file in Import Names... and answers the message boxes it shows.
+    QStringList Import(const QString& path) {
+        seam::QueueChooserFile(path);
+        seam::QueueMessageBoxAnswer(MsgAnswer::Ok);
+        auto* button =
+            m_dlg->findChild<QPushButton*>(QString::fromLatin1(res::IDC_IMPORT_NAMES.name));
+        EXPECT_NE(button, nullptr);
+        if (button)
+            QTest::mouseClick(button, Qt::LeftButton);
+        seam::ClearMessageBoxQueue();
+        return seam::TakeMessageBoxTexts();
+    }
+    Strings Input() const { return Names(m_engine, m_engine.m_input); }
+
+    QTemporaryDir m_dir;
+    MemoryProfileStore m_store;
+    EngineState m_engine;
+    WordLists m_words;
+    std::unique_ptr<CMainDlg> m_dlg;
+};
+
+// The window reads a zone as the command line's split does: one name per
+// record, so a line that starts with a blank gives its owner again.
+TEST_F(MainDlgImportTest, AZoneFileGivesTheOwnersOfItsRecordsWhateverItsName) {
+    CMainDlg& dlg = Open();
+    const std::string zone =
+        "; the example zone\n$ORIGIN example.\n$TTL 3600\nshop IN A 1.2.3.4\n"
+        "book.example. IN A 1.2.3.5\n        IN TXT \"a ( b\"\n";
+    const Strings owners = {"shop.example", "book.example", "book.example"};
+    Strings expected;
+    for (const QString& path :
+         {Write("names.txt", zone), Write("example.db.gz", test::Gzip(zone))}) {
+        EXPECT_TRUE(Import(path).isEmpty());
+        expected.insert(expected.end(), owners.begin(), owners.end());
+        EXPECT_EQ(Input(), expected);
+        EXPECT_EQ(dlg.InputView().GetItemCount(), static_cast<int>(expected.size()));
+    }
+    // A name list that starts with "$" words is still text (where "$" is a
+    // separator, as by default); read as a zone it would give nothing.
+    EXPECT_TRUE(Import(Write("dollars.zone", "$money.com\n$TTL.net\n")).isEmpty());
+    expected.insert(expected.end(), {"money.com", "TTL.net"});
+    EXPECT_EQ(Input(), expected);
+}
+
+TEST_F(MainDlgImportTest, WhatAZoneSkipsIsTold) {
+    Open();
+    std::string zone = "$ORIGIN example.\n$INCLUDE other.zone\na TXT ( \"x\"\n";
+    for (int i = 0; i < 1002; ++i)
+        zone += "n" + std::to_string(i) + " A 1.2.3.4\n";
+    const QString path = Write("open.zone", zone);
+    EXPECT_EQ(Import(path),
+              QStringList{QStringLiteral("%1 was read as a zone file; some of its lines were "
+                                         "skipped:\n$INCLUDE is not followed: the records of the "
+                                         "file it names are skipped\na \"(\" was not closed "
+                                         "within 1000 lines: records are read again from line "
+                                         "1004")
+                              .arg(QDir::toNativeSeparators(path))});
+    EXPECT_EQ(Input(), (Strings{"a.example", "n1000.example", "n1001.example"}));
+}
+
+#ifndef _WIN32
+TEST_F(MainDlgImportTest, OnlyARegularFileIsOpened) {
+    Open();
+    const QString fifo = File("names.fifo");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Opening it would wait for a writer for ever: the test would hang here.
+    const QStringList shown = Import(fifo);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("An error occurred while reading %1.\n"
+                                                "It is not a regular file.")
+                                     .arg(QDir::toNativeSeparators(fifo))});
+    EXPECT_TRUE(Input().empty());
+}
+#endif
+
+// Broken data found after many names were added takes them all back.
+TEST_F(MainDlgImportTest, BrokenGzipFoundLateImportsNothing) {
+    CMainDlg& dlg = Open();
+    FillList(m_engine, m_engine.m_input, {"before.com"});
+    dlg.InputView().SetItemCount(1);
+    const std::string gz = test::Gzip(ManyNames(600000));
+    const QString path = Write("cut.gz", gz.substr(0, gz.size() * 3 / 4));
+    EXPECT_EQ(Import(path), QStringList{QStringLiteral("An error occurred while reading %1.\n"
+                                                       "unexpected end of compressed data")
+                                            .arg(QDir::toNativeSeparators(path))});
+    EXPECT_EQ(Input(), Strings{"before.com"});
+    EXPECT_EQ(dlg.InputView().GetItemCount(), 1);
+}
+
+// A gzip bomb of short names: the import stops at the memory reserve, says how
+// far it got, and the window goes on working.
+TEST_F(MainDlgImportTest, TheImportStopsWhenTheSystemRunsShortOfMemory) {
+    CMainDlg& dlg = Open();
+    std::string bomb(size_t{8} << 20, 'a');
+    for (size_t i = 1; i < bomb.size(); i += 2)
+        bomb[i] = '\n';
+    const QString path = Write("bomb.gz", test::Gzip(bomb, 9));
+    // Plenty at the start, then less than the reserve at the next look.
+    seam::SetAvailableMemory({kImportMemoryReserve * 4, kImportMemoryReserve - 1});
+    const QStringList shown = Import(path);
+    const size_t added = Input().size();
+    EXPECT_GT(added, 0u);
+    EXPECT_LT(added, bomb.size() / 2);
+    EXPECT_EQ(shown,
+              QStringList{QStringLiteral("The import of %1 stopped after %2 names: the "
+                                         "computer has little memory left (%3 MB). The "
+                                         "names imported so far stay in the input list.")
+                              .arg(QDir::toNativeSeparators(path))
+                              .arg(static_cast<qulonglong>(added))
+                              .arg(static_cast<qulonglong>((kImportMemoryReserve - 1) >> 20))});
+    EXPECT_EQ(dlg.InputView().GetItemCount(), static_cast<int>(added));
+    EXPECT_TRUE(dlg.isEnabled());
+
+    // Memory to spare again: the same file imports whole.
+    seam::SetAvailableMemory({kImportMemoryReserve});
+    EXPECT_TRUE(Import(path).isEmpty());
+    EXPECT_EQ(Input().size(), added + bomb.size() / 2);
+}
+
+// The bar shows the part of the file read; the status line the names.
+TEST_F(MainDlgImportTest, ProgressShowsTheBytesReadAndTheNamesImported) {
+    Open();
+    const std::string text = ManyNames(2000000);
+    const QString path = Write("big.gz", test::Gzip(text, 1));
+    int most = -1;
+    int range = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<CProgressDlg*>(w);
+            if (progress && progress->isVisible() && progress->Bar()->isVisible()) {
+                most = std::max(most, progress->Bar()->value());
+                range = progress->Bar()->maximum();
+            }
+        }
+    });
+    watch.start(0);
+    EXPECT_TRUE(Import(path).isEmpty());
+    watch.stop();
+    EXPECT_EQ(Input().size(), 2000000u);
+    EXPECT_EQ(range, 1000);
+    EXPECT_GT(most, 0);
+    EXPECT_LE(most, 1000);
+}
+
+}  // namespace
+}  // namespace velkarn
