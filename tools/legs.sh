@@ -2,13 +2,17 @@
 # The test legs that run beside the main build's tests, each in a build folder
 # of its own next to it. Sourced by test.sh and leg.sh once VELKARN_ROOT,
 # BUILD_DIR and werror are set.
+#
+# The sanitizer builds keep their assertions (Debug) but are optimised a
+# little (-O1): unoptimised, the tests of random operations on large lists
+# take minutes each under a sanitizer.
 
 # Tests labelled *_threads (tests/CMakeLists.txt): the filter run over its
 # threads, in the library and in velkarn-cli, and the import under its lock,
 # under ThreadSanitizer. A race stops the run.
 leg_tsan() {
   local dir="${BUILD_DIR}-tsan"
-  cmake -S "$VELKARN_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  cmake -S "$VELKARN_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 \
     -DVELKARN_SANITIZE=thread -DVELKARN_BUILD_GUI=OFF -DVELKARN_BUILD_BENCH=OFF \
     -DVELKARN_WERROR="$werror"
   cmake --build "$dir" --parallel "$(nproc)" \
@@ -22,7 +26,7 @@ leg_tsan() {
 # with them too. Any report fails its test.
 leg_asan() {
   local dir="${BUILD_DIR}-asan"
-  cmake -S "$VELKARN_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  cmake -S "$VELKARN_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 \
     -DVELKARN_SANITIZE=address,undefined -DVELKARN_BUILD_GUI=OFF -DVELKARN_BUILD_BENCH=OFF \
     -DVELKARN_WERROR="$werror"
   cmake --build "$dir" --parallel "$(nproc)" \
