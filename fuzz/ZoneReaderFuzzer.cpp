@@ -41,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const size_t chunk = 1 + data[0] % 32;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    VELKARN_CHECK(Owners(text, chunk) == Owners(text, size_t{1} << 20));
+    // One chunk just larger than the text reads it whole; the reader's default
+    // chunk (1 MiB) would cost more per input than the reading itself.
+    VELKARN_CHECK(Owners(text, chunk) == Owners(text, text.size() + 1));
     return 0;
 }

@@ -13,6 +13,7 @@ packages=(
   xvfb xauth mawk fonts-dejavu-core
   libpsl-dev publicsuffix libre2-dev libidn2-dev
   libisal-dev zlib1g-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

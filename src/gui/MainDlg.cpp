@@ -126,12 +126,23 @@ void ShowMessages(QWidget* parent, const std::vector<std::string>& messages) {
 
 }  // namespace
 
+// m_ownTray does not exist yet while a delegating constructor's arguments are
+// made, so only its address may be taken there: no reference is bound to it
+// before it is built.
 CMainDlg::CMainDlg(EngineState& engine, WordLists& words, ProfileStore& store, QWidget* parent)
-    : CMainDlg(engine, words, store, m_ownTray, parent) {}
+    : CMainDlg(engine, words, store, static_cast<CSystemTray*>(nullptr), parent) {}
 
 CMainDlg::CMainDlg(EngineState& engine, WordLists& words, ProfileStore& store, CSystemTray& tray,
                    QWidget* parent)
-    : QDialog(parent), m_engine(engine), m_words(words), m_store(store), m_tray(tray) {
+    : CMainDlg(engine, words, store, &tray, parent) {}
+
+CMainDlg::CMainDlg(EngineState& engine, WordLists& words, ProfileStore& store, CSystemTray* tray,
+                   QWidget* parent)
+    : QDialog(parent),
+      m_engine(engine),
+      m_words(words),
+      m_store(store),
+      m_tray(tray ? *tray : m_ownTray) {
     InitGuiResources();
     m_hIcon.addFile(QStringLiteral(":/icons/app16.png"), QSize(16, 16));
     m_hIcon.addFile(QStringLiteral(":/icons/app32.png"), QSize(32, 32));

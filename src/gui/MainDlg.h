@@ -113,6 +113,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Where both constructors meet; no `tray` means the window's own.
+    CMainDlg(EngineState& engine, WordLists& words, ProfileStore& store, CSystemTray* tray,
+             QWidget* parent);
+
     bool DispatchCommand(int nID);
     // A filter run or an import is under way: the window may not end.
     bool IsBusy() const;

@@ -85,7 +85,8 @@ size_t GzipSource::Produce(char* dst, size_t n) {
     } else {
         // The bytes read to look at the start go out first, then the source's.
         got = std::min(n, m_inLeft);
-        std::memcpy(dst, m_inPos, got);
+        if (got > 0)  // m_inPos is null before anything was read
+            std::memcpy(dst, m_inPos, got);
         m_inPos += got;
         m_inLeft -= got;
         if (got < n && m_from && !m_sourceEnded) {
