@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace velkarn {
+
+// Where a filter run puts the names that pass: an output list that refuses a
+// name equal (ignoring case) to one it holds. Called on one thread at a time,
+// in input order.
+class NameSink {
+public:
+    virtual ~NameSink() = default;
+
+    // On the thread that starts the run, before any name is read.
+    virtual void Begin() {}
+    // Adds n names (hashes: FoldedHash of each) in order; returns how many
+    // were new. The rest count as duplicates.
+    virtual size_t Add(const std::string_view* names, const uint64_t* hashes, size_t n) = 0;
+};
+
+}  // namespace velkarn
