@@ -23,8 +23,8 @@ std::vector<FilterStatsRow> FilterStatsRows(const FilterStats& s, uint64_t outpu
         {"dropped as duplicates", {}, s.m_nDuplicates, 1},
     };
     for (size_t v = 1; v < kFilterVerdictCount; ++v)
-        rows.push_back({"rejected by", VerdictName(static_cast<FilterVerdict>(v)),
-                        s.m_byVerdict[v], 0});
+        rows.push_back(
+            {"rejected by", VerdictName(static_cast<FilterVerdict>(v)), s.m_byVerdict[v], 0});
     return rows;
 }
 
