@@ -153,17 +153,18 @@ void FilterPipeline::Sink(FilterBatch& batch, NameSink& sink) {
     m_read.fetch_add(batch.m_stats.Total(), std::memory_order_relaxed);
 }
 
-void FilterPipeline::TakeJudged(FilterVerdict verdict, std::string_view output) {
+bool FilterPipeline::TakeJudged(FilterVerdict verdict, std::string_view output) {
     // Once the names before it are through, the sink is this thread's.
     if (!m_run->Drain())
-        return;
+        return false;
     m_readerStats.Count(verdict);
     m_read.fetch_add(1, std::memory_order_relaxed);
     if (verdict != FilterVerdict::Passed)
-        return;
+        return true;
     const uint64_t hash = FoldedHash(output);
     if (m_sink->Add(&output, &hash, 1) == 0)
         ++m_readerStats.m_nDuplicates;
+    return true;
 }
 
 void FilterPipeline::End(bool failed) {

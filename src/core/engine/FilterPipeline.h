@@ -99,7 +99,8 @@ private:
     // Hands the batch's survivors to the sink, on the run's sink thread.
     void Sink(FilterBatch& batch, NameSink& sink);
     // A name judged on the reading thread, once every earlier one is through.
-    void TakeJudged(FilterVerdict verdict, std::string_view output);
+    // False when the run has stopped.
+    bool TakeJudged(FilterVerdict verdict, std::string_view output);
     void End(bool failed);
 
     FilterThreads m_threads = FilterThreads::ForMachine();

@@ -9,7 +9,8 @@ bool PipelineFeed::Stopped() const {
 }
 
 void PipelineFeed::AddJudged(FilterVerdict verdict, std::string_view output) {
-    m_pipeline.TakeJudged(verdict, output);
+    if (!m_stopped && !m_pipeline.TakeJudged(verdict, output))
+        m_stopped = true;
 }
 
 void PipelineFeed::CountRejected(FilterVerdict verdict) {

@@ -26,13 +26,21 @@ public:
     // Filling a batch by hand, for a source that reads a whole batch at once.
     FilterBatch& Current() { return m_run.Current(); }
     bool Full() const { return m_run.Full(); }
-    // False once the run has stopped: nothing more is wanted.
-    bool Submit() { return m_run.Submit(); }
+    // False once the run has stopped: nothing more is wanted, and the
+    // batch must not be touched again.
+    bool Submit() {
+        if (!m_stopped && !m_run.Submit())
+            m_stopped = true;
+        return !m_stopped;
+    }
 
-    // One name into the run; false once the run has stopped.
+    // One name into the run; false once the run has stopped (the name and
+    // any after it are dropped).
     bool Add(std::string_view name) {
+        if (m_stopped)
+            return false;
         m_run.Current().AddName(name);
-        return !m_run.Full() || m_run.Submit();
+        return !m_run.Full() || Submit();
     }
     // A name the source ran through the rules itself (output the name it
     // gave): it reaches the sink after every name added before it.
@@ -47,6 +55,7 @@ private:
     FilterPipeline& m_pipeline;
     ParallelFilter& m_run;
     const FilterRules& m_rules;
+    bool m_stopped = false;
 };
 
 }  // namespace velkarn
