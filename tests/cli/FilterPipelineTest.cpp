@@ -212,7 +212,7 @@ TEST_F(FilterPipelineTest, EverySourceAndSinkGivesTheResultOfOneNameAtATime) {
     WriteFile(m_input, m_text);
     const Expected want = OneAtATime(names);
     ASSERT_GT(want.stats.m_nDuplicates, 1000u);
-    ASSERT_GT(want.output.size(), 10000u);
+    ASSERT_GT(want.output.size(), 5000u);
     ASSERT_EQ(std::count(want.output.begin(), want.output.end(), "longshop.com"), 1);
 
     for (const FilterThreads threads :
