@@ -152,7 +152,7 @@ void ExpectSame(const RunOutcome& got, const Expected& want, size_t names) {
     EXPECT_EQ(got.read, names);
 }
 
-class FilterPipelineTest : public ::testing::Test {
+class FilterRunPipeline : public ::testing::Test {
 protected:
     void SetUp() override {
         CSerStringArray none(true);
@@ -206,7 +206,7 @@ protected:
 // lists are one pipeline with other ends: on the same names, each source and
 // sink, on one thread or several, gives the output and the counts of the names
 // taken one at a time.
-TEST_F(FilterPipelineTest, EverySourceAndSinkGivesTheResultOfOneNameAtATime) {
+TEST_F(FilterRunPipeline, EverySourceAndSinkGivesTheResultOfOneNameAtATime) {
     const Strings names = MakeNames(40000, 3);
     m_text = Lines(names);
     WriteFile(m_input, m_text);
@@ -249,7 +249,7 @@ TEST_F(FilterPipelineTest, EverySourceAndSinkGivesTheResultOfOneNameAtATime) {
 
 // Both ways of the command print the same names and counts, the way that
 // saves the lists keeping the input as it was read.
-TEST_F(FilterPipelineTest, StreamingAndSavingTheListsPrintTheSame) {
+TEST_F(FilterRunPipeline, StreamingAndSavingTheListsPrintTheSame) {
     const Strings names = MakeNames(20000, 5);
     const std::string text = Lines(names);
     const Expected want = OneAtATime(names);
@@ -285,7 +285,7 @@ TEST_F(FilterPipelineTest, StreamingAndSavingTheListsPrintTheSame) {
 
 // An abort mid-run: the output is the start of the whole result and the counts
 // are those of the names it came from, on one thread and on several.
-TEST_F(FilterPipelineTest, AbortKeepsAConsistentStart) {
+TEST_F(FilterRunPipeline, AbortKeepsAConsistentStart) {
     const Strings names = MakeNames(60000, 7);
     const Expected want = OneAtATime(names);
     for (const FilterThreads threads : {FilterThreads{0, 256}, FilterThreads{2, 256}}) {
@@ -321,7 +321,7 @@ TEST_F(FilterPipelineTest, AbortKeepsAConsistentStart) {
 // Memory running out where the output grows ends the run as failed, never as
 // whole; another error of the source reaches the caller; neither leaves the
 // pipeline busy, and the next run is whole.
-TEST_F(FilterPipelineTest, FailuresEndTheRunAndSaySo) {
+TEST_F(FilterRunPipeline, FailuresEndTheRunAndSaySo) {
     const Strings names = MakeNames(30000, 9);
     const Expected want = OneAtATime(names);
     for (const FilterThreads threads : {FilterThreads{0, 1000}, FilterThreads{3, 1000}}) {

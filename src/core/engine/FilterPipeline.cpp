@@ -19,14 +19,6 @@
 
 namespace velkarn {
 
-namespace {
-// Survivors go to the sink this many at a time: a sink that locks a shared
-// list holds the lock one short step, so the window never waits long and an
-// abort takes effect within a step, and the list's hash buckets are fetched
-// for the whole step before the first insert.
-constexpr size_t kSinkStep = 256;
-}  // namespace
-
 FilterPipeline::~FilterPipeline() {
     if (m_thread.joinable()) {
         Abort();
@@ -127,15 +119,16 @@ void FilterPipeline::Body(NameSource& source, NameSink& sink) {
 
 void FilterPipeline::Sink(FilterBatch& batch, NameSink& sink) {
     // Views into the batch, gathered once: the sink takes them a step at a
-    // time.
+    // time, as large as it takes them.
     std::vector<std::string_view>& passed = m_passed;
     passed.clear();
     for (size_t i = 0; i < batch.PassedCount(); ++i)
         passed.push_back(batch.Passed(i));
+    const size_t step = std::max<size_t>(sink.MaxStep(), 1);
     for (size_t i = 0;;) {
-        // An abort stops the run between two steps, however many names the
-        // workers have tested beyond: the output ends there, and so do the
-        // counts.
+        // An abort stops the run between two steps (batches, for a sink
+        // that takes whole ones), however many names the workers have tested
+        // beyond: the output ends there, and so do the counts.
         if (m_abort.load(std::memory_order_relaxed)) {
             batch.CutBeforePassed(i);
             break;
@@ -144,7 +137,7 @@ void FilterPipeline::Sink(FilterBatch& batch, NameSink& sink) {
             break;
         // Where the output list grows, memory may run out.
         ThrowIfFaultDue(FaultSite::FilterRun);
-        const size_t n = std::min(kSinkStep, passed.size() - i);
+        const size_t n = std::min(step, passed.size() - i);
         const size_t added = sink.Add(passed.data() + i, batch.PassedHashes() + i, n);
         m_sinkStats.m_nDuplicates += n - added;
         i += n;

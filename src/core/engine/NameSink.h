@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 namespace velkarn {
@@ -18,6 +19,11 @@ public:
     // Adds n names (hashes: FoldedHash of each) in order; returns how many
     // were new. The rest count as duplicates.
     virtual size_t Add(const std::string_view* names, const uint64_t* hashes, size_t n) = 0;
+    // The most names handed to Add at once. A sink that holds a lock shared
+    // with another thread keeps this short, and an abort then takes effect
+    // within a step; a sink of its own takes a whole batch, which lets the
+    // list's lookups overlap the most.
+    virtual size_t MaxStep() const { return std::numeric_limits<size_t>::max(); }
 };
 
 }  // namespace velkarn

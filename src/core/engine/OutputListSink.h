@@ -16,6 +16,10 @@ public:
 
     void Begin() override;
     size_t Add(const std::string_view* names, const uint64_t* hashes, size_t n) override;
+    // One short lock per step, so the window never waits long, and the
+    // list's hash buckets are fetched for the whole step before the first
+    // insert.
+    size_t MaxStep() const override { return 256; }
 
 private:
     CSerStringArray& m_list;
