@@ -188,9 +188,10 @@ protected:
             EXPECT_FALSE(pipeline.IsBusy());
             r.stats = pipeline.Stats();
             r.read = pipeline.NamesRead();
-            if (printingSink)
+            if (printingSink) {
                 EXPECT_EQ(printing.Count(),
                           r.stats.Of(FilterVerdict::Passed) - r.stats.m_nDuplicates);
+            }
         }
         r.output = printingSink ? SplitLines(out.str()) : Items(output);
         return r;
