@@ -13,8 +13,8 @@
 #include "core/engine/EngineState.h"
 #include "core/engine/FilterRun.h"
 #include "core/engine/FilterSettings.h"
-#include "core/input/ImportNames.h"
 #include "core/engine/WordLists.h"
+#include "core/input/ImportNames.h"
 #include "core/storage/MemoryProfileStore.h"
 
 using namespace velkarn;
@@ -52,8 +52,7 @@ int main(int argc, char* argv[]) {
             const size_t got = std::fread(buf.data() + carried, 1, buf.size() - carried, f);
             const size_t have = carried + got;
             if (got == 0) {
-                ImportNames(engine.m_input, std::string_view(buf.data(), have), lines,
-                            &engine.m_lock);
+                engine.ImportNames(ListId::Input, std::string_view(buf.data(), have), lines);
                 break;
             }
             size_t cut = have;
@@ -64,7 +63,7 @@ int main(int argc, char* argv[]) {
                 carried = have;
                 continue;
             }
-            ImportNames(engine.m_input, std::string_view(buf.data(), cut), lines, &engine.m_lock);
+            engine.ImportNames(ListId::Input, std::string_view(buf.data(), cut), lines);
             carried = have - cut;
             std::memmove(buf.data(), buf.data() + cut, carried);
         }
@@ -77,11 +76,11 @@ int main(int argc, char* argv[]) {
     double firstRun = 0;
     for (int run = 0; run < std::max(runs, 1); ++run) {
         const auto start = Clock::now();
-        if (!StartFilterRun(engine, settings, none)) {
+        if (!engine.StartRun(settings, none)) {
             std::fprintf(stderr, "filter_driver: the worker did not start\n");
             return 1;
         }
-        WaitForFilterRun(engine);
+        engine.WaitForRun();
         const double secs = Seconds(start, Clock::now());
         if (run == 0)
             firstRun = secs;
@@ -97,22 +96,24 @@ int main(int argc, char* argv[]) {
     }
     std::string chunk;
     chunk.reserve(1 << 20);
-    const CSerStringArray& list = engine.m_output;
-    for (size_t i = 0; i < list.GetSize(); ++i) {
-        chunk += list.ItemView(i);
-        chunk.push_back('\n');
-        if (chunk.size() >= (1 << 20) - 4096) {
-            std::fwrite(chunk.data(), 1, chunk.size(), out);
-            chunk.clear();
+    const size_t outputNames = engine.WithList(ListId::Output, [&](const CSerStringArray& list) {
+        for (size_t i = 0; i < list.GetSize(); ++i) {
+            chunk += list.ItemView(i);
+            chunk.push_back('\n');
+            if (chunk.size() >= (1 << 20) - 4096) {
+                std::fwrite(chunk.data(), 1, chunk.size(), out);
+                chunk.clear();
+            }
         }
-    }
+        return list.GetSize();
+    });
     std::fwrite(chunk.data(), 1, chunk.size(), out);
     if (std::fclose(out) != 0) {
         std::perror(argv[2]);
         return 1;
     }
     const auto t3 = Clock::now();
-    std::printf("names in %zu, out %zu\n", engine.m_input.GetSize(), list.GetSize());
+    std::printf("names in %zu, out %zu\n", engine.GetCount(ListId::Input), outputNames);
     std::printf("load %.3f s, run %.3f s, write %.3f s, total %.3f s\n", Seconds(t0, t1), firstRun,
                 Seconds(t2, t3), Seconds(t0, t3));
     return 0;

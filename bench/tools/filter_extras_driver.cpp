@@ -21,8 +21,8 @@
 #include "core/engine/EngineState.h"
 #include "core/engine/FilterRun.h"
 #include "core/engine/FilterSettings.h"
-#include "core/input/ImportNames.h"
 #include "core/engine/WordLists.h"
+#include "core/input/ImportNames.h"
 
 using namespace velkarn;
 using Clock = std::chrono::steady_clock;
@@ -41,15 +41,15 @@ struct Setup {
 void Run(EngineState& engine, Setup& s) {
     const std::clock_t cpuStart = std::clock();
     const auto start = Clock::now();
-    if (!StartFilterRun(engine, s.settings, *s.words)) {
+    if (!engine.StartRun(s.settings, *s.words)) {
         std::fprintf(stderr, "filter_extras_driver: the worker did not start\n");
         std::exit(1);
     }
-    WaitForFilterRun(engine);
+    engine.WaitForRun();
     const double secs = std::chrono::duration<double>(Clock::now() - start).count();
     s.best = std::min(s.best, secs);
     s.bestCpu = std::min(s.bestCpu, static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC);
-    s.output = engine.m_output.GetSize();
+    s.output = engine.GetCount(ListId::Output);
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ int main(int argc, char* argv[]) {
     }
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     EngineState engine;
-    ImportNames(engine.m_input, text, SeparatorSet::Exactly("\n"), &engine.m_lock);
+    engine.ImportNames(ListId::Input, text, SeparatorSet::Exactly("\n"));
 
     const FilterSettings off;  // every setting at its default
     const WordLists noWords;
@@ -141,7 +141,7 @@ int main(int argc, char* argv[]) {
     std::printf(
         "names in %zu, fastest of %d rounds: wall clock, and processor time (which\n"
         "other work on a busy machine does not lengthen)\n",
-        engine.m_input.GetSize(), rounds);
+        engine.GetCount(ListId::Input), rounds);
     for (size_t i = 0; i < setups.size(); ++i) {
         const Setup& s = setups[i];
         std::printf("%zu %-28s %7.3f s ratio %.2fx | cpu %7.3f s ratio %.2fx | %8zu out\n", i,

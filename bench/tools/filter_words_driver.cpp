@@ -20,8 +20,8 @@
 #include "core/engine/EngineState.h"
 #include "core/engine/FilterRun.h"
 #include "core/engine/FilterSettings.h"
-#include "core/input/ImportNames.h"
 #include "core/engine/WordLists.h"
+#include "core/input/ImportNames.h"
 
 using namespace velkarn;
 using Clock = std::chrono::steady_clock;
@@ -42,15 +42,15 @@ struct Setup {
 void Run(EngineState& engine, Setup& s) {
     const std::clock_t cpuStart = std::clock();
     const auto start = Clock::now();
-    if (!StartFilterRun(engine, s.settings, s.words)) {
+    if (!engine.StartRun(s.settings, s.words)) {
         std::fprintf(stderr, "filter_words_driver: the worker did not start\n");
         std::exit(1);
     }
-    WaitForFilterRun(engine);
+    engine.WaitForRun();
     const double secs = std::chrono::duration<double>(Clock::now() - start).count();
     s.best = std::min(s.best, secs);
     s.bestCpu = std::min(s.bestCpu, static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC);
-    s.output = engine.m_output.GetSize();
+    s.output = engine.GetCount(ListId::Output);
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ int main(int argc, char* argv[]) {
     }
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     EngineState engine;
-    ImportNames(engine.m_input, text, SeparatorSet::Exactly("\n"), &engine.m_lock);
+    engine.ImportNames(ListId::Input, text, SeparatorSet::Exactly("\n"));
 
     // Each test with one word (a word of the corpus) and with 10,000, the
     // other settings at their defaults.
@@ -103,7 +103,7 @@ int main(int argc, char* argv[]) {
             Run(engine, s);
 
     std::printf("names in %zu, fastest of %d rounds: wall clock, and processor time\n",
-                engine.m_input.GetSize(), rounds);
+                engine.GetCount(ListId::Input), rounds);
     for (size_t i = 0; i < setups.size(); ++i) {
         const Setup& s = setups[i];
         const Setup& one = setups[i - i % 2];

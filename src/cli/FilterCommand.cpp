@@ -1,9 +1,7 @@
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -14,18 +12,16 @@
 #include "cli/Commands.h"
 #include "cli/InputFiles.h"
 #include "cli/OutputBuffer.h"
+#include "cli/PrintingSink.h"
 #include "cli/ProgressLine.h"
 #include "cli/RunOptions.h"
+#include "cli/StreamSource.h"
 #include "core/engine/EngineState.h"
 #include "core/engine/ExtraFilters.h"
-#include "core/engine/FaultInjection.h"
-#include "core/engine/FilterBatch.h"
-#include "core/engine/FilterRules.h"
-#include "core/engine/FilterRun.h"
+#include "core/engine/FilterPipeline.h"
 #include "core/engine/FilterSettings.h"
 #include "core/engine/FilterStats.h"
-#include "core/engine/FilterThreads.h"
-#include "core/engine/ParallelFilter.h"
+#include "core/engine/FilterStatsRows.h"
 #include "core/engine/WordLists.h"
 #include "core/input/ImportNames.h"
 #include "core/input/NameReader.h"
@@ -71,18 +67,12 @@ void LoadRunWords(const CliContext& ctx, const FilterOptions& o, const Separator
     AddWords(words.m_excludeWords, o.excludeWords, seps);
 }
 
-// The counts of a run: every name read met one verdict; the names that passed
-// either went to the output list or were dropped as equal to one there.
+// The counts of a run, one "label: count" a line.
 void PrintStats(const CliContext& ctx, const FilterStats& s, uint64_t outputNames) {
-    const uint64_t passed = s.Of(FilterVerdict::Passed);
     ctx.out.flush();
-    ctx.err << "names read: " << s.Total() << '\n'
-            << "names passed: " << passed << '\n'
-            << "  in the output list: " << outputNames << '\n'
-            << "  dropped as duplicates: " << s.m_nDuplicates << '\n';
-    for (size_t v = 1; v < kFilterVerdictCount; ++v)
-        ctx.err << "rejected by " << VerdictName(static_cast<FilterVerdict>(v)) << ": "
-                << s.m_byVerdict[v] << '\n';
+    for (const FilterStatsRow& row : FilterStatsRows(s, outputNames))
+        ctx.err << std::string(2 * static_cast<size_t>(row.level), ' ') << row.Text() << ": "
+                << row.count << '\n';
     ctx.err << std::flush;
 }
 
@@ -114,130 +104,63 @@ void CheckedFlush(OutputBuffer& out) {
 // with the output list only.
 int RunStreaming(const CliContext& ctx, const FilterOptions& o, const FilterSettings& settings,
                  const SeparatorSet& seps, const WordLists& words, const InputFiles& inputs) {
-    // ProcessName's steps, prepared once for the whole run.
-    const FilterRules rules(settings, words);
-
-    CSerStringArray output(true);
     OutputBuffer out(ctx.out);
-    const std::string_view lineEnd = o.exportText ? "\t\r\n" : "\n";
-    // What the sink counts, and what this thread counts for the names it
-    // judges itself (the long names).
-    FilterStats stats;
-    FilterStats readerStats;
-    std::atomic<uint64_t> outputNames{0};
-    std::unique_ptr<bool[]> added;
-    size_t addedRoom = 0;
-    std::vector<std::string_view> passed;
-    auto sink = [&](FilterBatch& batch) {
-        // Where the output list grows, memory may run out.
-        ThrowIfFaultDue(FaultSite::FilterRun);
-        stats += batch.m_stats;
-        const size_t n = batch.PassedCount();
-        passed.clear();
-        for (size_t i = 0; i < n; ++i)
-            passed.push_back(batch.Passed(i));
-        if (addedRoom < n) {
-            added.reset(new bool[n]);
-            addedRoom = n;
-        }
-        output.AddNames(passed.data(), batch.PassedHashes(), n, added.get());
-        for (size_t i = 0; i < n; ++i)
-            if (added[i])
-                out.Line(passed[i], lineEnd);
-        outputNames.store(output.GetSize(), std::memory_order_relaxed);
-    };
-    ParallelFilter run(rules, sink, FilterThreads::ForMachine());
-
-    uint64_t read = 0;
+    PrintingSink sink(out, o.exportText ? "\t\r\n" : "\n");
     ProgressLine progress(ctx.err, ctx.showProgress);
-    NameReader reader(seps);
-    reader.SetChunkHook([&](uint64_t bytes) {
+    StreamSource source(inputs, seps);
+    source.SetProgressHook([&](uint64_t bytes, uint64_t names) {
         if (progress.Due())
-            progress.Show(ReadProgress(bytes, inputs.TotalSize(), read,
-                                       outputNames.load(std::memory_order_relaxed)));
+            progress.Show(ReadProgress(bytes, inputs.TotalSize(), names, sink.Count()));
     });
-    // A name longer than a chunk is gathered only while it may still pass:
-    // once its cleaned length must exceed "Max Chars", the rest is skipped.
-    uint64_t longNameLength = 0;
-    reader.SetLongNameCheck([&](std::string_view part, bool first) {
-        if (first)
-            longNameLength = 0;
-        longNameLength += rules.CleanedLengthAtLeast(part);
-        if (!rules.RejectsLength(longNameLength))
-            return true;
-        ++read;
-        readerStats.Count(FilterVerdict::Length);
-        return false;
-    });
-    inputs.ReadNames(reader, [&](std::string_view text) {
-        ++read;
-        // A long name is rewritten where the reader gathered it, not copied.
-        // It is rare, so it goes the simple way: once the names before it are
-        // in the output list, this thread adds it.
-        if (char* buf = reader.EditableName(text, rules.OutputRoom(text.size()))) {
-            run.Drain();
-            size_t len = 0;
-            const FilterVerdict verdict = rules.Apply(std::string_view(buf, text.size()), buf, len);
-            readerStats.Count(verdict);
-            const std::string_view name(buf, len);
-            if (verdict == FilterVerdict::Passed && output.AddName(name))
-                out.Line(name, lineEnd);
-            return;
-        }
-        run.Current().AddName(text);
-        if (run.Full())
-            run.Submit();
-    });
-    run.Finish();
+    FilterPipeline pipeline;
+    if (pipeline.Run(settings, words, source, sink) == FilterPipeline::Result::Failed)
+        throw std::bad_alloc();
     progress.Clear();
     CheckedFlush(out);
-    stats += readerStats;
-    // Every name that passed and is not in the output list was refused there.
-    stats.m_nDuplicates = stats.Of(FilterVerdict::Passed) - output.GetSize();
     if (o.stats)
-        PrintStats(ctx, stats, output.GetSize());
+        PrintStats(ctx, pipeline.Stats(), sink.Count());
     return kExitOk;
 }
 
 // The window's way: import everything into the input list, run the filter
-// worker over it, and keep both lists for the saved lists file.
+// over it into the output list, and keep both lists for the saved lists file.
 int RunInMemory(const CliContext& ctx, const FilterOptions& o, const FilterSettings& settings,
                 const SeparatorSet& seps, const WordLists& words, const InputFiles& inputs) {
     auto engine = std::make_unique<EngineState>();
     ProgressLine progress(ctx.err, ctx.showProgress);
-    NameReader reader(seps);
-    reader.SetChunkHook([&](uint64_t bytes) {
-        if (progress.Due())
-            progress.Show(
-                ReadProgress(bytes, inputs.TotalSize(), engine->m_input.GetSize(), std::nullopt));
+    engine->WithList(ListId::Input, [&](CSerStringArray& input) {
+        NameReader reader(seps);
+        reader.SetChunkHook([&](uint64_t bytes) {
+            if (progress.Due())
+                progress.Show(
+                    ReadProgress(bytes, inputs.TotalSize(), input.GetSize(), std::nullopt));
+        });
+        inputs.ReadNames(reader, [&input](std::string_view text) { input.AddName(text); });
     });
-    inputs.ReadNames(reader, [&](std::string_view text) { engine->m_input.AddName(text); });
 
-    if (StartFilterRun(*engine, settings, words)) {
-        while (ctx.showProgress && engine->m_bBusy.load()) {
+    if (engine->StartRun(settings, words)) {
+        while (ctx.showProgress && engine->Run().IsBusy()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             if (!progress.Due())
                 continue;
             const size_t outputNames = engine->GetCount(ListId::Output);
-            progress.Show("velkarn-cli: filtering, " + std::to_string(engine->m_nProgress.load()) +
+            progress.Show("velkarn-cli: filtering, " + std::to_string(engine->Run().Progress()) +
                           "%, " + std::to_string(outputNames) + " in the output list");
         }
-        WaitForFilterRun(*engine);
+        engine->WaitForRun();
     } else {
         // No thread to be had: the same work on this one.
-        engine->m_settings = settings;
-        engine->m_words = words;
-        FilterThreadProc(engine.get());
+        engine->RunHere(settings, words);
     }
     progress.Clear();
     // A run that stopped early holds part of the output list: neither printed
     // nor saved over the previous lists, but reported as the streaming path
     // reports it.
-    if (engine->m_bFailed)
+    if (engine->Run().Failed())
         throw std::bad_alloc();
 
     try {
-        if (!SaveListsFile(*o.saveLists, engine->m_input, engine->m_output))
+        if (!SaveListsFile(*o.saveLists, *engine))
             throw CliError::File("cannot write '" + *o.saveLists + "'");
     } catch (const ArchiveError& e) {
         throw CliError::File(e.what());  // "<file>: <reason>"
@@ -245,11 +168,14 @@ int RunInMemory(const CliContext& ctx, const FilterOptions& o, const FilterSetti
 
     OutputBuffer out(ctx.out);
     const std::string_view lineEnd = o.exportText ? "\t\r\n" : "\n";
-    for (size_t i = 0; i < engine->m_output.GetSize(); ++i)
-        out.Line(engine->m_output.ItemView(i), lineEnd);
+    const size_t outputNames = engine->WithList(ListId::Output, [&](const CSerStringArray& output) {
+        for (size_t i = 0; i < output.GetSize(); ++i)
+            out.Line(output.ItemView(i), lineEnd);
+        return output.GetSize();
+    });
     CheckedFlush(out);
     if (o.stats)
-        PrintStats(ctx, engine->m_stats, engine->m_output.GetSize());
+        PrintStats(ctx, engine->Run().Stats(), outputNames);
     return kExitOk;
 }
 

@@ -10,7 +10,7 @@
 #include "cli/CliContext.h"
 #include "core/input/InputForm.h"
 #include "core/input/NameReader.h"
-#include "core/input/NameSource.h"
+#include "core/input/NameStream.h"
 #include "core/input/ZoneReader.h"
 
 namespace velkarn::cli {
@@ -61,7 +61,7 @@ void InputFiles::ReadNames(NameReader& reader, F&& onName) const {
         current = &m_files[i];
         std::ifstream file;
         std::istream* raw = Open(i, file);
-        NameSource source(*raw->rdbuf(), m_form);
+        NameStream source(*raw->rdbuf(), m_form);
         if (!source.Read(reader, zone, onName))
             ReadFailed(i, source.Error());
     }

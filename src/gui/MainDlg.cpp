@@ -25,7 +25,7 @@
 #include "core/branding/WebLinks.h"
 #include "core/engine/EngineState.h"
 #include "core/engine/ExtraFilters.h"
-#include "core/engine/FilterRun.h"
+#include "core/engine/FilterPipeline.h"
 #include "core/engine/FilterSettings.h"
 #include "core/engine/WordLists.h"
 #include "core/input/ImportNames.h"
@@ -465,11 +465,11 @@ void CMainDlg::UpdateCountLabels() {
         return grouped.toString(n) + (n == 1 ? QStringLiteral(" name") : QStringLiteral(" names"));
     };
     m_pInputCount->setText(names(m_pInputView->GetItemCount()));
-    if (m_engine.m_bBusy) {
+    if (m_engine.Run().IsBusy()) {
         m_pOutputCount->setText(
             QStringLiteral("%1 kept of %2 read")
                 .arg(grouped.toString(m_pOutputView->GetItemCount()),
-                     grouped.toString(static_cast<qlonglong>(m_engine.m_nRead.load()))));
+                     grouped.toString(static_cast<qlonglong>(m_engine.Run().NamesRead()))));
     } else {
         m_pOutputCount->setText(names(m_pOutputView->GetItemCount()));
     }
@@ -693,14 +693,14 @@ void CMainDlg::OnRunStatistics() {
 }
 
 void CMainDlg::TakeRunSummary() {
-    // Called once m_bBusy has been seen false: the worker wrote the counts
-    // before it cleared the flag, and only this thread starts another run,
-    // so they stay as they are while they are read.
+    // Called once the run has been seen no longer busy: its results stay as
+    // they are until this thread starts another.
+    const FilterPipeline& run = m_engine.Run();
     CRunStatsDlg::Summary summary;
-    summary.stats = m_engine.m_stats;
+    summary.stats = run.Stats();
     summary.outputNames = m_engine.GetCount(ListId::Output);
-    summary.aborted = m_engine.m_bAbort.load();
-    summary.failed = m_engine.m_bFailed.load();
+    summary.aborted = run.AbortAsked();
+    summary.failed = run.Failed();
     m_lastRun = summary;
     m_pOutputCount->setToolTip(CRunStatsDlg::Text(summary));
     UpdateWindowMenu();
@@ -781,10 +781,10 @@ void CMainDlg::OnAbout() {
 // ---------------------------------------------------------------- filter run
 
 void CMainDlg::OnGo() {
-    if (m_engine.m_bBusy) {
+    if (m_engine.Run().IsBusy()) {
         if (ShowMessageBox(this, QStringLiteral("Abort ?"), MsgButtons::YesNoCancel) ==
             MsgAnswer::Yes)
-            m_engine.m_bAbort = true;
+            m_engine.AbortRun();
         return;
     }
     // Read once, so that the settings checked are the settings the run uses.
@@ -805,7 +805,7 @@ void CMainDlg::OnGo() {
     ShowMessages(this, words.messages);
 
     m_pProgress->setValue(0);
-    if (!StartFilterRun(m_engine, settings, m_words))
+    if (!m_engine.StartRun(settings, m_words))
         return;
     // The counts of the last run no longer describe the output list.
     m_lastRun.reset();
@@ -826,8 +826,8 @@ void CMainDlg::OnTimer(int nIDEvent) {
         SetRowCount(*m_pOutputView, static_cast<size_t>(rows), CStyledListCtrl::kNoInvalidateAll);
     else
         UpdateCountLabels();
-    if (m_engine.m_bBusy) {
-        m_pProgress->setValue(m_engine.m_nProgress);
+    if (m_engine.Run().IsBusy()) {
+        m_pProgress->setValue(m_engine.Run().Progress());
         return;
     }
     if (m_pGoButton->text().compare(Str(kAbortText), Qt::CaseInsensitive) == 0) {
@@ -836,7 +836,7 @@ void CMainDlg::OnTimer(int nIDEvent) {
         TakeRunSummary();
     }
     // A run that stopped for want of memory must not pass for a whole one.
-    if (m_engine.m_bFailed.exchange(false))
+    if (m_engine.TakeRunFailure())
         ShowMessageBox(this, Str(kRunFailedText));
 }
 
@@ -925,7 +925,7 @@ void CMainDlg::OnTrayRestore() {
 // ---------------------------------------------------------------- closing
 
 bool CMainDlg::IsBusy() const {
-    return m_engine.m_bBusy || m_bImporting;
+    return m_engine.Run().IsBusy() || m_bImporting;
 }
 
 void CMainDlg::OnCancel() {

@@ -21,7 +21,7 @@ namespace velkarn {
 class CMainLayout;
 class CStyledListCtrl;
 class ProfileStore;
-struct EngineState;
+class EngineState;
 struct WordLists;
 enum class ListId;
 

@@ -241,13 +241,17 @@ TEST(DomainFilters, IdnFormTurnsBothSpellingsIntoOne) {
     for (const auto& [form, expected] :
          {std::pair{"1", "xn--mnchen-3ya.de"}, std::pair{"2", "münchen.de"}}) {
         EngineState engine;
-        for (const char* n : {"münchen.de", "xn--mnchen-3ya.de", "MÜNCHEN.DE", "xn--zz-.com"})
-            engine.m_input.AddName(n);
-        ASSERT_TRUE(StartFilterRun(engine, Make({{"IDN Form", form}}), WordLists{}));
-        WaitForFilterRun(engine);
-        ASSERT_EQ(engine.m_output.GetSize(), 1u) << form;
-        EXPECT_EQ(engine.m_output.GetItem(0), expected);
-        EXPECT_EQ(engine.m_stats.m_nDuplicates, 2u);
-        EXPECT_EQ(engine.m_stats.Of(V::Idn), 1u);
+        engine.WithList(ListId::Input, [](CSerStringArray& input) {
+            for (const char* n : {"münchen.de", "xn--mnchen-3ya.de", "MÜNCHEN.DE", "xn--zz-.com"})
+                input.AddName(n);
+        });
+        ASSERT_TRUE(engine.StartRun(Make({{"IDN Form", form}}), WordLists{}));
+        engine.WaitForRun();
+        ASSERT_EQ(engine.GetCount(ListId::Output), 1u) << form;
+        std::string first;
+        engine.GetItemText(ListId::Output, 0, first);
+        EXPECT_EQ(first, expected);
+        EXPECT_EQ(engine.Run().Stats().m_nDuplicates, 2u);
+        EXPECT_EQ(engine.Run().Stats().Of(V::Idn), 1u);
     }
 }

@@ -1,3 +1,4 @@
+#include "core/engine/EngineState.h"
 #include "core/engine/FilterRun.h"
 #include "core/engine/FilterSettings.h"
 #include "core/engine/WordLists.h"
@@ -17,8 +18,8 @@
 #include "core/engine/CaseFold.h"
 #include "core/engine/FaultInjection.h"
 #include "core/engine/FilterRules.h"
-#include "core/input/ImportNames.h"
 #include "core/engine/ParallelFilter.h"
+#include "core/input/ImportNames.h"
 #include "core/storage/MemoryProfileStore.h"
 
 using namespace velkarn;
@@ -59,9 +60,10 @@ std::vector<std::string> MakeNames(size_t n, uint32_t seed) {
 }
 
 void Fill(EngineState& engine, const std::vector<std::string>& names) {
-    std::lock_guard<std::mutex> guard(engine.m_lock);
-    for (const std::string& n : names)
-        engine.m_input.AddName(n);
+    engine.WithList(ListId::Input, [&names](CSerStringArray& input) {
+        for (const std::string& n : names)
+            input.AddName(n);
+    });
 }
 
 std::vector<std::string> Items(const CSerStringArray& list) {
@@ -71,12 +73,20 @@ std::vector<std::string> Items(const CSerStringArray& list) {
     return out;
 }
 
+std::vector<std::string> Output(const EngineState& engine) {
+    return engine.WithList(ListId::Output, [](const CSerStringArray& list) { return Items(list); });
+}
+
+void AddOutput(EngineState& engine, const char* name) {
+    engine.WithList(ListId::Output, [name](CSerStringArray& list) { list.AddName(name); });
+}
+
 // The output of processing the names one at a time, in order.
-std::vector<std::string> OneAtATime(const EngineState& snapshot,
+std::vector<std::string> OneAtATime(const FilterSettings& settings, const WordLists& words,
                                     const std::vector<std::string>& names) {
     CSerStringArray out(true);
     for (std::string name : names)
-        if (ProcessName(snapshot.m_settings, snapshot.m_words, name) == FilterVerdict::Passed)
+        if (ProcessName(settings, words, name) == FilterVerdict::Passed)
             out.AddName(name);
     return Items(out);
 }
@@ -96,9 +106,10 @@ std::string ShapeText(const FilterThreads& t) {
 // The counts of a run must add up: each name read met one verdict, and the
 // names that passed are either in the output list or counted as duplicates.
 void ExpectStatsAddUp(const EngineState& engine) {
-    EXPECT_EQ(engine.m_stats.Total(), engine.m_nRead.load());
-    EXPECT_EQ(engine.m_stats.Of(FilterVerdict::Passed) - engine.m_stats.m_nDuplicates,
-              engine.m_output.GetSize());
+    const FilterStats& stats = engine.Run().Stats();
+    EXPECT_EQ(stats.Total(), engine.Run().NamesRead());
+    EXPECT_EQ(stats.Of(FilterVerdict::Passed) - stats.m_nDuplicates,
+              engine.GetCount(ListId::Output));
 }
 
 }  // namespace
@@ -120,15 +131,16 @@ TEST(FilterRun, WorkerGivesTheResultOfOneNameAtATime) {
         }
         EngineState engine;
         Fill(engine, names);
-        engine.m_output.AddName("left.over");  // emptied by the start of a run
-        ASSERT_TRUE(StartFilterRun(engine, FilterSettings::Load(store), words));
-        WaitForFilterRun(engine);
-        EXPECT_FALSE(engine.m_bBusy);
-        EXPECT_EQ(engine.m_nProgress, 99);
-        const std::vector<std::string> expected = OneAtATime(engine, names);
+        AddOutput(engine, "left.over");  // emptied by the start of a run
+        ASSERT_TRUE(engine.StartRun(FilterSettings::Load(store), words));
+        engine.WaitForRun();
+        EXPECT_FALSE(engine.Run().IsBusy());
+        EXPECT_EQ(engine.Run().Progress(), 99);
+        const std::vector<std::string> expected =
+            OneAtATime(engine.Run().Settings(), engine.Run().Words(), names);
         EXPECT_GT(expected.size(), 100u);
-        EXPECT_EQ(Items(engine.m_output), expected) << "variant " << variant;
-        EXPECT_EQ(engine.m_input.GetSize(), names.size());  // the input is never changed
+        EXPECT_EQ(Output(engine), expected) << "variant " << variant;
+        EXPECT_EQ(engine.GetCount(ListId::Input), names.size());  // the input is never changed
     }
 }
 
@@ -155,31 +167,32 @@ TEST(FilterRun, EveryThreadShapeGivesTheSequentialResult) {
         const FilterSettings settings = FilterSettings::Load(store);
 
         EngineState sequential;
-        sequential.m_runThreads = FilterThreads{0, 4096};
+        sequential.SetRunThreads(FilterThreads{0, 4096});
         Fill(sequential, names);
-        ASSERT_TRUE(StartFilterRun(sequential, settings, words));
-        WaitForFilterRun(sequential);
-        ASSERT_FALSE(sequential.m_bFailed);
-        const std::vector<std::string> expected = Items(sequential.m_output);
-        EXPECT_EQ(expected, OneAtATime(sequential, names)) << "variant " << variant;
-        EXPECT_GT(sequential.m_stats.m_nDuplicates, 0u);
-        EXPECT_GT(sequential.m_stats.Of(FilterVerdict::Passed), 100u);
+        ASSERT_TRUE(sequential.StartRun(settings, words));
+        sequential.WaitForRun();
+        ASSERT_FALSE(sequential.Run().Failed());
+        const std::vector<std::string> expected = Output(sequential);
+        EXPECT_EQ(expected, OneAtATime(settings, words, names)) << "variant " << variant;
+        EXPECT_GT(sequential.Run().Stats().m_nDuplicates, 0u);
+        EXPECT_GT(sequential.Run().Stats().Of(FilterVerdict::Passed), 100u);
 
         for (const FilterThreads& shape : kShapes) {
             SCOPED_TRACE("variant " + std::to_string(variant) + ", " + ShapeText(shape));
             EngineState engine;
-            engine.m_runThreads = shape;
+            engine.SetRunThreads(shape);
             Fill(engine, names);
             // Twice: the second run starts from the first one's output list.
             for (int run = 0; run < 2; ++run) {
-                ASSERT_TRUE(StartFilterRun(engine, settings, words));
-                WaitForFilterRun(engine);
-                EXPECT_FALSE(engine.m_bFailed);
-                EXPECT_EQ(engine.m_nProgress, 99);
-                EXPECT_EQ(engine.m_nRead, names.size());
-                EXPECT_TRUE(Items(engine.m_output) == expected);
-                EXPECT_EQ(engine.m_stats.m_byVerdict, sequential.m_stats.m_byVerdict);
-                EXPECT_EQ(engine.m_stats.m_nDuplicates, sequential.m_stats.m_nDuplicates);
+                ASSERT_TRUE(engine.StartRun(settings, words));
+                engine.WaitForRun();
+                EXPECT_FALSE(engine.Run().Failed());
+                EXPECT_EQ(engine.Run().Progress(), 99);
+                EXPECT_EQ(engine.Run().NamesRead(), names.size());
+                EXPECT_TRUE(Output(engine) == expected);
+                EXPECT_EQ(engine.Run().Stats().m_byVerdict, sequential.Run().Stats().m_byVerdict);
+                EXPECT_EQ(engine.Run().Stats().m_nDuplicates,
+                          sequential.Run().Stats().m_nDuplicates);
             }
         }
     }
@@ -205,22 +218,21 @@ TEST(FilterRun, ThreadCountFromTheEnvironment) {
 TEST(FilterRun, EmptyInputAndBusyRun) {
     MemoryProfileStore store;
     EngineState engine;
-    engine.m_output.AddName("old.com");
-    engine.m_bAbort = true;
-    engine.m_nProgress = 42;
-    ASSERT_TRUE(StartFilterRun(engine, FilterSettings::Load(store), kNoWords));
-    WaitForFilterRun(engine);
-    EXPECT_FALSE(engine.m_bBusy);
-    EXPECT_FALSE(engine.m_bAbort);
-    EXPECT_EQ(engine.m_nProgress, 0);
-    EXPECT_TRUE(engine.m_output.IsEmpty());
+    AddOutput(engine, "old.com");
+    engine.AbortRun();  // asked while nothing ran: the next run is not aborted
+    ASSERT_TRUE(engine.StartRun(FilterSettings::Load(store), kNoWords));
+    engine.WaitForRun();
+    EXPECT_FALSE(engine.Run().IsBusy());
+    EXPECT_FALSE(engine.Run().AbortAsked());
+    EXPECT_EQ(engine.Run().Progress(), 0);
+    EXPECT_EQ(engine.GetCount(ListId::Output), 0u);
 
     // While a run is busy no second worker starts and nothing is touched.
-    engine.m_bBusy = true;
-    engine.m_output.AddName("kept.com");
-    EXPECT_FALSE(StartFilterRun(engine, FilterSettings::Load(store), kNoWords));
-    EXPECT_EQ(engine.m_output.GetSize(), 1u);
-    engine.m_bBusy = false;
+    engine.SetBusyForTest(true);
+    AddOutput(engine, "kept.com");
+    EXPECT_FALSE(engine.StartRun(FilterSettings::Load(store), kNoWords));
+    EXPECT_EQ(engine.GetCount(ListId::Output), 1u);
+    engine.SetBusyForTest(false);
 }
 
 // The shared machine may let the worker run to the end before the test thread
@@ -231,38 +243,36 @@ TEST(FilterRun, AbortKeepsTheNamesProducedSoFar) {
     const std::vector<std::string> names = MakeNames(200000, 2);
     MemoryProfileStore store;
     const std::vector<std::string> full = [&] {
-        EngineState snapshot;
-        snapshot.m_settings = FilterSettings::Load(store);
-        return OneAtATime(snapshot, names);
+        return OneAtATime(FilterSettings::Load(store), kNoWords, names);
     }();
     for (const FilterThreads& shape :
          {FilterThreads{0, 4096}, FilterThreads{2, 64}, FilterThreads{3, 4096}}) {
         SCOPED_TRACE(ShapeText(shape));
         EngineState engine;
-        engine.m_runThreads = shape;
+        engine.SetRunThreads(shape);
         Fill(engine, names);
         bool abortedEarly = false;
         for (int attempt = 0; attempt < kAttempts && !abortedEarly; ++attempt) {
-            ASSERT_TRUE(StartFilterRun(engine, FilterSettings::Load(store), kNoWords));
+            ASSERT_TRUE(engine.StartRun(FilterSettings::Load(store), kNoWords));
             // Abort as soon as output appears, while holding the lock: names
             // the workers tested beyond that point must not reach the output
             // list, only the rest of the step being added (256 names).
             size_t produced = 0;
-            for (;;) {
-                std::lock_guard<std::mutex> guard(engine.m_lock);
-                if (!engine.m_output.IsEmpty()) {
-                    engine.m_bAbort = true;
-                    produced = engine.m_output.GetSize();
-                    break;
-                }
-            }
-            WaitForFilterRun(engine);
-            EXPECT_FALSE(engine.m_bBusy);
-            EXPECT_TRUE(engine.m_bAbort);
-            EXPECT_FALSE(engine.m_bFailed);
+            for (bool aborted = false; !aborted;)
+                aborted = engine.WithList(ListId::Output, [&](const CSerStringArray& output) {
+                    if (output.IsEmpty())
+                        return false;
+                    engine.AbortRun();
+                    produced = output.GetSize();
+                    return true;
+                });
+            engine.WaitForRun();
+            EXPECT_FALSE(engine.Run().IsBusy());
+            EXPECT_TRUE(engine.Run().AbortAsked());
+            EXPECT_FALSE(engine.Run().Failed());
             // What was produced is the start of the full result, in order, and
             // the counts are those of the names it came from.
-            const std::vector<std::string> got = Items(engine.m_output);
+            const std::vector<std::string> got = Output(engine);
             ASSERT_FALSE(got.empty());
             ASSERT_LE(got.size(), full.size());
             EXPECT_LE(got.size(), produced + 256);
@@ -270,8 +280,8 @@ TEST(FilterRun, AbortKeepsTheNamesProducedSoFar) {
             ExpectStatsAddUp(engine);
             abortedEarly = got.size() < full.size();
             if (abortedEarly) {
-                EXPECT_LT(engine.m_nProgress, 99);
-                EXPECT_LT(engine.m_nRead, names.size());
+                EXPECT_LT(engine.Run().Progress(), 99);
+                EXPECT_LT(engine.Run().NamesRead(), names.size());
             }
         }
         EXPECT_TRUE(abortedEarly);
@@ -287,29 +297,29 @@ TEST(FilterRun, OutOfMemoryMidRunKeepsTheStartOfTheResult) {
          {FilterThreads{0, 4096}, FilterThreads{2, 100}, FilterThreads{4, 4096}}) {
         SCOPED_TRACE(ShapeText(shape));
         EngineState engine;
-        engine.m_runThreads = shape;
+        engine.SetRunThreads(shape);
         Fill(engine, names);
-        ASSERT_TRUE(StartFilterRun(engine, FilterSettings::Load(store), kNoWords));
-        WaitForFilterRun(engine);
-        const std::vector<std::string> full = Items(engine.m_output);
+        ASSERT_TRUE(engine.StartRun(FilterSettings::Load(store), kNoWords));
+        engine.WaitForRun();
+        const std::vector<std::string> full = Output(engine);
         ASSERT_GT(full.size(), 2000u);
 
         velkarn::testing::InjectFault(FaultSite::FilterRun, 3);
-        ASSERT_TRUE(StartFilterRun(engine, FilterSettings::Load(store), kNoWords));
-        WaitForFilterRun(engine);
+        ASSERT_TRUE(engine.StartRun(FilterSettings::Load(store), kNoWords));
+        engine.WaitForRun();
         velkarn::testing::InjectFault(FaultSite::FilterRun, -1);
-        EXPECT_TRUE(engine.m_bFailed);
-        EXPECT_FALSE(engine.m_bBusy);
-        const std::vector<std::string> got = Items(engine.m_output);
+        EXPECT_TRUE(engine.Run().Failed());
+        EXPECT_FALSE(engine.Run().IsBusy());
+        const std::vector<std::string> got = Output(engine);
         EXPECT_GT(got.size(), 0u);
         ASSERT_LT(got.size(), full.size());
         EXPECT_TRUE(std::equal(got.begin(), got.end(), full.begin()));
 
         // The next run is whole again.
-        ASSERT_TRUE(StartFilterRun(engine, FilterSettings::Load(store), kNoWords));
-        WaitForFilterRun(engine);
-        EXPECT_FALSE(engine.m_bFailed);
-        EXPECT_TRUE(Items(engine.m_output) == full);
+        ASSERT_TRUE(engine.StartRun(FilterSettings::Load(store), kNoWords));
+        engine.WaitForRun();
+        EXPECT_FALSE(engine.Run().Failed());
+        EXPECT_TRUE(Output(engine) == full);
         ExpectStatsAddUp(engine);
     }
 }
@@ -320,7 +330,7 @@ TEST(FilterRun, InputChangedDuringTheRun) {
     MemoryProfileStore store;
     EngineState engine;
     Fill(engine, names);
-    ASSERT_TRUE(StartFilterRun(engine, FilterSettings::Load(store), kNoWords));
+    ASSERT_TRUE(engine.StartRun(FilterSettings::Load(store), kNoWords));
 
     // Delete names from the end and the middle, and import more, each under the
     // lock, while the worker runs; then stop it.
@@ -328,34 +338,34 @@ TEST(FilterRun, InputChangedDuringTheRun) {
     for (const std::string& n : extra)
         text += n + "\n";
     std::mt19937 rng(5);
-    for (int round = 0; round < 200 && engine.m_bBusy; ++round) {
-        {
-            std::lock_guard<std::mutex> guard(engine.m_lock);
-            for (int k = 0; k < 50 && !engine.m_input.IsEmpty(); ++k)
-                engine.m_input.RemoveAt(engine.m_input.GetSize() - 1);
-            if (!engine.m_input.IsEmpty())
-                engine.m_input.RemoveAt(rng() % engine.m_input.GetSize());
-        }
+    for (int round = 0; round < 200 && engine.Run().IsBusy(); ++round) {
+        engine.WithList(ListId::Input, [&rng](CSerStringArray& input) {
+            for (int k = 0; k < 50 && !input.IsEmpty(); ++k)
+                input.RemoveAt(input.GetSize() - 1);
+            if (!input.IsEmpty())
+                input.RemoveAt(rng() % input.GetSize());
+        });
         if (round % 50 == 0)
-            ImportNames(engine.m_input, text, SeparatorSet::FromSetting(""), &engine.m_lock);
+            engine.ImportNames(ListId::Input, text, SeparatorSet::FromSetting(""));
         std::this_thread::yield();
     }
-    engine.m_bAbort = true;
-    WaitForFilterRun(engine);
-    EXPECT_FALSE(engine.m_bBusy);
+    engine.AbortRun();
+    engine.WaitForRun();
+    EXPECT_FALSE(engine.Run().IsBusy());
 
     // Only names that pass, each once, each the result of some input name.
     std::set<std::string> allowed;
     std::vector<std::string> all = names;
     all.insert(all.end(), extra.begin(), extra.end());
-    for (const std::string& n : OneAtATime(engine, all))
+    for (const std::string& n : OneAtATime(engine.Run().Settings(), engine.Run().Words(), all))
         allowed.insert(n);
-    std::lock_guard<std::mutex> guard(engine.m_lock);
-    for (size_t i = 0; i < engine.m_output.GetSize(); ++i) {
-        const std::string name(engine.m_output.ItemView(i));
-        EXPECT_TRUE(allowed.count(name)) << name;
-        EXPECT_EQ(engine.m_output.FindName(name), static_cast<int64_t>(i));
-    }
+    engine.WithList(ListId::Output, [&allowed](const CSerStringArray& output) {
+        for (size_t i = 0; i < output.GetSize(); ++i) {
+            const std::string name(output.ItemView(i));
+            EXPECT_TRUE(allowed.count(name)) << name;
+            EXPECT_EQ(output.FindName(name), static_cast<int64_t>(i));
+        }
+    });
 }
 
 TEST(FilterRun, IndexesPastTheShrunkenListReadAsEmptyNames) {
@@ -368,24 +378,22 @@ TEST(FilterRun, IndexesPastTheShrunkenListReadAsEmptyNames) {
     for (int attempt = 0; attempt < kAttempts && !emptiedEarly; ++attempt) {
         EngineState engine;
         Fill(engine, names);
-        ASSERT_TRUE(StartFilterRun(engine, FilterSettings::Load(store), kNoWords));
+        ASSERT_TRUE(engine.StartRun(FilterSettings::Load(store), kNoWords));
         // Progress above 0 shows the worker has read the count.
-        while (engine.m_nProgress == 0 && engine.m_bBusy)
+        while (engine.Run().Progress() == 0 && engine.Run().IsBusy())
             std::this_thread::yield();
-        {
-            std::lock_guard<std::mutex> guard(engine.m_lock);
+        engine.WithList(ListId::Input, [&](CSerStringArray& input) {
             // The run reports, under the lock, how far it has read; the rest
             // of its indexes are gone after this.
-            emptiedEarly = engine.m_bBusy && engine.m_nProgress < 98;
-            engine.m_input.RemoveAll();
-        }
-        WaitForFilterRun(engine);
-        EXPECT_FALSE(engine.m_bBusy);
+            emptiedEarly = engine.Run().IsBusy() && engine.Run().Progress() < 98;
+            input.RemoveAll();
+        });
+        engine.WaitForRun();
+        EXPECT_FALSE(engine.Run().IsBusy());
         if (emptiedEarly) {
-            ASSERT_EQ(engine.m_output.GetSize(), 1u);
-            EXPECT_EQ(engine.m_output.GetItem(0), "");
+            EXPECT_EQ(Output(engine), std::vector<std::string>{""});
         } else {
-            EXPECT_LE(engine.m_output.GetSize(), 1u);
+            EXPECT_LE(engine.GetCount(ListId::Output), 1u);
         }
     }
     EXPECT_TRUE(emptiedEarly);

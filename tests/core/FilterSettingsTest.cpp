@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "RecordingStore.h"
 #include "core/engine/EngineState.h"
 #include "core/engine/FilterRun.h"
 #include "core/engine/WordLists.h"
-#include "RecordingStore.h"
 #include "core/storage/MemoryProfileStore.h"
 
 using namespace velkarn;
@@ -127,13 +127,14 @@ TEST(FilterSettings, ARunSnapshotsTheSettingsAndCopiesOfTheWordLists) {
     words.m_startWords.AddName("my");
     words.m_startWords.AddName("MY");
     words.m_startWords.SetCurrent(1);
-    ASSERT_TRUE(StartFilterRun(engine, s, words));
-    WaitForFilterRun(engine);
+    ASSERT_TRUE(engine.StartRun(s, words));
+    engine.WaitForRun();
     // Changes after the start do not reach the run's copies.
     words.m_startWords.AddName("later");
-    EXPECT_EQ(engine.m_settings, s);
-    ASSERT_EQ(engine.m_words.m_startWords.GetSize(), 2u);
-    EXPECT_EQ(engine.m_words.m_startWords.m_nCurrent, 1);
-    EXPECT_FALSE(engine.m_words.m_startWords.NoDuplicates());
-    EXPECT_TRUE(engine.m_words.m_anyWords.NoDuplicates());
+    EXPECT_EQ(engine.Run().Settings(), s);
+    const WordLists& copied = engine.Run().Words();
+    ASSERT_EQ(copied.m_startWords.GetSize(), 2u);
+    EXPECT_EQ(copied.m_startWords.m_nCurrent, 1);
+    EXPECT_FALSE(copied.m_startWords.NoDuplicates());
+    EXPECT_TRUE(copied.m_anyWords.NoDuplicates());
 }

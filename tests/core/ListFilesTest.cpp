@@ -408,15 +408,14 @@ TEST(ListsFile, DataReachTheDiskBeforeTheRename) {
 
 #endif
 
-TEST(ListsFile, EngineSaveHoldsTheLockPerList) {
+TEST(ListsFile, EngineSaveHoldsTheLockAndLetsItGo) {
     TempDir dir;
     EngineState engine;
-    engine.m_input.AddName("in.com");
-    engine.m_output.AddName("out.com");
+    engine.WithList(ListId::Input, [](CSerStringArray& list) { list.AddName("in.com"); });
+    engine.WithList(ListId::Output, [](CSerStringArray& list) { list.AddName("out.com"); });
     ASSERT_TRUE(SaveListsFile(dir / kListsFileName, engine));
     // The lock is free again afterwards.
-    EXPECT_TRUE(engine.m_lock.try_lock());
-    engine.m_lock.unlock();
+    EXPECT_TRUE(engine.LockIsFree());
     CSerStringArray in(false), out;
     LoadListsFile(dir / kListsFileName, in, out);
     EXPECT_EQ(in.GetItem(0), "in.com");

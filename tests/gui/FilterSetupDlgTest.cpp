@@ -479,8 +479,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
     }
     void TearDown() override {
-        m_engine.m_bBusy = false;
-        WaitForFilterRun(m_engine);
+        m_engine.SetBusyForTest(false);
+        m_engine.WaitForRun();
         m_main.reset();
         mb::ClearMessageBoxQueue();
     }
@@ -489,7 +489,7 @@ protected:
     }
     std::vector<std::string> RunAndShowOutput() {
         ClickMain(res::IDC_GO);
-        WaitForFilterRun(m_engine);
+        m_engine.WaitForRun();
         m_main->OnTimer(res::IDT_REFRESH);
         std::vector<std::string> shown;
         for (int row = 0; row < m_main->OutputView().GetItemCount(); ++row)
@@ -505,13 +505,13 @@ protected:
 };
 
 TEST_F(FilterSetupFromMainDlgTest, SettingsChangedInTheDialogSteerTheNextGo) {
-    test::FillList(m_engine, m_engine.m_input, {"boxy.net", "foxy.net", "boxed.org", "plain.com"});
+    test::FillList(m_engine, ListId::Input, {"boxy.net", "foxy.net", "boxed.org", "plain.com"});
     // The defaults forbid x and y.
     EXPECT_EQ(RunAndShowOutput(), std::vector<std::string>{"plain.com"});
 
     // Opened from the window's button while a run counts as busy: the dialog
     // works all the same.
-    m_engine.m_bBusy = true;
+    m_engine.SetBusyForTest(true);
     WithModal<CFilterSetupDlg>(
         [&] { ClickMain(res::IDC_FILTER_SETUP); },
         [&](CFilterSetupDlg& dlg) {
@@ -532,7 +532,7 @@ TEST_F(FilterSetupFromMainDlgTest, SettingsChangedInTheDialogSteerTheNextGo) {
             QTest::keyClick(ignore, Qt::Key_Return);
         });
     EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty()) << "no \"Busy!\"";
-    m_engine.m_bBusy = false;
+    m_engine.SetBusyForTest(false);
 
     EXPECT_EQ(RunAndShowOutput(), (std::vector<std::string>{"boxy.net", "boxed.org"}));
 }

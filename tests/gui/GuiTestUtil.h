@@ -31,20 +31,21 @@ inline QByteArray ReadFileBytes(const QString& path) {
 }
 
 // The list's names, taken under the engine's lock (a run may be adding).
-inline void FillList(EngineState& engine, CSerStringArray& list,
-                     const std::vector<std::string>& names) {
-    std::lock_guard<std::mutex> guard(engine.m_lock);
-    list.RemoveAll();
-    for (const std::string& name : names)
-        list.AddName(name);
+inline void FillList(EngineState& engine, ListId id, const std::vector<std::string>& names) {
+    engine.WithList(id, [&names](CSerStringArray& list) {
+        list.RemoveAll();
+        for (const std::string& name : names)
+            list.AddName(name);
+    });
 }
 
-inline std::vector<std::string> Names(const EngineState& engine, const CSerStringArray& list) {
-    std::lock_guard<std::mutex> guard(engine.m_lock);
-    std::vector<std::string> out;
-    for (size_t i = 0; i < list.GetSize(); ++i)
-        out.emplace_back(list.ItemView(i));
-    return out;
+inline std::vector<std::string> Names(const EngineState& engine, ListId id) {
+    return engine.WithList(id, [](const CSerStringArray& list) {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < list.GetSize(); ++i)
+            out.emplace_back(list.ItemView(i));
+        return out;
+    });
 }
 
 inline int ColorDistance(const QColor& a, const QColor& b) {

@@ -45,13 +45,13 @@ protected:
     void TearDown() override {
         for (int site = 0; site < static_cast<int>(FaultSite::Count); ++site)
             seam::InjectFault(static_cast<FaultSite>(site), -1);
-        m_engine.m_bAbort = true;
+        m_engine.AbortRun();
         MainDlgFixture::TearDown();
     }
     // Runs Go to its end and lets the refresh show the result.
     void GoAndShow() {
         Click(res::IDC_GO);
-        WaitForFilterRun(m_engine);
+        m_engine.WaitForRun();
         m_dlg->OnTimer(res::IDT_REFRESH);
     }
     // The rows the output view shows, as it asks the window for them.
@@ -72,7 +72,7 @@ protected:
 };
 
 TEST_F(MainDlgFaultTest, ListsEmptiedOrReplacedDropTheirSelectionAndRows) {
-    FillList(m_engine, m_engine.m_input, {"first.com", "second.com", "third.com"});
+    FillList(m_engine, ListId::Input, {"first.com", "second.com", "third.com"});
     CMainDlg& dlg = Open();
     GoAndShow();
     ASSERT_EQ(ShownRows(dlg.OutputView()), (Strings{"first.com", "second.com", "third.com"}));
@@ -80,17 +80,17 @@ TEST_F(MainDlgFaultTest, ListsEmptiedOrReplacedDropTheirSelectionAndRows) {
 
     // A second Go over other names of the same count: what the view shows and
     // what is selected belong to the new run, not the old one.
-    FillList(m_engine, m_engine.m_input, {"fourth.com", "fifth.com", "seventh.com"});
+    FillList(m_engine, ListId::Input, {"fourth.com", "fifth.com", "seventh.com"});
     Click(res::IDC_GO);
     EXPECT_EQ(dlg.OutputView().GetSelectedCount(), 0);
     EXPECT_EQ(dlg.OutputView().GetItemCount(), 0);
-    WaitForFilterRun(m_engine);
+    m_engine.WaitForRun();
     dlg.OnTimer(res::IDT_REFRESH);
     EXPECT_EQ(ShownRows(dlg.OutputView()), (Strings{"fourth.com", "fifth.com", "seventh.com"}));
 
     // Prev List replaces both lists: both views lose their selection.
     m_dlg.reset();  // saves the lists
-    FillList(m_engine, m_engine.m_input, {"a.com", "b.com", "c.com", "d.com"});
+    FillList(m_engine, ListId::Input, {"a.com", "b.com", "c.com", "d.com"});
     CMainDlg& again = Open();
     again.InputView().SetItemCount(4);
     again.InputView().SetItemSelected(3, true);
@@ -114,7 +114,7 @@ TEST_F(MainDlgFaultTest, ARunThatRunsOutOfMemorySaysSoAtTheNextRefresh) {
     std::vector<std::string> names;
     for (int i = 0; i < 3000; ++i)
         names.push_back("name" + std::to_string(i) + ".com");
-    FillList(m_engine, m_engine.m_input, names);
+    FillList(m_engine, ListId::Input, names);
     CMainDlg& dlg = Open();
     seam::InjectFault(FaultSite::FilterRun, 2);  // after two batches of names
     seam::QueueMessageBoxAnswer(MsgAnswer::Ok);
@@ -141,7 +141,7 @@ TEST_F(MainDlgFaultTest, OutOfMemoryEndsTheCommandNotTheProgramAndKeepsTheLists)
     seam::InjectFault(FaultSite::Import, 3);
     seam::QueueMessageBoxAnswer(MsgAnswer::Ok);
     Click(res::IDC_IMPORT_NAMES);
-    const size_t kept = Names(m_engine, m_engine.m_input).size();
+    const size_t kept = Names(m_engine, ListId::Input).size();
     EXPECT_EQ(kept, 3 * kImportBatch);
     EXPECT_EQ(seam::TakeMessageBoxTexts(),
               QStringList{kNoMemory + QStringLiteral("\n768 names were added to the input list.")});
@@ -149,7 +149,7 @@ TEST_F(MainDlgFaultTest, OutOfMemoryEndsTheCommandNotTheProgramAndKeepsTheLists)
     EXPECT_TRUE(dlg.isVisible());
 
     // Prev List leaves both lists as they were.
-    FillList(m_engine, m_engine.m_output, {"out.com"});
+    FillList(m_engine, ListId::Output, {"out.com"});
     ASSERT_TRUE(
         SaveListsFile(Folder() / kListsFileName, CSerStringArray(false), CSerStringArray(true)));
     seam::InjectFault(FaultSite::ListLoad, 1);
@@ -159,14 +159,14 @@ TEST_F(MainDlgFaultTest, OutOfMemoryEndsTheCommandNotTheProgramAndKeepsTheLists)
     const QStringList asked = seam::TakeMessageBoxTexts();
     ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(asked[1], kNoMemory);
-    EXPECT_EQ(Names(m_engine, m_engine.m_input).size(), kept);
-    EXPECT_EQ(Names(m_engine, m_engine.m_output), (Strings{"out.com"}));
+    EXPECT_EQ(Names(m_engine, ListId::Input).size(), kept);
+    EXPECT_EQ(Names(m_engine, ListId::Output), (Strings{"out.com"}));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // The window still works.
     seam::QueueChooserFile(WriteNamesFile("more.txt", 10));
     Click(res::IDC_IMPORT_NAMES);
-    EXPECT_EQ(Names(m_engine, m_engine.m_input).size(), kept + 10);
+    EXPECT_EQ(Names(m_engine, ListId::Input).size(), kept + 10);
 }
 
 TEST_F(MainDlgFaultTest, ACloseRequestDuringAnImportIsRefusedAsBusy) {
@@ -184,7 +184,7 @@ TEST_F(MainDlgFaultTest, ACloseRequestDuringAnImportIsRefusedAsBusy) {
     ASSERT_TRUE(asked);
     EXPECT_EQ(seam::TakeMessageBoxTexts(), QStringList{QStringLiteral("Busy!")});
     EXPECT_TRUE(dlg.isVisible());
-    EXPECT_EQ(Names(m_engine, m_engine.m_input).size(), 2000000u);  // the import ran to its end
+    EXPECT_EQ(Names(m_engine, ListId::Input).size(), 2000000u);  // the import ran to its end
     EXPECT_EQ(dlg.InputView().GetItemCount(), 2000000);
     // Afterwards the window closes as usual.
     dlg.close();
@@ -192,7 +192,7 @@ TEST_F(MainDlgFaultTest, ACloseRequestDuringAnImportIsRefusedAsBusy) {
 }
 
 TEST_F(MainDlgFaultTest, AWriteThatFailsOnlyAtCloseIsNotReportedAsSaved) {
-    FillList(m_engine, m_engine.m_output, {"a.com"});
+    FillList(m_engine, ListId::Output, {"a.com"});
     CMainDlg& dlg = Open();
     dlg.OnTimer(res::IDT_REFRESH);
     const QString path = m_dir.filePath(QStringLiteral("out.txt"));

@@ -58,7 +58,7 @@ protected:
     }
 
     void TearDown() override {
-        WaitForFilterRun(m_engine);
+        m_engine.WaitForRun();
         m_dlg.reset();
         if (m_seams.messageBoxes)
             velkarn::testing::ClearMessageBoxQueue();

@@ -18,6 +18,7 @@
 
 #include "../core/GzipUtil.h"
 #include "GuiTestUtil.h"
+#include "MainDlgFixture.h"
 #include "core/engine/EngineState.h"
 #include "core/engine/FilterRun.h"
 #include "core/engine/WordLists.h"
@@ -53,30 +54,17 @@ std::string ManyNames(int count) {
 }
 
 // Import Names... of files: read as they are imported, whatever their form.
-class MainDlgImportTest : public ::testing::Test {
+class MainDlgImportTest : public test::MainDlgFixture {
 protected:
+    MainDlgImportTest() : MainDlgFixture({.fileChoosers = true}) {}
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        seam::ClearMessageBoxQueue();
-        seam::TakeMessageBoxTexts();
-        seam::ClearChooserQueue();
         seam::ClearAvailableMemory();
+        MainDlgFixture::SetUp();
     }
     void TearDown() override {
-        m_engine.m_bBusy = false;
-        WaitForFilterRun(m_engine);
-        m_dlg.reset();
-        seam::ClearMessageBoxQueue();
-        seam::ClearChooserQueue();
+        m_engine.SetBusyForTest(false);
+        MainDlgFixture::TearDown();
         seam::ClearAvailableMemory();
-    }
-
-    CMainDlg& Open() {
-        m_dlg = std::make_unique<CMainDlg>(m_engine, m_words, m_store);
-        m_dlg->SetProgramFolder(ToPath(m_dir.path()));
-        m_dlg->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
-        return *m_dlg;
     }
     QString File(const char* name) const { return m_dir.filePath(QLatin1String(name)); }
     QString Write(const char* name, const std::string& bytes) {
@@ -87,21 +75,11 @@ protected:
     QStringList Import(const QString& path) {
         seam::QueueChooserFile(path);
         seam::QueueMessageBoxAnswer(MsgAnswer::Ok);
-        auto* button =
-            m_dlg->findChild<QPushButton*>(QString::fromLatin1(res::IDC_IMPORT_NAMES.name));
-        EXPECT_NE(button, nullptr);
-        if (button)
-            QTest::mouseClick(button, Qt::LeftButton);
+        Click(res::IDC_IMPORT_NAMES);
         seam::ClearMessageBoxQueue();
         return seam::TakeMessageBoxTexts();
     }
-    Strings Input() const { return Names(m_engine, m_engine.m_input); }
-
-    QTemporaryDir m_dir;
-    MemoryProfileStore m_store;
-    EngineState m_engine;
-    WordLists m_words;
-    std::unique_ptr<CMainDlg> m_dlg;
+    Strings Input() const { return Names(m_engine, ListId::Input); }
 };
 
 // The window reads a zone as the command line's split does: one name per
@@ -160,7 +138,7 @@ TEST_F(MainDlgImportTest, OnlyARegularFileIsOpened) {
 // Broken data found after many names were added takes them all back.
 TEST_F(MainDlgImportTest, BrokenGzipFoundLateImportsNothing) {
     CMainDlg& dlg = Open();
-    FillList(m_engine, m_engine.m_input, {"before.com"});
+    FillList(m_engine, ListId::Input, {"before.com"});
     dlg.InputView().SetItemCount(1);
     const std::string gz = test::Gzip(ManyNames(600000));
     const QString path = Write("cut.gz", gz.substr(0, gz.size() * 3 / 4));

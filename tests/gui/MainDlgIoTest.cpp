@@ -78,13 +78,13 @@ class MainDlgIoTest : public test::MainDlgFixture {
 protected:
     MainDlgIoTest() : MainDlgFixture({.fileChoosers = true}) {}
     void TearDown() override {
-        m_engine.m_bBusy = false;
+        m_engine.SetBusyForTest(false);
         MainDlgFixture::TearDown();
     }
     QString File(const char* name) const { return m_dir.filePath(QLatin1String(name)); }
     // The output list with these names, shown in the output view.
     void Output(const Strings& names) {
-        FillList(m_engine, m_engine.m_output, names);
+        FillList(m_engine, ListId::Output, names);
         m_dlg->OnTimer(res::IDT_REFRESH);
         ASSERT_EQ(m_dlg->OutputView().GetItemCount(), static_cast<int>(names.size()));
     }
@@ -92,7 +92,7 @@ protected:
 
 TEST_F(MainDlgIoTest, AddNamesAppendsTheTypedNamesInOrder) {
     CMainDlg& dlg = Open();
-    FillList(m_engine, m_engine.m_input, {"first.com"});
+    FillList(m_engine, ListId::Input, {"first.com"});
     dlg.InputView().SetItemCount(1);
 
     QString prompt;
@@ -110,7 +110,7 @@ TEST_F(MainDlgIoTest, AddNamesAppendsTheTypedNamesInOrder) {
     Click(res::IDC_ADD_NAMES);
 
     EXPECT_EQ(prompt, QStringLiteral("Please type in the domain names (one entry / line)"));
-    EXPECT_EQ(Names(m_engine, m_engine.m_input),
+    EXPECT_EQ(Names(m_engine, ListId::Input),
               (Strings{"first.com", "b.com", "a.com", "c.com", "B.COM"}));
     EXPECT_EQ(dlg.InputView().GetItemCount(), 5);
     EXPECT_TRUE(dlg.isEnabled());
@@ -118,7 +118,7 @@ TEST_F(MainDlgIoTest, AddNamesAppendsTheTypedNamesInOrder) {
 
 TEST_F(MainDlgIoTest, AddNamesCancelledOrEmptyChangesNothing) {
     CMainDlg& dlg = Open();
-    FillList(m_engine, m_engine.m_input, {"keep.com"});
+    FillList(m_engine, ListId::Input, {"keep.com"});
     dlg.InputView().SetItemCount(1);
     for (const bool ok : {false, true}) {
         OnNextWindow([ok](QWidget* w) {
@@ -134,7 +134,7 @@ TEST_F(MainDlgIoTest, AddNamesCancelledOrEmptyChangesNothing) {
             }
         });
         Click(res::IDC_ADD_NAMES);
-        EXPECT_EQ(Names(m_engine, m_engine.m_input), (Strings{"keep.com"})) << ok;
+        EXPECT_EQ(Names(m_engine, ListId::Input), (Strings{"keep.com"})) << ok;
         EXPECT_EQ(dlg.InputView().GetItemCount(), 1) << ok;
     }
 }
@@ -166,7 +166,7 @@ TEST_F(MainDlgIoTest, ImportNamesReadsTheChosenFileUpToAZeroByte) {
             seam::QueueChooserFile(File("names.txt"));
         Click(res::IDC_IMPORT_NAMES);
         expected.insert(expected.end(), c.names.begin(), c.names.end());
-        EXPECT_EQ(Names(m_engine, m_engine.m_input), expected) << c.what;
+        EXPECT_EQ(Names(m_engine, ListId::Input), expected) << c.what;
         EXPECT_EQ(dlg.InputView().GetItemCount(), static_cast<int>(expected.size())) << c.what;
         const QList<seam::ChooserShown> shown = seam::TakeChoosersShown();
         ASSERT_EQ(shown.size(), 1) << c.what;
@@ -184,7 +184,7 @@ TEST_F(MainDlgIoTest, ImportOfABrokenGzipFileImportsNothing) {
     seam::QueueChooserFile(File("names.gz"));
     seam::QueueMessageBoxAnswer(MsgAnswer::Ok);
     Click(res::IDC_IMPORT_NAMES);
-    EXPECT_EQ(Names(m_engine, m_engine.m_input), Strings{});
+    EXPECT_EQ(Names(m_engine, ListId::Input), Strings{});
     EXPECT_EQ(dlg.InputView().GetItemCount(), 0);
     const QStringList texts = seam::TakeMessageBoxTexts();
     ASSERT_EQ(texts.size(), 1);
@@ -219,7 +219,7 @@ TEST_F(MainDlgIoTest, CancelStopsAnImportAndKeepsTheNamesSoFar) {
     Click(res::IDC_IMPORT_NAMES);
 
     ASSERT_TRUE(cancelled);
-    const Strings names = Names(m_engine, m_engine.m_input);
+    const Strings names = Names(m_engine, ListId::Input);
     EXPECT_GT(names.size(), 0u);
     EXPECT_LT(names.size(), size_t(kCount));
     for (size_t i = 0; i < names.size(); ++i)
@@ -349,14 +349,14 @@ TEST_F(MainDlgIoTest, AnItemChosenFromTheExportMenuRunsItsCommand) {
 
 TEST_F(MainDlgIoTest, TrayExitEndsTheWindowLikeCloseUnlessBusy) {
     CMainDlg& dlg = Open();
-    m_engine.m_bBusy = true;
+    m_engine.SetBusyForTest(true);
     seam::QueueMessageBoxAnswer(MsgAnswer::Ok);
     ASSERT_TRUE(dlg.OnCommand(res::ID_TRAY_EXIT));
     QCoreApplication::processEvents();
     EXPECT_EQ(seam::TakeMessageBoxTexts(), QStringList{QStringLiteral("Busy!")});
     EXPECT_TRUE(dlg.isVisible());
 
-    m_engine.m_bBusy = false;
+    m_engine.SetBusyForTest(false);
     ASSERT_TRUE(dlg.OnCommand(res::ID_TRAY_EXIT));
     EXPECT_TRUE(dlg.isVisible()) << "the command is posted, not run at once";
     QCoreApplication::processEvents();

@@ -49,14 +49,14 @@ class MainDlgMoreFiltersTest : public test::MainDlgFixture {
 protected:
     MainDlgMoreFiltersTest() : MainDlgFixture({.openInSetUp = true}) {}
     void TearDown() override {
-        m_engine.m_bBusy = false;
+        m_engine.SetBusyForTest(false);
         MainDlgFixture::TearDown();
     }
     void ClickGo() { QTest::mouseClick(Button(res::IDC_GO), Qt::LeftButton); }
     // Go, the end of the worker, and the refresh tick that notices it.
     void RunToEnd() {
         ClickGo();
-        WaitForFilterRun(m_engine);
+        m_engine.WaitForRun();
         m_dlg->OnTimer(res::IDT_REFRESH);
     }
     QAction* MenuItem(res::ResourceId id) const {
@@ -107,7 +107,7 @@ TEST_F(MainDlgMoreFiltersTest, TheWindowMenuAndItsKeysReachMoreFiltersAndTheStat
     EXPECT_EQ(ContextMenuAt(Button(res::IDC_GO)), beforeRun);
 
     // Ctrl+M opens the dialog from the keyboard; what it saves steers Go.
-    FillList(m_engine, m_engine.m_input, {"alpha.com", "bravo.net", "echo.com"});
+    FillList(m_engine, ListId::Input, {"alpha.com", "bravo.net", "echo.com"});
     Activate();
     WithModal<CMoreFiltersDlg>(
         [&] { QTest::keyClick(m_dlg.get(), Qt::Key_M, Qt::ControlModifier); },
@@ -118,8 +118,7 @@ TEST_F(MainDlgMoreFiltersTest, TheWindowMenuAndItsKeysReachMoreFiltersAndTheStat
         });
     EXPECT_EQ(FilterSettings::Load(m_store).m_strExtensionFilter, "com");
     RunToEnd();
-    EXPECT_EQ(Names(m_engine, m_engine.m_output),
-              (std::vector<std::string>{"alpha.com", "echo.com"}));
+    EXPECT_EQ(Names(m_engine, ListId::Output), (std::vector<std::string>{"alpha.com", "echo.com"}));
 
     // After the run the statistics can be chosen, from the menu or Ctrl+T.
     EXPECT_EQ(ContextMenuAt(m_dlg->InputView().viewport()),
@@ -149,9 +148,9 @@ TEST_F(MainDlgMoreFiltersTest, ASettingThatCannotWorkStopsGoWithItsOneLineAndSta
         {"strip mode out of range", kStripTldMode, nullptr, 2,
          "\"Proc-Strip TLD Mode\" must be 0 or 1, not 2"},
     };
-    FillList(m_engine, m_engine.m_input, {"kept.com", "other.net"});
+    FillList(m_engine, ListId::Input, {"kept.com", "other.net"});
     RunToEnd();
-    const std::vector<std::string> before = Names(m_engine, m_engine.m_output);
+    const std::vector<std::string> before = Names(m_engine, ListId::Output);
     ASSERT_EQ(before.size(), 2u);
     ASSERT_TRUE(m_dlg->LastRun().has_value());
 
@@ -172,10 +171,10 @@ TEST_F(MainDlgMoreFiltersTest, ASettingThatCannotWorkStopsGoWithItsOneLineAndSta
         EXPECT_TRUE(shown[0].startsWith(QString::fromUtf8(c.messageStart))) << c.name;
         EXPECT_FALSE(shown[0].contains(QLatin1Char('\n'))) << c.name;
         // Nothing started and nothing was emptied: the window is as it was.
-        EXPECT_FALSE(m_engine.m_bBusy) << c.name;
+        EXPECT_FALSE(m_engine.Run().IsBusy()) << c.name;
         EXPECT_EQ(Button(res::IDC_GO)->text(), QStringLiteral("&Go >>")) << c.name;
         EXPECT_TRUE(Button(res::IDC_GO)->isEnabled()) << c.name;
-        EXPECT_EQ(Names(m_engine, m_engine.m_output), before) << c.name;
+        EXPECT_EQ(Names(m_engine, ListId::Output), before) << c.name;
         EXPECT_EQ(m_dlg->OutputView().GetItemCount(), 2) << c.name;
         EXPECT_TRUE(m_dlg->LastRun().has_value()) << c.name;
     }
@@ -185,7 +184,7 @@ TEST_F(MainDlgMoreFiltersTest, ASettingThatCannotWorkStopsGoWithItsOneLineAndSta
     m_store.WriteProfileString(kMatchExpression.section, kMatchExpression.name, "^k");
     RunToEnd();
     EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
-    EXPECT_EQ(Names(m_engine, m_engine.m_output), std::vector<std::string>{"kept.com"});
+    EXPECT_EQ(Names(m_engine, ListId::Output), std::vector<std::string>{"kept.com"});
 }
 
 TEST_F(MainDlgMoreFiltersTest, AfterARunTheCountsPerTestAreShownAndTheNextGoClearsThem) {
@@ -207,7 +206,7 @@ TEST_F(MainDlgMoreFiltersTest, AfterARunTheCountsPerTestAreShownAndTheNextGoClea
     words.m_excludeWords.AddName("bet");
     ASSERT_TRUE(SaveWordLists(ToPath(m_dir.path()) / kWordListsFileName, words));
     FillList(
-        m_engine, m_engine.m_input,
+        m_engine, ListId::Input,
         {"hello.com", "HELLO.com", "world.net", "ab.c", "fix.com", "betting.com", "shop24.com"});
     RunToEnd();
 
@@ -260,7 +259,7 @@ TEST_F(MainDlgMoreFiltersTest, AfterARunTheCountsPerTestAreShownAndTheNextGoClea
     EXPECT_FALSE(m_dlg->LastRun().has_value());
     EXPECT_TRUE(OutputCount()->toolTip().isEmpty());
     EXPECT_FALSE(MenuItem(res::ID_RUN_STATISTICS)->isEnabled());
-    WaitForFilterRun(m_engine);
+    m_engine.WaitForRun();
     m_dlg->OnTimer(res::IDT_REFRESH);
     EXPECT_TRUE(m_dlg->LastRun().has_value());
 }

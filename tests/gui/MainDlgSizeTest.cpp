@@ -59,7 +59,7 @@ TEST_F(MainDlgSizeTest, TheNumberColumnFitsTheLargestRowNumber) {
 
     // Through the window's own path: a Wipe sets the count back, and the
     // column with it.
-    FillList(m_engine, m_engine.m_input, {"a.com"});
+    FillList(m_engine, ListId::Input, {"a.com"});
     Click(res::IDC_WIPE_INPUT);
     EXPECT_EQ(view.GetColumnWidth(0), 48);
 }
@@ -172,7 +172,7 @@ TEST_F(MainDlgSizeTest, CountsFollowImportWipeDeleteGoAndPrevList) {
     EXPECT_EQ(Count(res::IDC_STATIC_INPUT_COUNT), QStringLiteral("1,234 names"));
 
     Click(res::IDC_GO);
-    WaitForFilterRun(m_engine);
+    m_engine.WaitForRun();
     dlg.OnTimer(res::IDT_REFRESH);
     EXPECT_EQ(Count(res::IDC_STATIC_OUTPUT_COUNT), QStringLiteral("1,234 names"));
 
@@ -192,12 +192,11 @@ TEST_F(MainDlgSizeTest, CountsFollowImportWipeDeleteGoAndPrevList) {
 
 TEST_F(MainDlgSizeTest, DuringARunTheOutputCountSaysHowManyWereRead) {
     CMainDlg& dlg = Open();
-    m_engine.m_bBusy = true;  // a run that has read 3,100,000 names so far
-    m_engine.m_nRead = 3'100'000;
-    FillList(m_engine, m_engine.m_output, std::vector<std::string>{"a.com", "b.com"});
+    m_engine.SetBusyForTest(true, 3'100'000);  // a run that has read 3,100,000 names so far
+    FillList(m_engine, ListId::Output, std::vector<std::string>{"a.com", "b.com"});
     dlg.OnTimer(res::IDT_REFRESH);
     EXPECT_EQ(Count(res::IDC_STATIC_OUTPUT_COUNT), QStringLiteral("2 kept of 3,100,000 read"));
-    m_engine.m_bBusy = false;
+    m_engine.SetBusyForTest(false);
     dlg.OnTimer(res::IDT_REFRESH);
     EXPECT_EQ(Count(res::IDC_STATIC_OUTPUT_COUNT), QStringLiteral("2 names"));
 }

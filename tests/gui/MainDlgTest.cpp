@@ -44,16 +44,15 @@ QString Name(res::ResourceId id) {
     return QString::fromLatin1(id.name);
 }
 
-size_t Size(const EngineState& engine, const CSerStringArray& list) {
-    std::lock_guard<std::mutex> guard(engine.m_lock);
-    return list.GetSize();
+size_t Size(const EngineState& engine, ListId list) {
+    return engine.GetCount(list);
 }
 
 class MainDlgTest : public test::MainDlgFixture {
 protected:
     MainDlgTest() : MainDlgFixture({}) {}
     void TearDown() override {
-        m_engine.m_bBusy = false;
+        m_engine.SetBusyForTest(false);
         MainDlgFixture::TearDown();
     }
     std::filesystem::path ListsFile() const { return Folder() / kListsFileName; }
@@ -221,8 +220,8 @@ TEST_F(MainDlgTest, RowsShowTheirNumberAndName) {
     std::vector<std::string> names;
     for (int i = 0; i < 12; ++i)
         names.push_back("name" + std::to_string(i) + ".com");
-    FillList(m_engine, m_engine.m_input, names);
-    FillList(m_engine, m_engine.m_output, {"out.com"});
+    FillList(m_engine, ListId::Input, names);
+    FillList(m_engine, ListId::Output, {"out.com"});
     CMainDlg& dlg = Open();
     dlg.InputView().SetItemCount(12);
     EXPECT_EQ(dlg.InputView().GetItemText(9, 0), "10");
@@ -236,27 +235,26 @@ TEST_F(MainDlgTest, RowsShowTheirNumberAndName) {
 }
 
 TEST_F(MainDlgTest, DeleteSelectedRemovesTheFirstEqualNameOfEachSelectedText) {
-    FillList(m_engine, m_engine.m_input,
-             {"dup.com", "other.com", "DUP.com", "keep.com", "gone.com"});
+    FillList(m_engine, ListId::Input, {"dup.com", "other.com", "DUP.com", "keep.com", "gone.com"});
     CMainDlg& dlg = Open();
     dlg.InputView().SetItemCount(5);
     ClickRow(dlg.InputView(), 2);
     ClickRow(dlg.InputView(), 4, Qt::ControlModifier);
     Click(res::IDC_DELETE_INPUT);
-    EXPECT_EQ(Names(m_engine, m_engine.m_input),
+    EXPECT_EQ(Names(m_engine, ListId::Input),
               (std::vector<std::string>{"other.com", "DUP.com", "keep.com"}));
     EXPECT_EQ(dlg.InputView().GetItemCount(), 3);
     EXPECT_EQ(dlg.InputView().GetSelectedCount(), 0);
 
     // Nothing selected: the list stays.
     Click(res::IDC_DELETE_INPUT);
-    EXPECT_EQ(Size(m_engine, m_engine.m_input), 3u);
+    EXPECT_EQ(Size(m_engine, ListId::Input), 3u);
 
-    FillList(m_engine, m_engine.m_output, {"a.com", "b.com"});
+    FillList(m_engine, ListId::Output, {"a.com", "b.com"});
     dlg.OnTimer(res::IDT_REFRESH);
     ClickRow(dlg.OutputView(), 1);
     Click(res::IDC_DELETE_OUTPUT);
-    EXPECT_EQ(Names(m_engine, m_engine.m_output), (std::vector<std::string>{"a.com"}));
+    EXPECT_EQ(Names(m_engine, ListId::Output), (std::vector<std::string>{"a.com"}));
     EXPECT_EQ(dlg.OutputView().GetItemCount(), 1);
     EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
 }
@@ -265,7 +263,7 @@ TEST_F(MainDlgTest, WipeAsksOnlyForMoreThanFiveNames) {
     CMainDlg& dlg = Open();
     struct Case {
         res::ResourceId button;
-        CSerStringArray* list;
+        ListId list;
         CStyledListCtrl* view;
         int names;
         std::optional<MsgAnswer> answer;  // asked, and answered so
@@ -276,39 +274,38 @@ TEST_F(MainDlgTest, WipeAsksOnlyForMoreThanFiveNames) {
     using res::IDC_WIPE_INPUT;
     using res::IDC_WIPE_OUTPUT;
     const std::vector<Case> cases = {
-        {IDC_WIPE_INPUT, &m_engine.m_input, &dlg.InputView(), 5, std::nullopt, 0},
-        {IDC_WIPE_INPUT, &m_engine.m_input, &dlg.InputView(), 1, std::nullopt, 0},
-        {IDC_WIPE_INPUT, &m_engine.m_input, &dlg.InputView(), 6, MsgAnswer::No, 6},
-        {IDC_WIPE_INPUT, &m_engine.m_input, &dlg.InputView(), 6, MsgAnswer::Cancel, 6},
-        {IDC_WIPE_INPUT, &m_engine.m_input, &dlg.InputView(), 6, MsgAnswer::Yes, 0},
-        {IDC_WIPE_OUTPUT, &m_engine.m_output, &dlg.OutputView(), 5, std::nullopt, 0},
-        {IDC_WIPE_OUTPUT, &m_engine.m_output, &dlg.OutputView(), 7, MsgAnswer::No, 7},
-        {IDC_WIPE_OUTPUT, &m_engine.m_output, &dlg.OutputView(), 7, MsgAnswer::Yes, 0},
+        {IDC_WIPE_INPUT, ListId::Input, &dlg.InputView(), 5, std::nullopt, 0},
+        {IDC_WIPE_INPUT, ListId::Input, &dlg.InputView(), 1, std::nullopt, 0},
+        {IDC_WIPE_INPUT, ListId::Input, &dlg.InputView(), 6, MsgAnswer::No, 6},
+        {IDC_WIPE_INPUT, ListId::Input, &dlg.InputView(), 6, MsgAnswer::Cancel, 6},
+        {IDC_WIPE_INPUT, ListId::Input, &dlg.InputView(), 6, MsgAnswer::Yes, 0},
+        {IDC_WIPE_OUTPUT, ListId::Output, &dlg.OutputView(), 5, std::nullopt, 0},
+        {IDC_WIPE_OUTPUT, ListId::Output, &dlg.OutputView(), 7, MsgAnswer::No, 7},
+        {IDC_WIPE_OUTPUT, ListId::Output, &dlg.OutputView(), 7, MsgAnswer::Yes, 0},
     };
     for (const Case& c : cases) {
         std::vector<std::string> names;
         for (int i = 0; i < c.names; ++i)
             names.push_back("n" + std::to_string(i) + ".com");
-        FillList(m_engine, *c.list, names);
+        FillList(m_engine, c.list, names);
         c.view->SetItemCount(c.names);
         if (c.answer)
             mb::QueueMessageBoxAnswer(*c.answer);
         Click(c.button);
         const QStringList asked = mb::TakeMessageBoxTexts();
         if (c.answer)
-            EXPECT_EQ(asked,
-                      QStringList{c.list == &m_engine.m_input ? inputQuestion : outputQuestion})
+            EXPECT_EQ(asked, QStringList{c.list == ListId::Input ? inputQuestion : outputQuestion})
                 << c.button.name << " with " << c.names;
         else
             EXPECT_TRUE(asked.isEmpty()) << c.button.name << " with " << c.names;
-        EXPECT_EQ(Size(m_engine, *c.list), c.left) << c.button.name << " with " << c.names;
+        EXPECT_EQ(Size(m_engine, c.list), c.left) << c.button.name << " with " << c.names;
         EXPECT_EQ(c.view->GetItemCount(), static_cast<int>(c.left));
     }
 }
 
 TEST_F(MainDlgTest, PrevListRestoresWhatTheLastWindowSaved) {
-    FillList(m_engine, m_engine.m_input, {"dup.com", "dup.com", "b.com"});
-    FillList(m_engine, m_engine.m_output, {"x.com"});
+    FillList(m_engine, ListId::Input, {"dup.com", "dup.com", "b.com"});
+    FillList(m_engine, ListId::Output, {"x.com"});
     Open();
     m_dlg.reset();  // the window ends: both lists are saved
     ASSERT_TRUE(std::filesystem::exists(ListsFile()));
@@ -319,9 +316,9 @@ TEST_F(MainDlgTest, PrevListRestoresWhatTheLastWindowSaved) {
     CMainDlg& dlg = Open();
     Click(res::IDC_PREV_LIST);  // both lists empty: nothing asked
     EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
-    EXPECT_EQ(Names(m_engine, m_engine.m_input),
+    EXPECT_EQ(Names(m_engine, ListId::Input),
               (std::vector<std::string>{"dup.com", "dup.com", "b.com"}));
-    EXPECT_EQ(Names(m_engine, m_engine.m_output), (std::vector<std::string>{"x.com"}));
+    EXPECT_EQ(Names(m_engine, ListId::Output), (std::vector<std::string>{"x.com"}));
     EXPECT_EQ(dlg.InputView().GetItemCount(), 3);
     EXPECT_EQ(dlg.OutputView().GetItemCount(), 0);  // until the next tick
     dlg.OnTimer(res::IDT_REFRESH);
@@ -331,21 +328,21 @@ TEST_F(MainDlgTest, PrevListRestoresWhatTheLastWindowSaved) {
     const QString question = QStringLiteral(
         "This will wipe the current input & output lists and then try to load the\r\nlists that "
         "were present the last time the software was run.\r\n\r\nAre you sure?");
-    FillList(m_engine, m_engine.m_input, {"new.com"});
+    FillList(m_engine, ListId::Input, {"new.com"});
     for (MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Cancel}) {
         mb::QueueMessageBoxAnswer(answer);
         Click(res::IDC_PREV_LIST);
         EXPECT_EQ(mb::TakeMessageBoxTexts(), QStringList{question});
-        EXPECT_EQ(Names(m_engine, m_engine.m_input), (std::vector<std::string>{"new.com"}));
+        EXPECT_EQ(Names(m_engine, ListId::Input), (std::vector<std::string>{"new.com"}));
     }
     mb::QueueMessageBoxAnswer(MsgAnswer::Yes);
     Click(res::IDC_PREV_LIST);
     EXPECT_EQ(mb::TakeMessageBoxTexts(), QStringList{question});
-    EXPECT_EQ(Size(m_engine, m_engine.m_input), 3u);
+    EXPECT_EQ(Size(m_engine, ListId::Input), 3u);
 }
 
 TEST_F(MainDlgTest, EndingWithEmptyListsLeavesTheSavedFileAlone) {
-    FillList(m_engine, m_engine.m_input, {"kept.com"});
+    FillList(m_engine, ListId::Input, {"kept.com"});
     Open();
     m_dlg.reset();
     QFile file(QString::fromStdU16String(ListsFile().u16string()));
@@ -361,15 +358,15 @@ TEST_F(MainDlgTest, EndingWithEmptyListsLeavesTheSavedFileAlone) {
 }
 
 TEST_F(MainDlgTest, PrevListWithoutAFileEmptiesBothListsSilently) {
-    FillList(m_engine, m_engine.m_input, {"a.com"});
-    FillList(m_engine, m_engine.m_output, {"b.com"});
+    FillList(m_engine, ListId::Input, {"a.com"});
+    FillList(m_engine, ListId::Output, {"b.com"});
     CMainDlg& dlg = Open();
     dlg.InputView().SetItemCount(1);
     mb::QueueMessageBoxAnswer(MsgAnswer::Yes);
     Click(res::IDC_PREV_LIST);
     EXPECT_EQ(mb::TakeMessageBoxTexts().size(), 1);  // the question only
-    EXPECT_EQ(Size(m_engine, m_engine.m_input), 0u);
-    EXPECT_EQ(Size(m_engine, m_engine.m_output), 0u);
+    EXPECT_EQ(Size(m_engine, ListId::Input), 0u);
+    EXPECT_EQ(Size(m_engine, ListId::Output), 0u);
     EXPECT_EQ(dlg.InputView().GetItemCount(), 0);
 }
 
@@ -390,18 +387,18 @@ TEST_F(MainDlgTest, PrevListReportsACutShortFileAndKeepsWhatWasRead) {
     const QString endOfData =
         QStringLiteral("An attempt was made to access an unnamed file past its end.");
     EXPECT_EQ(mb::TakeMessageBoxTexts(), (QStringList{endOfData, endOfData}));
-    const std::vector<std::string> read = Names(m_engine, m_engine.m_input);
+    const std::vector<std::string> read = Names(m_engine, ListId::Input);
     ASSERT_FALSE(read.empty());
     EXPECT_LT(read.size(), 3u);
     EXPECT_EQ(read.front(), "first.com");
-    EXPECT_EQ(Size(m_engine, m_engine.m_output), 0u);
+    EXPECT_EQ(Size(m_engine, ListId::Output), 0u);
     EXPECT_EQ(dlg.InputView().GetItemCount(), static_cast<int>(read.size()));
 }
 
 TEST_F(MainDlgTest, AFailedSaveIsShownInAMessageBox) {
     // A folder where the file should be: the save cannot replace it.
     std::filesystem::create_directory(ListsFile());
-    FillList(m_engine, m_engine.m_input, {"a.com"});
+    FillList(m_engine, ListId::Input, {"a.com"});
     Open();
     mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
     m_dlg.reset();
@@ -411,7 +408,7 @@ TEST_F(MainDlgTest, AFailedSaveIsShownInAMessageBox) {
 
 TEST_F(MainDlgTest, CloseEscapeAndCloseBoxAreRefusedWhileBusy) {
     CMainDlg& dlg = Open();
-    m_engine.m_bBusy = true;
+    m_engine.SetBusyForTest(true);
     const QStringList busy{QStringLiteral("Busy!")};
 
     mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
@@ -439,10 +436,10 @@ TEST_F(MainDlgTest, CloseEscapeAndCloseBoxAreRefusedWhileBusy) {
     mb::QueueMessageBoxAnswer(MsgAnswer::No);
     QTest::keyClick(&dlg.InputView(), Qt::Key_Return);
     EXPECT_EQ(mb::TakeMessageBoxTexts(), QStringList{QStringLiteral("Abort ?")});
-    EXPECT_FALSE(m_engine.m_bAbort);
+    EXPECT_FALSE(m_engine.Run().AbortAsked());
     EXPECT_TRUE(dlg.isVisible());
 
-    m_engine.m_bBusy = false;
+    m_engine.SetBusyForTest(false);
     QTest::keyClick(&dlg, Qt::Key_Escape);
     EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
     EXPECT_FALSE(dlg.isVisible());
@@ -451,16 +448,16 @@ TEST_F(MainDlgTest, CloseEscapeAndCloseBoxAreRefusedWhileBusy) {
 
 TEST_F(MainDlgTest, GoFiltersTheInputAndTheTimerPutsTheCaptionBack) {
     FillList(
-        m_engine, m_engine.m_input,
+        m_engine, ListId::Input,
         {"WWW.ABC.COM", "my-shop.com", "abc.de", "a.de", "Abc.com", "awww.shop.com", "lazy.net"});
-    FillList(m_engine, m_engine.m_output, {"stale.com"});
+    FillList(m_engine, ListId::Output, {"stale.com"});
     CMainDlg& dlg = Open();
     Click(res::IDC_GO);
     EXPECT_EQ(dlg.GoButton().text(), QStringLiteral("Abort!"));
-    WaitForFilterRun(m_engine);
-    EXPECT_EQ(Names(m_engine, m_engine.m_output),
+    m_engine.WaitForRun();
+    EXPECT_EQ(Names(m_engine, ListId::Output),
               (std::vector<std::string>{"abc.com", "abc.de", "ashop.com"}));
-    EXPECT_EQ(Names(m_engine, m_engine.m_input).size(), 7u);  // a run never changes the input
+    EXPECT_EQ(Names(m_engine, ListId::Input).size(), 7u);  // a run never changes the input
 
     // The window's own two-second timer shows the rows and restores the caption.
     EXPECT_TRUE(
@@ -477,7 +474,7 @@ TEST_F(MainDlgTest, GoReportsACutShortWordListsFileAndStillRuns) {
     CSerStringArray empty(true);
     ASSERT_TRUE(SaveWordLists(Folder() / kWordListsFileName, WordLists{start, empty, empty}));
     std::filesystem::resize_file(Folder() / kWordListsFileName, 10);
-    FillList(m_engine, m_engine.m_input, {"shop.com"});
+    FillList(m_engine, ListId::Input, {"shop.com"});
     CMainDlg& dlg = Open();
     for (int i = 0; i < 3; ++i)
         mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
@@ -488,17 +485,17 @@ TEST_F(MainDlgTest, GoReportsACutShortWordListsFileAndStillRuns) {
         EXPECT_EQ(text,
                   QStringLiteral("An attempt was made to access an unnamed file past its end."));
     EXPECT_EQ(dlg.GoButton().text(), QStringLiteral("Abort!"));
-    WaitForFilterRun(m_engine);
+    m_engine.WaitForRun();
     dlg.OnTimer(res::IDT_REFRESH);
     EXPECT_EQ(dlg.GoButton().text(), QStringLiteral("&Go >>"));
-    EXPECT_EQ(Names(m_engine, m_engine.m_output), (std::vector<std::string>{"shop.com"}));
+    EXPECT_EQ(Names(m_engine, ListId::Output), (std::vector<std::string>{"shop.com"}));
 }
 
 TEST_F(MainDlgTest, AbortKeepsTheNamesProducedSoFar) {
     std::vector<std::string> names;
     for (int i = 0; i < 100000; ++i)
         names.push_back("name" + std::to_string(i) + ".com");
-    FillList(m_engine, m_engine.m_input, names);
+    FillList(m_engine, ListId::Input, names);
     // A thousand any-words of which only the last matches make every name
     // slow, so the run is far from its end while the test looks at it.
     for (int i = 0; i < 1000; ++i)
@@ -509,38 +506,39 @@ TEST_F(MainDlgTest, AbortKeepsTheNamesProducedSoFar) {
     Click(res::IDC_GO);
     ASSERT_EQ(dlg.GoButton().text(), QStringLiteral("Abort!"));
 
-    // Hold the worker still once it has produced names.
-    std::unique_lock<std::mutex> hold(m_engine.m_lock, std::defer_lock);
-    for (;;) {
-        hold.lock();
-        if (m_engine.m_output.GetSize() > 0 || !m_engine.m_bBusy)
-            break;
-        hold.unlock();
-        std::this_thread::yield();
+    // Hold the worker still (the output list's lock) once it has produced
+    // names, and abort while holding it.
+    size_t produced = 0;
+    for (bool held = false; !held; std::this_thread::yield()) {
+        held = m_engine.WithList(ListId::Output, [&](const CSerStringArray& output) {
+            if (output.GetSize() == 0 && m_engine.Run().IsBusy())
+                return false;
+            EXPECT_TRUE(m_engine.Run().IsBusy());
+            produced = output.GetSize();
+
+            // The window cannot close while the run is busy.
+            mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
+            QTest::keyClick(&dlg, Qt::Key_Escape);
+            EXPECT_EQ(mb::TakeMessageBoxTexts(), QStringList{QStringLiteral("Busy!")});
+            EXPECT_TRUE(dlg.isVisible());
+
+            mb::QueueMessageBoxAnswer(MsgAnswer::Yes);
+            dlg.GoButton().click();
+            EXPECT_EQ(mb::TakeMessageBoxTexts(), QStringList{QStringLiteral("Abort ?")});
+            EXPECT_TRUE(m_engine.Run().AbortAsked());
+            return true;
+        });
     }
-    ASSERT_TRUE(m_engine.m_bBusy);
-    const size_t produced = m_engine.m_output.GetSize();
+    ASSERT_GT(produced, 0u);
 
-    // The window cannot close while the run is busy.
-    mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
-    QTest::keyClick(&dlg, Qt::Key_Escape);
-    EXPECT_EQ(mb::TakeMessageBoxTexts(), QStringList{QStringLiteral("Busy!")});
-    EXPECT_TRUE(dlg.isVisible());
-
-    mb::QueueMessageBoxAnswer(MsgAnswer::Yes);
-    dlg.GoButton().click();
-    EXPECT_EQ(mb::TakeMessageBoxTexts(), QStringList{QStringLiteral("Abort ?")});
-    EXPECT_TRUE(m_engine.m_bAbort);
-    hold.unlock();
-
-    WaitForFilterRun(m_engine);
-    const size_t kept = Size(m_engine, m_engine.m_output);
+    m_engine.WaitForRun();
+    const size_t kept = Size(m_engine, ListId::Output);
     // The names produced stay, plus at most what the worker had in hand when
     // it saw the flag; the run stopped long before the end.
     EXPECT_GE(kept, produced);
     EXPECT_LE(kept, produced + 1024);
     EXPECT_LT(kept, names.size() / 2);
-    const std::vector<std::string> output = Names(m_engine, m_engine.m_output);
+    const std::vector<std::string> output = Names(m_engine, ListId::Output);
     EXPECT_TRUE(std::equal(output.begin(), output.end(), names.begin()));
     dlg.OnTimer(res::IDT_REFRESH);
     EXPECT_EQ(dlg.GoButton().text(), QStringLiteral("&Go >>"));
@@ -556,13 +554,13 @@ TEST_F(MainDlgTest, TimerShowsNewOutputRowsWithoutRedrawingOrScrolling) {
         asked.push_back(row);
         dlg.OnGetDispInfo(res::IDC_OUTPUT_LIST, row, column, text);
     });
-    FillList(m_engine, m_engine.m_output, {"a.com", "b.com", "c.com"});
+    FillList(m_engine, ListId::Output, {"a.com", "b.com", "c.com"});
     dlg.OnTimer(res::IDT_REFRESH);
     QApplication::processEvents();
     ASSERT_FALSE(asked.empty());
 
     asked.clear();
-    FillList(m_engine, m_engine.m_output, {"a.com", "b.com", "c.com", "d.com", "e.com"});
+    FillList(m_engine, ListId::Output, {"a.com", "b.com", "c.com", "d.com", "e.com"});
     dlg.OnTimer(res::IDT_REFRESH);
     QApplication::processEvents();
     EXPECT_EQ(view.GetItemCount(), 5);
@@ -572,12 +570,12 @@ TEST_F(MainDlgTest, TimerShowsNewOutputRowsWithoutRedrawingOrScrolling) {
     std::vector<std::string> many;
     for (int i = 0; i < 500; ++i)
         many.push_back("n" + std::to_string(i) + ".com");
-    FillList(m_engine, m_engine.m_output, many);
+    FillList(m_engine, ListId::Output, many);
     dlg.OnTimer(res::IDT_REFRESH);
     QApplication::processEvents();
     asked.clear();
     many.push_back("more.com");
-    FillList(m_engine, m_engine.m_output, many);
+    FillList(m_engine, ListId::Output, many);
     dlg.OnTimer(res::IDT_REFRESH);
     QApplication::processEvents();
     EXPECT_EQ(view.GetTopIndex(), 0);

@@ -282,7 +282,7 @@ TEST(OutputProcFromMainDlg, TheNextGoRewritesWithTheWordsAsTypedCapitalsIncluded
     MemoryProfileStore store;
     EngineState engine;
     WordLists words;
-    test::FillList(engine, engine.m_input, {"Alpha.com", "bravo.net", "charlie"});
+    test::FillList(engine, ListId::Input, {"Alpha.com", "bravo.net", "charlie"});
     auto main = std::make_unique<CMainDlg>(engine, words, store);
     main->SetProgramFolder(ToPath(dir.path()));
     main->show();
@@ -292,7 +292,7 @@ TEST(OutputProcFromMainDlg, TheNextGoRewritesWithTheWordsAsTypedCapitalsIncluded
     };
 
     // Opened while a run counts as busy: the dialog works all the same.
-    engine.m_bBusy = true;
+    engine.SetBusyForTest(true);
     WithModal<COutputProcDlg>(
         [&] { clickMain(res::IDC_PROCESSOR); },
         [&](COutputProcDlg& dlg) {
@@ -307,10 +307,10 @@ TEST(OutputProcFromMainDlg, TheNextGoRewritesWithTheWordsAsTypedCapitalsIncluded
             QTest::keyClick(edit(res::IDC_START_WORD), Qt::Key_Return);
         });
     EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty()) << "no \"Busy!\"";
-    engine.m_bBusy = false;
+    engine.SetBusyForTest(false);
 
     clickMain(res::IDC_GO);
-    WaitForFilterRun(engine);
+    engine.WaitForRun();
     main->OnTimer(res::IDT_REFRESH);
     std::vector<std::string> shown;
     for (int row = 0; row < main->OutputView().GetItemCount(); ++row)

@@ -238,7 +238,7 @@ TEST_F(TrayTest, WindowAndIconFollowStartUpAndTheTrayCommands) {
 TEST_F(TrayTest, WithoutANotificationAreaStartUpStillStartsTheRefreshTimer) {
     CMainDlg& dlg = Start(false, 1);
     ASSERT_TRUE(dlg.isMinimized());
-    test::FillList(m_engine, m_engine.m_output, {"a.com", "b.com"});
+    test::FillList(m_engine, ListId::Output, {"a.com", "b.com"});
     // The timer fires every two seconds.
     EXPECT_TRUE(WaitFor([&] { return dlg.OutputView().GetItemCount() == 2; }, 5000));
 }
@@ -260,7 +260,7 @@ TEST_F(TrayTest, ExitFromTheTrayGoesThroughTheBusyCheck) {
     Click(IDC_TRAY);
     QSignalSpy finished(&dlg, &QDialog::finished);
 
-    m_engine.m_bBusy = true;
+    m_engine.SetBusyForTest(true);
     seam::QueueMessageBoxAnswer(MsgAnswer::Ok);
     QMenu* menu = RightClickIcon();
     ASSERT_NE(menu, nullptr);
@@ -272,7 +272,7 @@ TEST_F(TrayTest, ExitFromTheTrayGoesThroughTheBusyCheck) {
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_FALSE(m_tray->IsHidden());
 
-    m_engine.m_bBusy = false;
+    m_engine.SetBusyForTest(false);
     menu = RightClickIcon();
     ASSERT_NE(menu, nullptr);
     Choose(*menu, ID_TRAY_EXIT);

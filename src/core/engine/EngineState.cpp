@@ -4,11 +4,11 @@
 
 namespace velkarn {
 
-EngineState::~EngineState() {
-    if (m_worker.joinable()) {
-        m_bAbort = true;
-        m_worker.join();
-    }
+bool EngineState::LockIsFree() const {
+    if (!m_lock.try_lock())
+        return false;
+    m_lock.unlock();
+    return true;
 }
 
 size_t EngineState::GetCount(ListId list) const {

@@ -1,17 +1,18 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <streambuf>
 #include <string>
 #include <string_view>
-#include <thread>
+#include <utility>
 #include <vector>
 
+#include "core/engine/FilterPipeline.h"
 #include "core/engine/FilterSettings.h"
-#include "core/engine/FilterStats.h"
 #include "core/engine/FilterThreads.h"
+#include "core/engine/InputListSource.h"
+#include "core/engine/OutputListSink.h"
 #include "core/engine/SerStringArray.h"
 #include "core/engine/WordLists.h"
 #include "core/input/StreamImport.h"
@@ -25,42 +26,18 @@ class SeparatorSet;
 // Which of the two shared lists an operation is for.
 enum class ListId { Input, Output };
 
-// The two domain-name lists shared between the window and the filter worker,
-// the run's state and the snapshot of the settings it runs on.
-// Every operation on m_input or m_output, on either thread, holds m_lock: the
-// window goes through the locked operations below and never takes the lock
-// itself.
-struct EngineState {
+// The two domain-name lists shared between the window and the filter run, and
+// the run over them (the input list its source, the output list its sink).
+// Every operation on the lists, on either thread, holds the lock inside: the
+// window goes through the locked operations below and never takes it itself.
+// How the run's state passes between threads is FilterPipeline's to say.
+class EngineState {
+public:
     EngineState() = default;
     EngineState(const EngineState&) = delete;
     EngineState& operator=(const EngineState&) = delete;
-    // Waits for a worker that is still running.
-    ~EngineState();
 
-    CSerStringArray m_input{false};  // may hold equal names several times
-    CSerStringArray m_output{true};  // never holds two names equal ignoring case
-    mutable std::mutex m_lock;
-
-    // Run state, shared between the threads without the lock.
-    std::atomic<bool> m_bBusy{false};
-    std::atomic<int32_t> m_nProgress{0};
-    std::atomic<uint64_t> m_nRead{0};  // input names the run has gone through
-    std::atomic<bool> m_bAbort{false};
-    // Set by a worker that stopped before the end of the input for want of
-    // memory: the output list holds only the names found until then.
-    std::atomic<bool> m_bFailed{false};
-
-    // The snapshot taken when a run starts; written only while no worker runs.
-    FilterSettings m_settings;
-    WordLists m_words;
-    // Counted by the worker; complete once m_bBusy is false again.
-    FilterStats m_stats;
-
-    std::thread m_worker;  // the last worker started; joined before the next starts
-    // The threads a run spreads its tests over; read when a run starts.
-    FilterThreads m_runThreads = FilterThreads::ForMachine();
-
-    // ---- Locked operations, for the window's thread.
+    // ---- Locked operations, for any thread.
 
     size_t GetCount(ListId list) const;
     // The name at row (empty outside the list) into text, whose memory is reused.
@@ -80,12 +57,63 @@ struct EngineState {
     StreamImportResult ImportNames(ListId list, std::streambuf& file, InputForm form,
                                    const SeparatorSet& seps, ImportObserver* observer = nullptr,
                                    MemoryGauge* memory = nullptr);
+    // Calls f(list) holding the lock, for work the operations above do not
+    // cover (filling the input list in bulk, saving, looking through it).
+    template <typename F>
+    decltype(auto) WithList(ListId list, F&& f) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return std::forward<F>(f)(List(list));
+    }
+    template <typename F>
+    decltype(auto) WithList(ListId list, F&& f) const {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return std::forward<F>(f)(List(list));
+    }
+    // Calls f(input, output) holding the lock once for both.
+    template <typename F>
+    decltype(auto) WithLists(F&& f) const {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return std::forward<F>(f)(m_input, m_output);
+    }
+    // Whether the lock is free now (for tests that check nothing kept it).
+    bool LockIsFree() const;
+
+    // ---- The filter run: the input list through the filter into the output list.
+
+    // Go's run on its own thread, on copies of the settings and word lists:
+    // empties the output list first. False when a run is still busy (nothing
+    // touched) or no thread can be had.
+    bool StartRun(const FilterSettings& settings, const WordLists& words) {
+        return m_run.Start(settings, words, m_source, m_sink);
+    }
+    // The same run on the caller's thread, to its end.
+    FilterPipeline::Result RunHere(const FilterSettings& settings, const WordLists& words) {
+        return m_run.Run(settings, words, m_source, m_sink);
+    }
+    void WaitForRun() { m_run.Wait(); }
+    void AbortRun() { m_run.Abort(); }
+    bool TakeRunFailure() { return m_run.TakeFailure(); }
+    // The threads a run spreads its tests over; read when a run starts.
+    void SetRunThreads(const FilterThreads& threads) { m_run.SetThreads(threads); }
+    // The run's progress and, once it is no longer busy, its results.
+    const FilterPipeline& Run() const { return m_run; }
+    // For tests of the window: see FilterPipeline::SetBusyForTest.
+    void SetBusyForTest(bool busy, uint64_t read = 0) { m_run.SetBusyForTest(busy, read); }
 
 private:
     CSerStringArray& List(ListId list) { return list == ListId::Input ? m_input : m_output; }
     const CSerStringArray& List(ListId list) const {
         return list == ListId::Input ? m_input : m_output;
     }
+
+    CSerStringArray m_input{false};  // may hold equal names several times
+    CSerStringArray m_output{true};  // never holds two names equal ignoring case
+    mutable std::mutex m_lock;
+    InputListSource m_source{m_input, m_lock};
+    OutputListSink m_sink{m_output, m_lock};
+    // Last, so that it is destroyed first: its destructor ends a run still
+    // going while the lists are still there.
+    FilterPipeline m_run;
 };
 
 }  // namespace velkarn

@@ -10,7 +10,7 @@
 #include "core/input/ImportNames.h"
 #include "core/input/MemoryGauge.h"
 #include "core/input/NameReader.h"
-#include "core/input/NameSource.h"
+#include "core/input/NameStream.h"
 #include "core/input/ZoneReader.h"
 
 namespace velkarn {
@@ -87,7 +87,7 @@ StreamImportResult ImportStream(CSerStringArray& target, std::streambuf& input, 
             flush();
     };
 
-    NameSource source(input, form);
+    NameStream source(input, form);
     uint64_t nextCheck = 0;
     std::optional<uint64_t> reserve;  // set at the first answer
     auto onChunk = [&](uint64_t textBytes) {

@@ -52,8 +52,12 @@ bool SaveListsFile(const fs::path& path, const CSerStringArray& input,
     return SaveListRecords(path, {&input, &output});
 }
 
-bool SaveListsFile(const fs::path& path, EngineState& engine) {
-    return SaveListRecords(path, {&engine.m_input, &engine.m_output}, &engine.m_lock);
+bool SaveListsFile(const fs::path& path, const EngineState& engine) {
+    // Under the lock throughout, so the file holds the two lists as they
+    // stood together.
+    return engine.WithLists([&path](const CSerStringArray& input, const CSerStringArray& output) {
+        return SaveListRecords(path, {&input, &output});
+    });
 }
 
 LoadResult LoadListsFile(const fs::path& path, CSerStringArray& input, CSerStringArray& output) {

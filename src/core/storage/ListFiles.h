@@ -11,7 +11,7 @@
 
 namespace velkarn {
 
-struct EngineState;
+class EngineState;
 struct WordLists;
 
 inline constexpr std::string_view kListsFileName = "velkarn.dta";
@@ -43,7 +43,7 @@ LoadResult LoadListRecords(const std::filesystem::path& path,
 // The saved lists file: the input list, then the output list.
 bool SaveListsFile(const std::filesystem::path& path, const CSerStringArray& input,
                    const CSerStringArray& output);
-bool SaveListsFile(const std::filesystem::path& path, EngineState& engine);
+bool SaveListsFile(const std::filesystem::path& path, const EngineState& engine);
 LoadResult LoadListsFile(const std::filesystem::path& path, CSerStringArray& input,
                          CSerStringArray& output);
 

@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QLocale>
 #include <QStringList>
-#include <string_view>
+#include <string>
 
-#include "core/engine/FilterVerdict.h"
+#include "core/engine/FilterStatsRows.h"
 #include "gui/DialogBuilder.h"
 #include "gui/Resource.h"
 
@@ -30,18 +30,13 @@ std::vector<std::pair<QString, QString>> CRunStatsDlg::Rows(const Summary& summa
     std::vector<std::pair<QString, QString>> rows;
     if (summary.failed)
         return rows;
-    const FilterStats& s = summary.stats;
-    // Every name read met one verdict; the names that passed either went to
-    // the output list or were dropped as equal to a name already there.
-    rows.emplace_back(QStringLiteral("Names read"), Count(s.Total()));
-    rows.emplace_back(QStringLiteral("Names passed"), Count(s.Of(FilterVerdict::Passed)));
-    rows.emplace_back(QStringLiteral("    in the output list"), Count(summary.outputNames));
-    rows.emplace_back(QStringLiteral("    dropped as duplicates"), Count(s.m_nDuplicates));
-    for (size_t v = 1; v < kFilterVerdictCount; ++v) {
-        const std::string_view name = VerdictName(static_cast<FilterVerdict>(v));
-        rows.emplace_back(QStringLiteral("Rejected by ") +
-                              QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
-                          Count(s.m_byVerdict[v]));
+    for (const FilterStatsRow& row : FilterStatsRows(summary.stats, summary.outputNames)) {
+        // Sentence case, and the parts of a count indented under it.
+        std::string text = row.Text();
+        if (row.level == 0 && !text.empty() && text[0] >= 'a' && text[0] <= 'z')
+            text[0] = static_cast<char>(text[0] - 'a' + 'A');
+        text.insert(0, 4 * static_cast<size_t>(row.level), ' ');
+        rows.emplace_back(QString::fromStdString(text), Count(row.count));
     }
     return rows;
 }

@@ -12,7 +12,7 @@
 #include "core/input/ImportNames.h"
 #include "core/input/InputForm.h"
 #include "core/input/MemoryGauge.h"
-#include "core/input/NameSource.h"
+#include "core/input/NameStream.h"
 #include "core/input/StreamImport.h"
 
 namespace velkarn::test {
@@ -87,7 +87,7 @@ struct SourceRead {
 
 SourceRead ReadSource(const std::string& bytes, InputForm form, size_t chunk = 1 << 20) {
     std::istringstream raw(bytes);
-    NameSource source(*raw.rdbuf(), form);
+    NameStream source(*raw.rdbuf(), form);
     const SeparatorSet seps = SeparatorSet::FromSetting(" ,");  // the reader keeps a reference
     NameReader text(seps, chunk);
     ZoneReader zone(chunk);
@@ -98,7 +98,7 @@ SourceRead ReadSource(const std::string& bytes, InputForm form, size_t chunk = 1
     return r;
 }
 
-TEST(NameSource, DetectsGzipAndTheFormAndReadsEveryByteOnce) {
+TEST(NameStream, DetectsGzipAndTheFormAndReadsEveryByteOnce) {
     // Names far past the part the form is decided on, one across its end.
     std::string big;
     Strings bigNames;
@@ -147,7 +147,7 @@ TEST(NameSource, DetectsGzipAndTheFormAndReadsEveryByteOnce) {
     }
 }
 
-TEST(NameSource, BrokenGzipInTheFirstPartFailsWithTheReason) {
+TEST(NameStream, BrokenGzipInTheFirstPartFailsWithTheReason) {
     const std::string gz = Gzip("a.com b.com\n");
     const SourceRead r = ReadSource(gz.substr(0, gz.size() - 3), InputForm::Detect);
     EXPECT_FALSE(r.ok);

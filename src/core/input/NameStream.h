@@ -18,14 +18,14 @@ namespace velkarn {
 // first bytes and decompressed as it is read, and the form (text or zone), when
 // not given, by the first lines of the text. The names go to a callback as the
 // chunks are read, so memory does not grow with the input.
-class NameSource {
+class NameStream {
 public:
     // How much text the form is decided on: the first line that decides is
     // near the top of any real file.
     static constexpr size_t kDetectBytes = size_t{64} << 10;
 
     // Reads from raw, which must outlive this.
-    NameSource(std::streambuf& raw, InputForm form) : m_gzip(raw), m_form(form) {}
+    NameStream(std::streambuf& raw, InputForm form) : m_gzip(raw), m_form(form) {}
 
     // Hands each name to onName(std::string_view) through the text reader or
     // the zone reader (their hooks apply). False when the input failed: broken
@@ -47,7 +47,7 @@ private:
 };
 
 template <typename F>
-bool NameSource::Read(NameReader& text, ZoneReader& zone, F&& onName) {
+bool NameStream::Read(NameReader& text, ZoneReader& zone, F&& onName) {
     if (m_form != InputForm::Detect) {
         std::istream in(&m_gzip);
         return m_form == InputForm::Zone ? zone.Read(in, onName) : text.Read(in, onName);

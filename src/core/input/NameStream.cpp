@@ -1,8 +1,8 @@
-#include "core/input/NameSource.h"
+#include "core/input/NameStream.h"
 
 namespace velkarn {
 
-bool NameSource::TakeHead(std::string& head) {
+bool NameStream::TakeHead(std::string& head) {
     head.resize(kDetectBytes);
     std::istream in(&m_gzip);
     in.read(head.data(), static_cast<std::streamsize>(head.size()));

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "core/engine/NameSink.h"
+#include "core/engine/SerStringArray.h"
+
+namespace velkarn::cli {
+
+class OutputBuffer;
+
+// A private output list as a run's sink: each name it takes in (not equal,
+// ignoring case, to one it holds) is printed at once, so output flows while
+// the input is read.
+class PrintingSink : public NameSink {
+public:
+    // lineEnd: "\n", or TAB CR LF for the export text.
+    PrintingSink(OutputBuffer& out, std::string_view lineEnd) : m_out(out), m_lineEnd(lineEnd) {}
+
+    size_t Add(const std::string_view* names, const uint64_t* hashes, size_t n) override;
+
+    // Names in the output list, readable from any thread while the run goes on.
+    uint64_t Count() const { return m_count.load(std::memory_order_relaxed); }
+
+private:
+    OutputBuffer& m_out;
+    std::string_view m_lineEnd;
+    CSerStringArray m_output{true};
+    std::unique_ptr<bool[]> m_added;
+    size_t m_addedRoom = 0;
+    std::atomic<uint64_t> m_count{0};
+};
+
+}  // namespace velkarn::cli

@@ -1,0 +1,172 @@
+#include "core/engine/FilterPipeline.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "core/engine/CaseFold.h"
+#include "core/engine/FaultInjection.h"
+#include "core/engine/FilterBatch.h"
+#include "core/engine/FilterRules.h"
+#include "core/engine/NameSink.h"
+#include "core/engine/NameSource.h"
+#include "core/engine/ParallelFilter.h"
+#include "core/engine/PipelineFeed.h"
+
+namespace velkarn {
+
+FilterPipeline::~FilterPipeline() {
+    if (m_thread.joinable()) {
+        Abort();
+        m_thread.join();
+    }
+}
+
+bool FilterPipeline::Prepare(const FilterSettings& settings, const WordLists& words,
+                             NameSink& sink) {
+    // The copies come first: when memory runs out there, the sink and the
+    // last run's results are as they were.
+    FilterSettings settingsCopy = settings;
+    WordLists wordsCopy = words;
+    m_settings = std::move(settingsCopy);
+    m_words = std::move(wordsCopy);
+    sink.Begin();
+    m_stats = FilterStats{};
+    m_sinkStats = FilterStats{};
+    m_readerStats = FilterStats{};
+    m_failed = false;
+    m_abort = false;
+    m_progress = 0;
+    m_read = 0;
+    return true;
+}
+
+bool FilterPipeline::Start(const FilterSettings& settings, const WordLists& words,
+                           NameSource& source, NameSink& sink) {
+    // A second run would share the snapshot with the first.
+    if (IsBusy())
+        return false;
+    // The last run has cleared m_busy, so this only collects its thread.
+    Wait();
+    Prepare(settings, words, sink);
+    m_busy = true;
+    try {
+        m_thread = std::thread([this, &source, &sink] {
+            bool failed = false;
+            try {
+                Body(source, sink);
+            } catch (...) {
+                // Out of memory or a list at its size limit: the run ends
+                // with the names it has produced, and says so.
+                failed = true;
+            }
+            End(failed);
+        });
+    } catch (const std::system_error&) {
+        m_busy = false;
+        return false;
+    }
+    return true;
+}
+
+FilterPipeline::Result FilterPipeline::Run(const FilterSettings& settings, const WordLists& words,
+                                           NameSource& source, NameSink& sink) {
+    Wait();
+    Prepare(settings, words, sink);
+    m_busy = true;
+    try {
+        Body(source, sink);
+    } catch (const std::bad_alloc&) {
+        End(true);
+        return Result::Failed;
+    } catch (const std::length_error&) {
+        End(true);
+        return Result::Failed;
+    } catch (...) {
+        End(false);
+        throw;
+    }
+    End(false);
+    return GetResult();
+}
+
+void FilterPipeline::Wait() {
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void FilterPipeline::Body(NameSource& source, NameSink& sink) {
+    const FilterRules rules(m_settings, m_words);
+    ParallelFilter run(
+        rules, [this, &sink](FilterBatch& batch) { Sink(batch, sink); }, m_threads, &m_abort);
+    m_sink = &sink;
+    m_run = &run;
+    struct Forget {
+        FilterPipeline& p;
+        ~Forget() {
+            p.m_run = nullptr;
+            p.m_sink = nullptr;
+        }
+    } forget{*this};
+    PipelineFeed feed(*this, run, rules);
+    source.Feed(feed);
+    run.Finish();
+}
+
+void FilterPipeline::Sink(FilterBatch& batch, NameSink& sink) {
+    // Views into the batch, gathered once: the sink takes them a step at a
+    // time, as large as it takes them.
+    std::vector<std::string_view>& passed = m_passed;
+    passed.clear();
+    for (size_t i = 0; i < batch.PassedCount(); ++i)
+        passed.push_back(batch.Passed(i));
+    const size_t step = std::max<size_t>(sink.MaxStep(), 1);
+    for (size_t i = 0;;) {
+        // An abort stops the run between two steps (batches, for a sink
+        // that takes whole ones), however many names the workers have tested
+        // beyond: the output ends there, and so do the counts.
+        if (m_abort.load(std::memory_order_relaxed)) {
+            batch.CutBeforePassed(i);
+            break;
+        }
+        if (i == passed.size())
+            break;
+        // Where the output list grows, memory may run out.
+        ThrowIfFaultDue(FaultSite::FilterRun);
+        const size_t n = std::min(step, passed.size() - i);
+        const size_t added = sink.Add(passed.data() + i, batch.PassedHashes() + i, n);
+        m_sinkStats.m_nDuplicates += n - added;
+        i += n;
+    }
+    m_sinkStats += batch.m_stats;
+    m_read.fetch_add(batch.m_stats.Total(), std::memory_order_relaxed);
+}
+
+bool FilterPipeline::TakeJudged(FilterVerdict verdict, std::string_view output) {
+    // Once the names before it are through, the sink is this thread's.
+    if (!m_run->Drain())
+        return false;
+    m_readerStats.Count(verdict);
+    m_read.fetch_add(1, std::memory_order_relaxed);
+    if (verdict != FilterVerdict::Passed)
+        return true;
+    const uint64_t hash = FoldedHash(output);
+    if (m_sink->Add(&output, &hash, 1) == 0)
+        ++m_readerStats.m_nDuplicates;
+    return true;
+}
+
+void FilterPipeline::End(bool failed) {
+    FilterStats stats = m_sinkStats;
+    stats += m_readerStats;
+    m_stats = stats;
+    m_failed.store(failed);
+    // The hand-over: everything above is seen by whoever sees m_busy false.
+    m_busy.store(false, std::memory_order_release);
+}
+
+}  // namespace velkarn

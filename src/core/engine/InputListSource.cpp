@@ -1,0 +1,37 @@
+#include "core/engine/InputListSource.h"
+
+#include <string_view>
+
+#include "core/engine/PipelineFeed.h"
+#include "core/engine/SerStringArray.h"
+
+namespace velkarn {
+
+void InputListSource::Feed(PipelineFeed& feed) {
+    size_t count = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        count = m_list.GetSize();
+    }
+    for (size_t i = 0; i < count;) {
+        if (feed.Stopped())
+            break;
+        FilterBatch& batch = feed.Current();
+        {
+            // A whole batch under one lock: with the sink taking the lock
+            // too, short steps would make the two wait on each other.
+            std::lock_guard<std::mutex> guard(m_lock);
+            const size_t size = m_list.GetSize();
+            for (; i < count && !feed.Full(); ++i)
+                batch.AddName(i < size ? m_list.ItemView(i) : std::string_view());
+            // Set under the lock, so whoever holds it sees how far the
+            // reading has come.
+            feed.SetProgress(static_cast<int32_t>((i - 1) * 100 / count));
+        }
+        // Never while holding the lock: the sink needs it to make room.
+        if (feed.Full() && !feed.Submit())
+            break;
+    }
+}
+
+}  // namespace velkarn

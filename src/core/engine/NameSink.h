@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+namespace velkarn {
+
+// Where a filter run puts the names that pass: an output list that refuses a
+// name equal (ignoring case) to one it holds. Called on one thread at a time,
+// in input order.
+class NameSink {
+public:
+    virtual ~NameSink() = default;
+
+    // On the thread that starts the run, before any name is read.
+    virtual void Begin() {}
+    // Adds n names (hashes: FoldedHash of each) in order; returns how many
+    // were new. The rest count as duplicates.
+    virtual size_t Add(const std::string_view* names, const uint64_t* hashes, size_t n) = 0;
+    // The most names handed to Add at once. A sink that holds a lock shared
+    // with another thread keeps this short, and an abort then takes effect
+    // within a step; a sink of its own takes a whole batch, which lets the
+    // list's lookups overlap the most.
+    virtual size_t MaxStep() const { return std::numeric_limits<size_t>::max(); }
+};
+
+}  // namespace velkarn

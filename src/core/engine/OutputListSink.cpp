@@ -1,0 +1,19 @@
+#include "core/engine/OutputListSink.h"
+
+#include "core/engine/SerStringArray.h"
+
+namespace velkarn {
+
+void OutputListSink::Begin() {
+    // Emptied with its memory kept: the next run's output is likely as
+    // large, and fresh pages cost far more than reused ones.
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_list.Clear();
+}
+
+size_t OutputListSink::Add(const std::string_view* names, const uint64_t* hashes, size_t n) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_list.AddNames(names, hashes, n);
+}
+
+}  // namespace velkarn

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/engine/FilterBatch.h"
+#include "core/engine/FilterVerdict.h"
+#include "core/engine/ParallelFilter.h"
+
+namespace velkarn {
+
+class FilterPipeline;
+class FilterRules;
+
+// What a source sees of the run it feeds: the batch to fill, and a way to
+// hand over a name it judged itself. Used on the run's reading thread only.
+class PipelineFeed {
+public:
+    PipelineFeed(FilterPipeline& pipeline, ParallelFilter& run, const FilterRules& rules)
+        : m_pipeline(pipeline), m_run(run), m_rules(rules) {}
+
+    const FilterRules& Rules() const { return m_rules; }
+    // Abort was asked for: the source reads no further.
+    bool Stopped() const;
+
+    // Filling a batch by hand, for a source that reads a whole batch at once.
+    FilterBatch& Current() { return m_run.Current(); }
+    bool Full() const { return m_run.Full(); }
+    // False once the run has stopped: nothing more is wanted, and the
+    // batch must not be touched again.
+    bool Submit() {
+        if (!m_stopped && !m_run.Submit())
+            m_stopped = true;
+        return !m_stopped;
+    }
+
+    // One name into the run; false once the run has stopped (the name and
+    // any after it are dropped).
+    bool Add(std::string_view name) {
+        if (m_stopped)
+            return false;
+        m_run.Current().AddName(name);
+        return !m_run.Full() || Submit();
+    }
+    // A name the source ran through the rules itself (output the name it
+    // gave): it reaches the sink after every name added before it.
+    void AddJudged(FilterVerdict verdict, std::string_view output);
+    // A name the source gave up without a full test (a long name that cannot
+    // pass): counted only.
+    void CountRejected(FilterVerdict verdict);
+    // How far the source has read, in percent, when it knows its size.
+    void SetProgress(int32_t percent);
+
+private:
+    FilterPipeline& m_pipeline;
+    ParallelFilter& m_run;
+    const FilterRules& m_rules;
+    bool m_stopped = false;
+};
+
+}  // namespace velkarn

@@ -1,0 +1,367 @@
+#include "core/engine/FilterPipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "CliTestSupport.h"
+#include "cli/CliContext.h"
+#include "cli/InputFiles.h"
+#include "cli/OutputBuffer.h"
+#include "cli/PrintingSink.h"
+#include "cli/StreamSource.h"
+#include "core/engine/EngineState.h"
+#include "core/engine/FaultInjection.h"
+#include "core/engine/FilterRun.h"
+#include "core/engine/InputListSource.h"
+#include "core/engine/OutputListSink.h"
+#include "core/engine/PipelineFeed.h"
+#include "core/input/ImportNames.h"
+#include "core/storage/ListFiles.h"
+#include "core/storage/MemoryProfileStore.h"
+
+namespace velkarn::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// Names of every outcome of the default settings, about one in eight an
+// earlier name again in other case, one per line; between them two names
+// longer than the stream's chunk: one that cleans down to a short name that
+// passes (and comes back later in capitals), one that can never pass.
+Strings MakeNames(size_t count, unsigned seed) {
+    std::mt19937 rng(seed);
+    const char* words[] = {"shop", "net",  "my", "best", "web", "book",  "zone", "aa",
+                           "00",   "info", "a",  "x",    "go",  "cloud", "q"};
+    const char* tlds[] = {".com", ".net", ".de", ".co.uk", "", ".ORG"};
+    const char* prefixes[] = {"", "", "", "www.", "WWW.", "Www.", "a-"};
+    Strings names;
+    for (size_t i = 0; i < count; ++i) {
+        if (!names.empty() && rng() % 8 == 0) {
+            std::string name = names[rng() % names.size()];
+            for (char& c : name)
+                if (rng() % 2 && c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 32);
+            names.push_back(name);
+            continue;
+        }
+        std::string name = prefixes[rng() % std::size(prefixes)];
+        for (unsigned w = 0, n = 1 + rng() % 3; w < n; ++w)
+            name += words[rng() % std::size(words)];
+        if (rng() % 4 == 0)
+            name += std::to_string(rng() % 1000);
+        name += tlds[rng() % std::size(tlds)];
+        names.push_back(name);
+        if (i == count / 3) {
+            std::string wwws;
+            while (wwws.size() < (size_t{3} << 20))
+                wwws += "www.";
+            names.push_back(wwws + "longshop.com");
+            names.push_back(std::string(size_t{3} << 20, 'q'));
+        }
+        if (i == 2 * count / 3)
+            names.push_back("LONGSHOP.COM");
+    }
+    return names;
+}
+
+std::string Lines(const Strings& names) {
+    std::string text;
+    for (const std::string& n : names)
+        text += n + "\n";
+    return text;
+}
+
+Strings Items(const CSerStringArray& list) {
+    Strings out;
+    for (size_t i = 0; i < list.GetSize(); ++i)
+        out.emplace_back(list.ItemView(i));
+    return out;
+}
+
+Strings SplitLines(const std::string& text) {
+    Strings out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+// What a run must give: each name on its own, in order, the first of equal
+// names kept; the counts of the verdicts and of the names refused as equal.
+struct Expected {
+    Strings output;
+    FilterStats stats;
+};
+
+Expected OneAtATime(const Strings& names) {
+    const FilterSettings settings;
+    const WordLists words;
+    Expected e;
+    CSerStringArray out(true);
+    for (std::string name : names) {
+        const FilterVerdict v = ProcessName(settings, words, name);
+        e.stats.Count(v);
+        if (v == FilterVerdict::Passed && !out.AddName(name))
+            ++e.stats.m_nDuplicates;
+    }
+    e.output = Items(out);
+    return e;
+}
+
+// A source of names from memory, with a hook after each name.
+class VectorSource : public NameSource {
+public:
+    explicit VectorSource(const Strings& names) : m_names(names) {}
+    std::function<void(size_t)> afterName;
+
+    void Feed(PipelineFeed& feed) override {
+        for (size_t i = 0; i < m_names.size(); ++i) {
+            if (!feed.Add(m_names[i]))
+                return;
+            if (afterName)
+                afterName(i);
+        }
+    }
+
+private:
+    const Strings& m_names;
+};
+
+struct RunOutcome {
+    Strings output;
+    FilterStats stats;
+    uint64_t read = 0;
+    FilterPipeline::Result result = FilterPipeline::Result::Whole;
+};
+
+void ExpectSame(const RunOutcome& got, const Expected& want, size_t names) {
+    EXPECT_EQ(got.result, FilterPipeline::Result::Whole);
+    EXPECT_TRUE(got.output == want.output)
+        << got.output.size() << " names, not " << want.output.size();
+    EXPECT_EQ(got.stats.m_byVerdict, want.stats.m_byVerdict);
+    EXPECT_EQ(got.stats.m_nDuplicates, want.stats.m_nDuplicates);
+    EXPECT_EQ(got.read, names);
+}
+
+class FilterRunPipeline : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CSerStringArray none(true);
+        ASSERT_TRUE(SaveWordLists(m_words, WordLists{none, none, none}));
+    }
+
+    // Every source with every sink, through one pipeline.
+    RunOutcome Run(const FilterThreads& threads, bool streamSource, bool printingSink) {
+        const SeparatorSet seps = DefaultSeparators(MemoryProfileStore());
+        std::istringstream in;
+        std::ostringstream out, err;
+        const cli::CliContext ctx{in, out, err};
+        const cli::InputFiles files(ctx, {m_input.string()});
+        cli::StreamSource stream(files, seps);
+
+        std::mutex lock;
+        CSerStringArray input(false);
+        ImportNames(input, m_text, seps, &lock);
+        InputListSource list(input, lock);
+
+        CSerStringArray output(true);
+        output.AddName("left.over.com");  // a run starts with the output list emptied
+        OutputListSink listSink(output, lock);
+        RunOutcome r;
+        {
+            cli::OutputBuffer buffer(out);
+            cli::PrintingSink printing(buffer, "\n");
+            FilterPipeline pipeline;
+            pipeline.SetThreads(threads);
+            r.result = pipeline.Run(FilterSettings(), WordLists(),
+                                    streamSource ? static_cast<NameSource&>(stream) : list,
+                                    printingSink ? static_cast<NameSink&>(printing) : listSink);
+            EXPECT_FALSE(pipeline.IsBusy());
+            r.stats = pipeline.Stats();
+            r.read = pipeline.NamesRead();
+            if (printingSink) {
+                EXPECT_EQ(printing.Count(),
+                          r.stats.Of(FilterVerdict::Passed) - r.stats.m_nDuplicates);
+            }
+        }
+        r.output = printingSink ? SplitLines(out.str()) : Items(output);
+        return r;
+    }
+
+    TempDir m_dir;
+    std::filesystem::path m_words = m_dir / "words.flt";
+    std::filesystem::path m_input = m_dir / "input.txt";
+    std::string m_text;
+};
+
+// The window's run, the streaming command and the command that saves the
+// lists are one pipeline with other ends: on the same names, each source and
+// sink, on one thread or several, gives the output and the counts of the names
+// taken one at a time.
+TEST_F(FilterRunPipeline, EverySourceAndSinkGivesTheResultOfOneNameAtATime) {
+    const Strings names = MakeNames(40000, 3);
+    m_text = Lines(names);
+    WriteFile(m_input, m_text);
+    const Expected want = OneAtATime(names);
+    ASSERT_GT(want.stats.m_nDuplicates, 1000u);
+    ASSERT_GT(want.output.size(), 5000u);
+    ASSERT_EQ(std::count(want.output.begin(), want.output.end(), "longshop.com"), 1);
+
+    for (const FilterThreads threads :
+         {FilterThreads{0, 4096}, FilterThreads{1, 97}, FilterThreads{3, 500}}) {
+        const std::string shape = std::to_string(threads.workers) + " workers";
+        for (const bool stream : {false, true})
+            for (const bool printing : {false, true}) {
+                SCOPED_TRACE(shape + (stream ? ", stream" : ", input list") +
+                             (printing ? " to printing sink" : " to output list"));
+                ExpectSame(Run(threads, stream, printing), want, names.size());
+            }
+
+        SCOPED_TRACE(shape + ", the window's lists");
+        EngineState engine;
+        engine.SetRunThreads(threads);
+        engine.ImportNames(ListId::Input, m_text, DefaultSeparators(MemoryProfileStore()));
+        for (const bool ownThread : {true, false}) {
+            if (ownThread) {
+                ASSERT_TRUE(engine.StartRun(FilterSettings(), WordLists()));
+                engine.WaitForRun();
+            } else {
+                engine.RunHere(FilterSettings(), WordLists());
+            }
+            RunOutcome r;
+            r.result = engine.Run().GetResult();
+            r.output = engine.WithList(ListId::Output, Items);
+            r.stats = engine.Run().Stats();
+            r.read = engine.Run().NamesRead();
+            ExpectSame(r, want, names.size());
+            EXPECT_EQ(engine.Run().Progress(), 99);
+        }
+    }
+}
+
+// Both ways of the command print the same names and counts, the way that
+// saves the lists keeping the input as it was read.
+TEST_F(FilterRunPipeline, StreamingAndSavingTheListsPrintTheSame) {
+    const Strings names = MakeNames(20000, 5);
+    const std::string text = Lines(names);
+    const Expected want = OneAtATime(names);
+    const std::string lists = (m_dir / "velkarn.dta").string();
+    for (const char* workers : {"0", "2"}) {
+        SCOPED_TRACE(std::string(workers) + " workers");
+        setenv("VELKARN_FILTER_THREADS", workers, 1);
+        const CliResult streamed =
+            RunCliIn({"filter", "--words", m_words.string(), "--defaults", "--stats"}, text);
+        const CliResult saved = RunCliIn(
+            {"filter", "--words", m_words.string(), "--defaults", "--stats", "--save-lists", lists},
+            text);
+        unsetenv("VELKARN_FILTER_THREADS");
+        ASSERT_EQ(streamed.code, 0) << streamed.err;
+        ASSERT_EQ(saved.code, 0) << saved.err;
+        EXPECT_TRUE(SplitLines(streamed.out) == want.output);
+        EXPECT_EQ(saved.out, streamed.out);
+        EXPECT_EQ(saved.err, streamed.err);
+        EXPECT_NE(streamed.err.find("names read: " + std::to_string(names.size()) + "\n"),
+                  std::string::npos)
+            << streamed.err;
+        EXPECT_NE(streamed.err.find("  dropped as duplicates: " +
+                                    std::to_string(want.stats.m_nDuplicates) + "\n"),
+                  std::string::npos)
+            << streamed.err;
+
+        CSerStringArray input(false), output(true);
+        ASSERT_TRUE(LoadListsFile(lists, input, output).opened);
+        EXPECT_EQ(input.GetSize(), names.size());
+        EXPECT_TRUE(Items(output) == want.output);
+    }
+}
+
+// An abort mid-run: the output is the start of the whole result and the counts
+// are those of the names it came from, on one thread and on several.
+TEST_F(FilterRunPipeline, AbortKeepsAConsistentStart) {
+    const Strings names = MakeNames(60000, 7);
+    const Expected want = OneAtATime(names);
+    for (const FilterThreads threads : {FilterThreads{0, 256}, FilterThreads{2, 256}}) {
+        SCOPED_TRACE(std::to_string(threads.workers) + " workers");
+        FilterPipeline pipeline;
+        pipeline.SetThreads(threads);
+        VectorSource source(names);
+        source.afterName = [&](size_t i) {
+            if (i == names.size() / 4)
+                pipeline.Abort();
+        };
+        std::mutex lock;
+        CSerStringArray output(true);
+        OutputListSink sink(output, lock);
+        ASSERT_EQ(pipeline.Run(FilterSettings(), WordLists(), source, sink),
+                  FilterPipeline::Result::Aborted);
+        const Strings got = Items(output);
+        ASSERT_LT(got.size(), want.output.size());
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), want.output.begin()));
+        const FilterStats& stats = pipeline.Stats();
+        EXPECT_EQ(stats.Total(), pipeline.NamesRead());
+        EXPECT_LE(stats.Total(), names.size() / 4 + 1);
+        EXPECT_EQ(stats.Of(FilterVerdict::Passed) - stats.m_nDuplicates, got.size());
+
+        // Not aborted again: the next run is whole.
+        source.afterName = nullptr;
+        ASSERT_EQ(pipeline.Run(FilterSettings(), WordLists(), source, sink),
+                  FilterPipeline::Result::Whole);
+        EXPECT_TRUE(Items(output) == want.output);
+    }
+}
+
+// Memory running out where the output grows ends the run as failed, never as
+// whole; another error of the source reaches the caller; neither leaves the
+// pipeline busy, and the next run is whole.
+TEST_F(FilterRunPipeline, FailuresEndTheRunAndSaySo) {
+    const Strings names = MakeNames(30000, 9);
+    const Expected want = OneAtATime(names);
+    for (const FilterThreads threads : {FilterThreads{0, 1000}, FilterThreads{3, 1000}}) {
+        SCOPED_TRACE(std::to_string(threads.workers) + " workers");
+        FilterPipeline pipeline;
+        pipeline.SetThreads(threads);
+        VectorSource source(names);
+        std::mutex lock;
+        CSerStringArray output(true);
+        OutputListSink sink(output, lock);
+
+        velkarn::testing::InjectFault(FaultSite::FilterRun, 5);
+        const FilterPipeline::Result result =
+            pipeline.Run(FilterSettings(), WordLists(), source, sink);
+        velkarn::testing::InjectFault(FaultSite::FilterRun, -1);
+        EXPECT_EQ(result, FilterPipeline::Result::Failed);
+        EXPECT_TRUE(pipeline.Failed());
+        EXPECT_FALSE(pipeline.IsBusy());
+        const Strings got = Items(output);
+        EXPECT_GT(got.size(), 0u);
+        ASSERT_LT(got.size(), want.output.size());
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), want.output.begin()));
+        EXPECT_TRUE(pipeline.TakeFailure());
+        EXPECT_FALSE(pipeline.TakeFailure());  // said once
+
+        source.afterName = [](size_t i) {
+            if (i == 5000)
+                throw std::runtime_error("read error");
+        };
+        EXPECT_THROW(pipeline.Run(FilterSettings(), WordLists(), source, sink), std::runtime_error);
+        EXPECT_FALSE(pipeline.IsBusy());
+        EXPECT_FALSE(pipeline.Failed());
+
+        source.afterName = nullptr;
+        EXPECT_EQ(pipeline.Run(FilterSettings(), WordLists(), source, sink),
+                  FilterPipeline::Result::Whole);
+        EXPECT_TRUE(Items(output) == want.output);
+    }
+}
+
+}  // namespace
+}  // namespace velkarn::test
