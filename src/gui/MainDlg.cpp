@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "core/branding/WebLinks.h"
@@ -795,9 +796,12 @@ void CMainDlg::OnGo() {
         ShowMessageBox(this, QString::fromStdString(*problem));
         return;
     }
+    // Word lists that could not be saved this session are newer than the
+    // file: the run uses them as edited.
     LoadResult words;
     try {
-        words = LoadWordLists(ProgramFolder() / kWordListsFileName, m_words);
+        if (!m_words.m_bUnsaved)
+            words = LoadWordLists(ProgramFolder() / kWordListsFileName, m_words);
     } catch (const ArchiveError& error) {
         ShowMessageBox(this, QString::fromUtf8(error.what()));
         return;
@@ -885,11 +889,20 @@ void CMainDlg::OnDestroy() {
     SaveWindowPlacement(*this, m_templateSize, m_store);
     if (m_engine.GetCount(ListId::Input) == 0 && m_engine.GetCount(ListId::Output) == 0)
         return;  // an earlier file stays as it is
+    QString failure;
     try {
-        SaveListsFile(ProgramFolder() / kListsFileName, m_engine);
+        std::string refusal;
+        if (!SaveListsFile(ProgramFolder() / kListsFileName, m_engine, &refusal))
+            failure = FromPath(ProgramFolder() / kListsFileName) + QStringLiteral(": ") +
+                      QString::fromStdString(refusal);
     } catch (const ArchiveError& error) {
-        ShowMessageBox(nullptr, QString::fromUtf8(error.what()));
+        failure = QString::fromUtf8(error.what());
     }
+    if (!failure.isEmpty())
+        ShowMessageBox(nullptr,
+                       QStringLiteral("The input and output lists could not be saved.\n%1\n"
+                                      "Prev List will not bring them back.")
+                           .arg(failure));
 }
 
 // ---------------------------------------------------------------- notification area

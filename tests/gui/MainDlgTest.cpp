@@ -402,8 +402,27 @@ TEST_F(MainDlgTest, AFailedSaveIsShownInAMessageBox) {
     Open();
     mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
     m_dlg.reset();
-    EXPECT_EQ(mb::TakeMessageBoxTexts().size(), 1);
+    const QStringList shown = mb::TakeMessageBoxTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(FromPath(ListsFile()))) << shown[0].toStdString();
     EXPECT_TRUE(std::filesystem::is_directory(ListsFile()));
+}
+
+TEST_F(MainDlgTest, ListsThatCannotBeSavedAtCloseAreTold) {
+    CSerStringArray input(false);
+    input.AddName("earlier.com");
+    ASSERT_TRUE(SaveListsFile(ListsFile(), input, CSerStringArray(true)));
+    std::filesystem::permissions(ListsFile(), std::filesystem::perms::owner_read);
+    const auto size = std::filesystem::file_size(ListsFile());
+    FillList(m_engine, ListId::Input, {"a.com", "b.com"});
+    Open();
+    mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    m_dlg.reset();
+    EXPECT_EQ(mb::TakeMessageBoxTexts(),
+              QStringList{QStringLiteral("The input and output lists could not be saved.\n%1: the "
+                                         "file is read-only\nPrev List will not bring them back.")
+                              .arg(FromPath(ListsFile()))});
+    EXPECT_EQ(std::filesystem::file_size(ListsFile()), size);
 }
 
 TEST_F(MainDlgTest, CloseEscapeAndCloseBoxAreRefusedWhileBusy) {
