@@ -806,7 +806,13 @@ void CMainDlg::OnGo() {
         ShowMessageBox(this, QString::fromUtf8(error.what()));
         return;
     }
-    ShowMessages(this, words.messages);
+    // Words lost to damage change what passes, so the file is named and the
+    // user told that the run goes on without them.
+    if (!words.messages.empty())
+        ShowMessageBox(this, QStringLiteral("%1 is damaged: %2\nThe word lists read from it are "
+                                            "incomplete; the run uses what could be read.")
+                                 .arg(FromPath(ProgramFolder() / kWordListsFileName),
+                                      QString::fromStdString(words.messages.front())));
 
     m_pProgress->setValue(0);
     if (!m_engine.StartRun(settings, m_words))

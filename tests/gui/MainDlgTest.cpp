@@ -495,19 +495,38 @@ TEST_F(MainDlgTest, GoReportsACutShortWordListsFileAndStillRuns) {
     std::filesystem::resize_file(Folder() / kWordListsFileName, 10);
     FillList(m_engine, ListId::Input, {"shop.com"});
     CMainDlg& dlg = Open();
-    for (int i = 0; i < 3; ++i)
-        mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
     Click(res::IDC_GO);
-    const QStringList texts = mb::TakeMessageBoxTexts();
-    ASSERT_FALSE(texts.isEmpty());
-    for (const QString& text : texts)
-        EXPECT_EQ(text,
-                  QStringLiteral("An attempt was made to access an unnamed file past its end."));
+    EXPECT_EQ(mb::TakeMessageBoxTexts(),
+              QStringList{QStringLiteral("%1 is damaged: An attempt was made to access an unnamed "
+                                         "file past its end.\nThe word lists read from it are "
+                                         "incomplete; the run uses what could be read.")
+                              .arg(FromPath(Folder() / kWordListsFileName))});
     EXPECT_EQ(dlg.GoButton().text(), QStringLiteral("Abort!"));
     m_engine.WaitForRun();
     dlg.OnTimer(res::IDT_REFRESH);
     EXPECT_EQ(dlg.GoButton().text(), QStringLiteral("&Go >>"));
     EXPECT_EQ(Names(m_engine, ListId::Output), (std::vector<std::string>{"shop.com"}));
+}
+
+TEST_F(MainDlgTest, GoNamesAWordListsFileWhoseExcludeWordsAreDamaged) {
+    CSerStringArray none(true);
+    CSerStringArray exclude(true);
+    exclude.AddName("bet");
+    exclude.AddName("casino");
+    const std::filesystem::path file = Folder() / kWordListsFileName;
+    ASSERT_TRUE(SaveWordLists(file, WordLists{none, none, none, exclude}));
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) - 3);
+    m_store.WriteProfileInt(settings::kExcludeFilter.section, settings::kExcludeFilter.name, 1);
+    FillList(m_engine, ListId::Input, {"goodname.com"});
+    Open();
+    mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    Click(res::IDC_GO);
+    const QStringList texts = mb::TakeMessageBoxTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(FromPath(file) + QStringLiteral(" is damaged")))
+        << texts[0].toStdString();
+    m_engine.WaitForRun();
 }
 
 TEST_F(MainDlgTest, AbortKeepsTheNamesProducedSoFar) {
