@@ -120,11 +120,6 @@ int ClampedCount(size_t size) {
     return static_cast<int>(std::min<size_t>(size, INT_MAX));
 }
 
-void ShowMessages(QWidget* parent, const std::vector<std::string>& messages) {
-    for (const std::string& message : messages)
-        ShowMessageBox(parent, QString::fromStdString(message));
-}
-
 }  // namespace
 
 // m_ownTray does not exist yet while a delegating constructor's arguments are
@@ -886,7 +881,19 @@ void CMainDlg::OnPrevList() {
         ResetView(*m_pOutputView, 0);
     }
 
-    ShowMessages(this, result.messages);
+    // A file cut short gives part of the lists: the user learns which file,
+    // that they are incomplete, and how much came back.
+    if (!result.messages.empty()) {
+        const size_t inputNames = m_engine.GetCount(ListId::Input);
+        const size_t outputNames = m_engine.GetCount(ListId::Output);
+        ShowMessageBox(this, QStringLiteral("%1 is damaged: %2\nThe lists are incomplete: %3 names "
+                                            "were loaded (%4 input, %5 output).")
+                                 .arg(FromPath(ProgramFolder() / kListsFileName),
+                                      QString::fromStdString(result.messages.front()))
+                                 .arg(static_cast<qulonglong>(inputNames + outputNames))
+                                 .arg(static_cast<qulonglong>(inputNames))
+                                 .arg(static_cast<qulonglong>(outputNames)));
+    }
     if (!failure.isEmpty())
         ShowMessageBox(this, failure);
 }

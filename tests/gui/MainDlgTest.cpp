@@ -382,15 +382,17 @@ TEST_F(MainDlgTest, PrevListReportsACutShortFileAndKeepsWhatWasRead) {
 
     CMainDlg& dlg = Open();
     mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
-    mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
     Click(res::IDC_PREV_LIST);
-    const QString endOfData =
-        QStringLiteral("An attempt was made to access an unnamed file past its end.");
-    EXPECT_EQ(mb::TakeMessageBoxTexts(), (QStringList{endOfData, endOfData}));
     const std::vector<std::string> read = Names(m_engine, ListId::Input);
     ASSERT_FALSE(read.empty());
     EXPECT_LT(read.size(), 3u);
     EXPECT_EQ(read.front(), "first.com");
+    EXPECT_EQ(mb::TakeMessageBoxTexts(),
+              QStringList{QStringLiteral("%1 is damaged: An attempt was made to access an unnamed "
+                                         "file past its end.\nThe lists are incomplete: %2 names "
+                                         "were loaded (%2 input, 0 output).")
+                              .arg(FromPath(ListsFile()))
+                              .arg(read.size())});
     EXPECT_EQ(Size(m_engine, ListId::Output), 0u);
     EXPECT_EQ(dlg.InputView().GetItemCount(), static_cast<int>(read.size()));
 }
