@@ -475,7 +475,7 @@ TEST_F(CliFilter, ADamagedWordListsFileStopsTheRunWithOneLineNamingIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(m_words, c.bytes);
-        const CliResult r = Filter({"--defaults", "--exclude-filter"}, "good.com betting.com\n");
+        const CliResult r = Filter({"--defaults", "--exclude-filter"}, "good.com badname.com\n");
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -485,7 +485,7 @@ TEST_F(CliFilter, ADamagedWordListsFileStopsTheRunWithOneLineNamingIt) {
     }
     // The whole file filters as before.
     WriteFile(m_words, whole);
-    const CliResult r = Filter({"--defaults", "--exclude-filter"}, "good.com betting.com\n");
+    const CliResult r = Filter({"--defaults", "--exclude-filter"}, "good.com badname.com\n");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "good.com\n");
 }
