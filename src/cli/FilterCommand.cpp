@@ -52,15 +52,18 @@ void AddWords(CSerStringArray& list, const std::vector<std::string>& words,
 }
 
 // The word lists as Go reads them: when the window's file cannot be opened the
-// lists stay empty. A file named on the command line must exist.
-void LoadRunWords(const CliContext& ctx, const FilterOptions& o, const SeparatorSet& seps,
-                  WordLists& words) {
+// lists stay empty. A file named on the command line must exist; a damaged
+// file stops the command.
+void LoadRunWords(const FilterOptions& o, const SeparatorSet& seps, WordLists& words) {
     const fs::path path = o.wordsFile ? fs::path(*o.wordsFile) : DefaultWordListsPath();
     const LoadResult loaded = LoadWordLists(path, words);
     if (!loaded.opened && o.wordsFile)
         throw CliError::File("cannot open word lists file '" + *o.wordsFile + "'");
-    for (const std::string& message : loaded.messages)
-        Warn(ctx, path.string() + ": " + message);
+    // Filtering with what could be read of a damaged file would pass names
+    // its lost words reject, and the output would look whole.
+    if (!loaded.messages.empty())
+        throw CliError::File(path.string() + ": the word lists file is damaged (" +
+                             loaded.messages.front() + "); nothing was filtered");
     AddWords(words.m_startWords, o.startWords, seps);
     AddWords(words.m_anyWords, o.anyWords, seps);
     AddWords(words.m_endWords, o.endWords, seps);
@@ -192,7 +195,7 @@ int RunFilter(const CliContext& ctx, const CommandLine& cl) {
     if (const auto problem = CheckFilterSettings(settings))
         throw CliError::Usage(*problem);
     WordLists words;
-    LoadRunWords(ctx, o, seps, words);
+    LoadRunWords(o, seps, words);
     const InputFiles inputs(ctx, cl.operands, o.form);
     if (o.saveLists)
         return RunInMemory(ctx, o, settings, seps, words, inputs);

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "core/branding/WebLinks.h"
@@ -117,11 +118,6 @@ const char16_t* const kPrevListQuestion =
 
 int ClampedCount(size_t size) {
     return static_cast<int>(std::min<size_t>(size, INT_MAX));
-}
-
-void ShowMessages(QWidget* parent, const std::vector<std::string>& messages) {
-    for (const std::string& message : messages)
-        ShowMessageBox(parent, QString::fromStdString(message));
 }
 
 }  // namespace
@@ -795,14 +791,23 @@ void CMainDlg::OnGo() {
         ShowMessageBox(this, QString::fromStdString(*problem));
         return;
     }
+    // Word lists that could not be saved this session are newer than the
+    // file: the run uses them as edited.
     LoadResult words;
     try {
-        words = LoadWordLists(ProgramFolder() / kWordListsFileName, m_words);
+        if (!m_words.m_bUnsaved)
+            words = LoadWordLists(ProgramFolder() / kWordListsFileName, m_words);
     } catch (const ArchiveError& error) {
         ShowMessageBox(this, QString::fromUtf8(error.what()));
         return;
     }
-    ShowMessages(this, words.messages);
+    // Words lost to damage change what passes, so the file is named and the
+    // user told that the run goes on without them.
+    if (!words.messages.empty())
+        ShowMessageBox(this, QStringLiteral("%1 is damaged: %2\nThe word lists read from it are "
+                                            "incomplete; the run uses what could be read.")
+                                 .arg(FromPath(ProgramFolder() / kWordListsFileName),
+                                      QString::fromStdString(words.messages.front())));
 
     m_pProgress->setValue(0);
     if (!m_engine.StartRun(settings, m_words))
@@ -876,7 +881,19 @@ void CMainDlg::OnPrevList() {
         ResetView(*m_pOutputView, 0);
     }
 
-    ShowMessages(this, result.messages);
+    // A file cut short gives part of the lists: the user learns which file,
+    // that they are incomplete, and how much came back.
+    if (!result.messages.empty()) {
+        const size_t inputNames = m_engine.GetCount(ListId::Input);
+        const size_t outputNames = m_engine.GetCount(ListId::Output);
+        ShowMessageBox(this, QStringLiteral("%1 is damaged: %2\nThe lists are incomplete: %3 names "
+                                            "were loaded (%4 input, %5 output).")
+                                 .arg(FromPath(ProgramFolder() / kListsFileName),
+                                      QString::fromStdString(result.messages.front()))
+                                 .arg(static_cast<qulonglong>(inputNames + outputNames))
+                                 .arg(static_cast<qulonglong>(inputNames))
+                                 .arg(static_cast<qulonglong>(outputNames)));
+    }
     if (!failure.isEmpty())
         ShowMessageBox(this, failure);
 }
@@ -885,11 +902,20 @@ void CMainDlg::OnDestroy() {
     SaveWindowPlacement(*this, m_templateSize, m_store);
     if (m_engine.GetCount(ListId::Input) == 0 && m_engine.GetCount(ListId::Output) == 0)
         return;  // an earlier file stays as it is
+    QString failure;
     try {
-        SaveListsFile(ProgramFolder() / kListsFileName, m_engine);
+        std::string refusal;
+        if (!SaveListsFile(ProgramFolder() / kListsFileName, m_engine, &refusal))
+            failure = FromPath(ProgramFolder() / kListsFileName) + QStringLiteral(": ") +
+                      QString::fromStdString(refusal);
     } catch (const ArchiveError& error) {
-        ShowMessageBox(nullptr, QString::fromUtf8(error.what()));
+        failure = QString::fromUtf8(error.what());
     }
+    if (!failure.isEmpty())
+        ShowMessageBox(nullptr,
+                       QStringLiteral("The input and output lists could not be saved.\n%1\n"
+                                      "Prev List will not bring them back.")
+                           .arg(failure));
 }
 
 // ---------------------------------------------------------------- notification area

@@ -455,5 +455,40 @@ TEST_F(CliFilter, AStreamingRunThatRunsOutOfMemoryFails) {
     }
 }
 
+TEST_F(CliFilter, ADamagedWordListsFileStopsTheRunWithOneLineNamingIt) {
+    CSerStringArray none(true), exclude(true);
+    exclude.AddName("bad");
+    exclude.AddName("worse");
+    ASSERT_TRUE(SaveWordLists(m_words, WordLists{none, none, none, exclude}));
+    const std::string whole = ReadFile(m_words);
+    ASSERT_EQ(whole.substr(whole.size() - 6), "\x05worse");
+    std::string brokenLength = whole;
+    brokenLength[whole.size() - 6] = '\x40';  // claims more bytes than are left
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"exclude words cut short", whole.substr(0, whole.size() - 2)},
+        {"broken length byte", brokenLength},
+        {"cut inside the first record", whole.substr(0, 6)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(m_words, c.bytes);
+        const CliResult r = Filter({"--defaults", "--exclude-filter"}, "good.com badname.com\n");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find(m_words.string() + ": the word lists file is damaged"),
+                  std::string::npos)
+            << r.err;
+    }
+    // The whole file filters as before.
+    WriteFile(m_words, whole);
+    const CliResult r = Filter({"--defaults", "--exclude-filter"}, "good.com badname.com\n");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "good.com\n");
+}
+
 }  // namespace
 }  // namespace velkarn::test

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <string>
 
@@ -172,8 +173,54 @@ TEST_F(FileChooserTest, AWriteErrorIsShownWithTheFileName) {
     EXPECT_TRUE(texts[1].contains(QStringLiteral("writing"))) << texts[1].toStdString();
 }
 
-TEST_F(FileChooserTest, AFileThatCannotBeCreatedFailsSilently) {
-    EXPECT_FALSE(WriteWholeFile(Dir("one"), "a.com"));
-    EXPECT_FALSE(WriteWholeFile(File("nosuchdir", "x.txt"), "a.com"));
+TEST_F(FileChooserTest, AFileThatCannotBeWrittenIsToldWithItsNameAndReason) {
+    test::WriteFileBytes(File("one", "locked.txt"), "old names\n");
+    ASSERT_TRUE(QFile::setPermissions(File("one", "locked.txt"),
+                                      QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    struct Case {
+        QString path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {File("one", "locked.txt"), "read-only"},
+        {Dir("one"), "not a regular file"},
+        {File("nosuchdir", "x.txt"), "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        seam::QueueMessageBoxAnswer(MsgAnswer::Ok);
+        EXPECT_FALSE(WriteWholeFile(c.path, "a.com"));
+        const QStringList texts = seam::TakeMessageBoxTexts();
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_TRUE(texts[0].contains(QDir::toNativeSeparators(c.path))) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(QLatin1String(c.reason))) << texts[0].toStdString();
+    }
+    EXPECT_EQ(test::ReadFileBytes(File("one", "locked.txt")), QByteArray("old names\n"));
+    EXPECT_FALSE(QFile::exists(File("nosuchdir", "x.txt")));
+}
+
+TEST_F(FileChooserTest, ASaveThatFailsBeforeItIsCompleteLeavesTheOldFileWhole) {
+    test::WriteFileBytes(File("one", "out.txt"), "earlier list\r\n");
+    seam::FailNextFileClose(QStringLiteral("No space left on device"));
+    seam::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    EXPECT_FALSE(WriteWholeFile(File("one", "out.txt"), std::string(1 << 20, 'x')));
+    const QStringList texts = seam::TakeMessageBoxTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("No space left on device")));
+    EXPECT_EQ(test::ReadFileBytes(File("one", "out.txt")), QByteArray("earlier list\r\n"));
+    // Nothing of the failed save is left beside it.
+    EXPECT_EQ(QDir(Dir("one")).entryList(QDir::Files), QStringList{QStringLiteral("out.txt")});
+}
+
+TEST_F(FileChooserTest, ASaveThroughASymlinkReplacesItsTargetAndKeepsItsMode) {
+    test::WriteFileBytes(File("two", "real.txt"), "old");
+    const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(File("two", "real.txt"), mode));
+    const QFile::Permissions before = QFile::permissions(File("two", "real.txt"));
+    ASSERT_TRUE(QFile::link(File("two", "real.txt"), File("one", "link.txt")));
+    EXPECT_TRUE(WriteWholeFile(File("one", "link.txt"), "a.com\t\r\n"));
     EXPECT_TRUE(seam::TakeMessageBoxTexts().isEmpty());
+    EXPECT_EQ(QFileInfo(File("one", "link.txt")).symLinkTarget(), File("two", "real.txt"));
+    EXPECT_EQ(test::ReadFileBytes(File("two", "real.txt")), QByteArray("a.com\t\r\n"));
+    EXPECT_EQ(QFile::permissions(File("two", "real.txt")), before);
 }

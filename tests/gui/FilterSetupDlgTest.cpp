@@ -537,5 +537,47 @@ TEST_F(FilterSetupFromMainDlgTest, SettingsChangedInTheDialogSteerTheNextGo) {
     EXPECT_EQ(RunAndShowOutput(), (std::vector<std::string>{"boxy.net", "boxed.org"}));
 }
 
+TEST_F(FilterSetupFromMainDlgTest, WordListsThatCannotBeSavedAreToldAndKeptForTheSession) {
+    const std::filesystem::path file = ToPath(m_dir.path()) / kWordListsFileName;
+    CSerStringArray none(true);
+    ASSERT_TRUE(SaveWordLists(file, WordLists{WordList({"old"}), none, none}));
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    const QByteArray before = test::ReadFileBytes(FromPath(file));
+    m_store.WriteProfileInt(settings::kStartFilter.section, settings::kStartFilter.name, 1);
+    test::FillList(m_engine, ListId::Input, {"oldshop.com", "newshop.com", "other.com"});
+
+    const QString told = QStringLiteral(
+                             "The word lists could not be saved.\n%1: the file is read-only\n"
+                             "They are kept as edited until the program closes.")
+                             .arg(FromPath(file));
+    // Each close is a save that fails, and each is told once.
+    for (const char* word : {"new", "other"}) {
+        SCOPED_TRACE(word);
+        mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
+        WithModal<CFilterSetupDlg>(
+            [&] { ClickMain(res::IDC_FILTER_SETUP); },
+            [&](CFilterSetupDlg& dlg) {
+                WithModal<CTextEntryDlg>(
+                    [&] {
+                        QTest::mouseClick(
+                            dlg.findChild<QPushButton*>(Name(res::IDC_ADD_START_WORDS)),
+                            Qt::LeftButton);
+                    },
+                    [&](CTextEntryDlg& entry) {
+                        QTest::keyClicks(entry.Edit(), QString::fromLatin1(word));
+                        entry.accept();
+                    });
+                dlg.close();
+            });
+        EXPECT_EQ(mb::TakeMessageBoxTexts(), QStringList{told});
+        EXPECT_EQ(test::ReadFileBytes(FromPath(file)), before);
+    }
+    // Neither reopening the dialog nor Go reloads the older file over them.
+    EXPECT_EQ(Words(m_words.m_startWords), (std::vector<std::string>{"old", "new", "other"}));
+    EXPECT_EQ(RunAndShowOutput(),
+              (std::vector<std::string>{"oldshop.com", "newshop.com", "other.com"}));
+    EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
+}
+
 }  // namespace
 }  // namespace velkarn

@@ -196,15 +196,19 @@ TEST_F(MainDlgFaultTest, AWriteThatFailsOnlyAtCloseIsNotReportedAsSaved) {
     CMainDlg& dlg = Open();
     dlg.OnTimer(res::IDT_REFRESH);
     const QString path = m_dir.filePath(QStringLiteral("out.txt"));
+    test::WriteFileBytes(path, QByteArray("earlier list\r\n"));
     seam::QueueChooserFile(path);
     seam::FailNextFileClose(QStringLiteral("Disk quota exceeded"));
+    seam::QueueMessageBoxAnswer(MsgAnswer::Yes);  // replace it
     seam::QueueMessageBoxAnswer(MsgAnswer::Ok);
     dlg.OnCommand(res::ID_SAVE_ALL);
     const QStringList shown = seam::TakeMessageBoxTexts();
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].contains(QStringLiteral("An error occurred while writing")));
-    EXPECT_TRUE(shown[0].contains(QStringLiteral("Disk quota exceeded")));
-    EXPECT_TRUE(shown[0].contains(QStringLiteral("out.txt")));
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("An error occurred while writing")));
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("Disk quota exceeded")));
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("out.txt")));
+    // The save never completed, so the earlier file is still whole.
+    EXPECT_EQ(test::ReadFileBytes(path), QByteArray("earlier list\r\n"));
 }
 
 }  // namespace

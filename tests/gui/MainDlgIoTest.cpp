@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "../core/GzipUtil.h"
 #include "GuiTestUtil.h"
 #include "MainDlgFixture.h"
@@ -268,6 +270,42 @@ TEST_F(MainDlgIoTest, SaveAllAndSaveSelectedWriteExactlyTheExportText) {
     ASSERT_EQ(shown.size(), 2);
     EXPECT_FALSE(shown[0].open);
     EXPECT_EQ(shown[0].title, QStringLiteral("Save File Name"));
+}
+
+TEST_F(MainDlgIoTest, ASaveToAFileThatCannotBeWrittenSaysSoAndKeepsTheFile) {
+    CMainDlg& dlg = Open();
+    Output({"a.com", "b.com"});
+    test::WriteFileBytes(File("kept.txt"), QByteArray("earlier\r\n"));
+    ASSERT_TRUE(QFile::setPermissions(File("kept.txt"), QFile::ReadOwner | QFile::ReadUser));
+    dlg.OutputView().SetItemSelected(1, true);
+    for (const int command : {res::ID_SAVE_ALL, res::ID_SAVE_SELECTED}) {
+        seam::QueueChooserFile(File("kept.txt"));
+        seam::QueueMessageBoxAnswer(MsgAnswer::Yes);  // replace it
+        seam::QueueMessageBoxAnswer(MsgAnswer::Ok);   // the error
+        ASSERT_TRUE(dlg.OnCommand(command));
+        const QStringList shown = seam::TakeMessageBoxTexts();
+        ASSERT_EQ(shown.size(), 2);
+        EXPECT_EQ(shown[1],
+                  QStringLiteral("An error occurred while writing %1.\nthe file is read-only")
+                      .arg(QDir::toNativeSeparators(File("kept.txt"))));
+        EXPECT_EQ(test::ReadFileBytes(File("kept.txt")), QByteArray("earlier\r\n"));
+    }
+}
+
+TEST_F(MainDlgIoTest, AnImportFileThatCannotBeOpenedIsTold) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads a file without read permission";
+    CMainDlg& dlg = Open();
+    test::WriteFileBytes(File("secret.txt"), QByteArray("a.com\n"));
+    ASSERT_TRUE(QFile::setPermissions(File("secret.txt"), QFile::WriteOwner));
+    seam::QueueChooserFile(File("secret.txt"));
+    seam::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    dlg.OnImportNames();
+    const QStringList shown = seam::TakeMessageBoxTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("An error occurred while reading %1.")
+                                        .arg(QDir::toNativeSeparators(File("secret.txt")))));
+    EXPECT_EQ(m_engine.GetCount(ListId::Input), 0u);
 }
 
 TEST_F(MainDlgIoTest, ExportMenuGreysWhatTheOutputViewCannotGive) {

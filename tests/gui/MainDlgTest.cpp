@@ -382,15 +382,17 @@ TEST_F(MainDlgTest, PrevListReportsACutShortFileAndKeepsWhatWasRead) {
 
     CMainDlg& dlg = Open();
     mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
-    mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
     Click(res::IDC_PREV_LIST);
-    const QString endOfData =
-        QStringLiteral("An attempt was made to access an unnamed file past its end.");
-    EXPECT_EQ(mb::TakeMessageBoxTexts(), (QStringList{endOfData, endOfData}));
     const std::vector<std::string> read = Names(m_engine, ListId::Input);
     ASSERT_FALSE(read.empty());
     EXPECT_LT(read.size(), 3u);
     EXPECT_EQ(read.front(), "first.com");
+    EXPECT_EQ(mb::TakeMessageBoxTexts(),
+              QStringList{QStringLiteral("%1 is damaged: An attempt was made to access an unnamed "
+                                         "file past its end.\nThe lists are incomplete: %2 names "
+                                         "were loaded (%2 input, 0 output).")
+                              .arg(FromPath(ListsFile()))
+                              .arg(read.size())});
     EXPECT_EQ(Size(m_engine, ListId::Output), 0u);
     EXPECT_EQ(dlg.InputView().GetItemCount(), static_cast<int>(read.size()));
 }
@@ -402,8 +404,27 @@ TEST_F(MainDlgTest, AFailedSaveIsShownInAMessageBox) {
     Open();
     mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
     m_dlg.reset();
-    EXPECT_EQ(mb::TakeMessageBoxTexts().size(), 1);
+    const QStringList shown = mb::TakeMessageBoxTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(FromPath(ListsFile()))) << shown[0].toStdString();
     EXPECT_TRUE(std::filesystem::is_directory(ListsFile()));
+}
+
+TEST_F(MainDlgTest, ListsThatCannotBeSavedAtCloseAreTold) {
+    CSerStringArray input(false);
+    input.AddName("earlier.com");
+    ASSERT_TRUE(SaveListsFile(ListsFile(), input, CSerStringArray(true)));
+    std::filesystem::permissions(ListsFile(), std::filesystem::perms::owner_read);
+    const auto size = std::filesystem::file_size(ListsFile());
+    FillList(m_engine, ListId::Input, {"a.com", "b.com"});
+    Open();
+    mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    m_dlg.reset();
+    EXPECT_EQ(mb::TakeMessageBoxTexts(),
+              QStringList{QStringLiteral("The input and output lists could not be saved.\n%1: the "
+                                         "file is read-only\nPrev List will not bring them back.")
+                              .arg(FromPath(ListsFile()))});
+    EXPECT_EQ(std::filesystem::file_size(ListsFile()), size);
 }
 
 TEST_F(MainDlgTest, CloseEscapeAndCloseBoxAreRefusedWhileBusy) {
@@ -476,19 +497,38 @@ TEST_F(MainDlgTest, GoReportsACutShortWordListsFileAndStillRuns) {
     std::filesystem::resize_file(Folder() / kWordListsFileName, 10);
     FillList(m_engine, ListId::Input, {"shop.com"});
     CMainDlg& dlg = Open();
-    for (int i = 0; i < 3; ++i)
-        mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
     Click(res::IDC_GO);
-    const QStringList texts = mb::TakeMessageBoxTexts();
-    ASSERT_FALSE(texts.isEmpty());
-    for (const QString& text : texts)
-        EXPECT_EQ(text,
-                  QStringLiteral("An attempt was made to access an unnamed file past its end."));
+    EXPECT_EQ(mb::TakeMessageBoxTexts(),
+              QStringList{QStringLiteral("%1 is damaged: An attempt was made to access an unnamed "
+                                         "file past its end.\nThe word lists read from it are "
+                                         "incomplete; the run uses what could be read.")
+                              .arg(FromPath(Folder() / kWordListsFileName))});
     EXPECT_EQ(dlg.GoButton().text(), QStringLiteral("Abort!"));
     m_engine.WaitForRun();
     dlg.OnTimer(res::IDT_REFRESH);
     EXPECT_EQ(dlg.GoButton().text(), QStringLiteral("&Go >>"));
     EXPECT_EQ(Names(m_engine, ListId::Output), (std::vector<std::string>{"shop.com"}));
+}
+
+TEST_F(MainDlgTest, GoNamesAWordListsFileWhoseExcludeWordsAreDamaged) {
+    CSerStringArray none(true);
+    CSerStringArray exclude(true);
+    exclude.AddName("bet");
+    exclude.AddName("casino");
+    const std::filesystem::path file = Folder() / kWordListsFileName;
+    ASSERT_TRUE(SaveWordLists(file, WordLists{none, none, none, exclude}));
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) - 3);
+    m_store.WriteProfileInt(settings::kExcludeFilter.section, settings::kExcludeFilter.name, 1);
+    FillList(m_engine, ListId::Input, {"goodname.com"});
+    Open();
+    mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    Click(res::IDC_GO);
+    const QStringList texts = mb::TakeMessageBoxTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(FromPath(file) + QStringLiteral(" is damaged")))
+        << texts[0].toStdString();
+    m_engine.WaitForRun();
 }
 
 TEST_F(MainDlgTest, AbortKeepsTheNamesProducedSoFar) {

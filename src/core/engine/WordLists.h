@@ -12,6 +12,10 @@ struct WordLists {
     CSerStringArray m_endWords{true};
     CSerStringArray m_anyWords{true};
     CSerStringArray m_excludeWords{true};
+    // Set when these lists could not be saved to their file: for the rest of
+    // the session they, not the older file, are the user's word lists, so
+    // nothing loads the file over them.
+    bool m_bUnsaved = false;
 };
 
 }  // namespace velkarn

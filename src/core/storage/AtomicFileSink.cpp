@@ -156,14 +156,21 @@ AtomicFileSink::AtomicFileSink(const fs::path& path) : m_target(FollowLinks(path
     if (stat(m_target.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
             throw ArchiveError("not a regular file; it was left as it is");
-        // Read-only, or not ours to write: left alone without a word.
-        if (!(st.st_mode & S_IWUSR) || access(m_target.c_str(), W_OK) != 0)
+        // Read-only, or not ours to write: left alone. The caller says why.
+        if (!(st.st_mode & S_IWUSR)) {
+            m_refusal = "the file is read-only";
             return;
+        }
+        if (access(m_target.c_str(), W_OK) != 0) {
+            m_refusal = Reason(errno);
+            return;
+        }
         m_bExisting = true;
         m_mode = st.st_mode & 07777;
         m_uid = st.st_uid;
         m_gid = st.st_gid;
     } else if (errno != ENOENT) {
+        m_refusal = Reason(errno);
         return;
     }
 
@@ -176,18 +183,24 @@ AtomicFileSink::AtomicFileSink(const fs::path& path) : m_target(FollowLinks(path
     // system offers it).
     if (access("/proc/self/fd", X_OK) == 0) {
         m_fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-        if (m_fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            return;  // the folder is missing or cannot be written
+        if (m_fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            m_refusal = Reason(errno);  // the folder is missing or cannot be written
+            return;
+        }
     }
 #endif
     for (int attempt = 0; m_fd < 0 && attempt < 100; ++attempt) {
         const fs::path name = TempName(m_target);
         m_fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (m_fd >= 0)
+        if (m_fd >= 0) {
             m_named = name;
-        else if (errno != EEXIST)
+        } else if (errno != EEXIST) {
+            m_refusal = Reason(errno);
             return;
+        }
     }
+    if (m_fd < 0 && m_refusal.empty())
+        m_refusal = Reason(EEXIST);
     m_buf.reserve(kWriteBuffer);
 }
 
@@ -258,8 +271,10 @@ AtomicFileSink::AtomicFileSink(const fs::path& path) : m_target(path) {
     if (fs::exists(st)) {
         if (!fs::is_regular_file(st))
             throw ArchiveError("not a regular file; it was left as it is");
-        if ((st.permissions() & fs::perms::owner_write) == fs::perms::none)
+        if ((st.permissions() & fs::perms::owner_write) == fs::perms::none) {
+            m_refusal = "the file is read-only";
             return;
+        }
         m_bExisting = true;
     }
     const std::string prefix = m_target.filename().string() + ".tmp";
@@ -276,11 +291,15 @@ AtomicFileSink::AtomicFileSink(const fs::path& path) : m_target(path) {
         const fs::path name = TempName(m_target);
         m_fd = _wopen(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                       _S_IREAD | _S_IWRITE);
-        if (m_fd >= 0)
+        if (m_fd >= 0) {
             m_named = name;
-        else if (errno != EEXIST)
+        } else if (errno != EEXIST) {
+            m_refusal = Reason(errno);
             return;
+        }
     }
+    if (m_fd < 0 && m_refusal.empty())
+        m_refusal = Reason(EEXIST);
     m_buf.reserve(kWriteBuffer);
 }
 

@@ -39,6 +39,9 @@ public:
     // False when the file cannot be written here (the folder is missing or
     // cannot be written, or the existing file is read-only); nothing changed.
     bool IsOpen() const { return m_fd >= 0; }
+    // Why the file could not be opened, as the system put it ("Permission
+    // denied"); empty while it is open.
+    const std::string& Refusal() const { return m_refusal; }
 
     void Write(const void* src, size_t n) override;
 
@@ -61,6 +64,7 @@ private:
     long long m_uid = -1;
     long long m_gid = -1;
     std::vector<char> m_buf;
+    std::string m_refusal;
 };
 
 }  // namespace velkarn

@@ -11,11 +11,14 @@ namespace fs = std::filesystem;
 namespace velkarn {
 
 bool SaveListRecords(const fs::path& path, std::initializer_list<const CSerStringArray*> lists,
-                     std::mutex* lock) {
+                     std::mutex* lock, std::string* refusal) {
     try {
         AtomicFileSink sink(path);
-        if (!sink.IsOpen())
+        if (!sink.IsOpen()) {
+            if (refusal)
+                *refusal = sink.Refusal();
             return false;
+        }
         Archive ar(sink);
         for (const CSerStringArray* list : lists) {
             std::unique_lock<std::mutex> guard;
@@ -52,12 +55,13 @@ bool SaveListsFile(const fs::path& path, const CSerStringArray& input,
     return SaveListRecords(path, {&input, &output});
 }
 
-bool SaveListsFile(const fs::path& path, const EngineState& engine) {
+bool SaveListsFile(const fs::path& path, const EngineState& engine, std::string* refusal) {
     // Under the lock throughout, so the file holds the two lists as they
     // stood together.
-    return engine.WithLists([&path](const CSerStringArray& input, const CSerStringArray& output) {
-        return SaveListRecords(path, {&input, &output});
-    });
+    return engine.WithLists(
+        [&path, refusal](const CSerStringArray& input, const CSerStringArray& output) {
+            return SaveListRecords(path, {&input, &output}, nullptr, refusal);
+        });
 }
 
 LoadResult LoadListsFile(const fs::path& path, CSerStringArray& input, CSerStringArray& output) {
@@ -87,12 +91,14 @@ LoadResult LoadWordLists(const fs::path& path, WordLists& words) {
     return result;
 }
 
-bool SaveWordLists(const fs::path& path, const WordLists& words) {
+bool SaveWordLists(const fs::path& path, const WordLists& words, std::string* refusal) {
     // Without exclude words the file is the three records it always was.
     if (words.m_excludeWords.IsEmpty())
-        return SaveListRecords(path, {&words.m_startWords, &words.m_endWords, &words.m_anyWords});
+        return SaveListRecords(path, {&words.m_startWords, &words.m_endWords, &words.m_anyWords},
+                               nullptr, refusal);
     return SaveListRecords(
-        path, {&words.m_startWords, &words.m_endWords, &words.m_anyWords, &words.m_excludeWords});
+        path, {&words.m_startWords, &words.m_endWords, &words.m_anyWords, &words.m_excludeWords},
+        nullptr, refusal);
 }
 
 }  // namespace velkarn

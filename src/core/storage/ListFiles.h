@@ -27,13 +27,14 @@ struct LoadResult {
 // atomically (AtomicFileSink): a failed save leaves the old file whole, a
 // symlink's target is written, the file keeps its permissions and owner, and
 // nothing but a regular file is ever replaced. Returns false (and writes
-// nothing) when the file cannot be created or the existing file is read-only.
+// nothing) when the file cannot be created or the existing file is read-only;
+// refusal, when given, then receives the reason ("the file is read-only").
 // Throws ArchiveError, its message "<path>: <reason>", when something other
 // than a regular file stands at the path or writing fails after the file was
 // opened. When lock is given it is held while each list is written.
 bool SaveListRecords(const std::filesystem::path& path,
                      std::initializer_list<const CSerStringArray*> lists,
-                     std::mutex* lock = nullptr);
+                     std::mutex* lock = nullptr, std::string* refusal = nullptr);
 
 // Reads one list record into each list in turn. When the file cannot be opened
 // the lists keep their contents.
@@ -43,7 +44,8 @@ LoadResult LoadListRecords(const std::filesystem::path& path,
 // The saved lists file: the input list, then the output list.
 bool SaveListsFile(const std::filesystem::path& path, const CSerStringArray& input,
                    const CSerStringArray& output);
-bool SaveListsFile(const std::filesystem::path& path, const EngineState& engine);
+bool SaveListsFile(const std::filesystem::path& path, const EngineState& engine,
+                   std::string* refusal = nullptr);
 LoadResult LoadListsFile(const std::filesystem::path& path, CSerStringArray& input,
                          CSerStringArray& output);
 
@@ -51,6 +53,7 @@ LoadResult LoadListsFile(const std::filesystem::path& path, CSerStringArray& inp
 // then the exclude words when that list is not empty. A file of three records
 // loads with no exclude words.
 LoadResult LoadWordLists(const std::filesystem::path& path, WordLists& words);
-bool SaveWordLists(const std::filesystem::path& path, const WordLists& words);
+bool SaveWordLists(const std::filesystem::path& path, const WordLists& words,
+                   std::string* refusal = nullptr);
 
 }  // namespace velkarn

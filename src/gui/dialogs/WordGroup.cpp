@@ -6,10 +6,12 @@
 #include <QString>
 #include <algorithm>
 #include <climits>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "core/engine/WordLists.h"
 #include "core/storage/Archive.h"
 #include "core/storage/ListFiles.h"
 #include "core/storage/ProfileStore.h"
@@ -17,6 +19,7 @@
 #include "gui/dialogs/ImportWithProgress.h"
 #include "gui/dialogs/TextEntryDlg.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
 
 namespace velkarn {
 
@@ -91,6 +94,8 @@ void GetWordGroupText(const WordGroup& group, const WordLists& words, int row, i
 }
 
 void LoadWordListsFile(QWidget& dialog, const std::filesystem::path& file, WordLists& words) {
+    if (words.m_bUnsaved)
+        return;  // the file is older than the lists the user edited
     LoadResult loaded;
     QString failure;
     try {
@@ -104,12 +109,20 @@ void LoadWordListsFile(QWidget& dialog, const std::filesystem::path& file, WordL
         ShowMessageBox(&dialog, failure);
 }
 
-void SaveWordListsFile(QWidget& dialog, const std::filesystem::path& file, const WordLists& words) {
+void SaveWordListsFile(QWidget& dialog, const std::filesystem::path& file, WordLists& words) {
+    QString failure;
     try {
-        SaveWordLists(file, words);
+        std::string refusal;
+        if (!SaveWordLists(file, words, &refusal))
+            failure = FromPath(file) + QStringLiteral(": ") + QString::fromStdString(refusal);
     } catch (const ArchiveError& error) {
-        ShowMessageBox(&dialog, QString::fromUtf8(error.what()));
+        failure = QString::fromUtf8(error.what());
     }
+    words.m_bUnsaved = !failure.isEmpty();
+    if (words.m_bUnsaved)
+        ShowMessageBox(&dialog, QStringLiteral("The word lists could not be saved.\n%1\nThey are "
+                                               "kept as edited until the program closes.")
+                                    .arg(failure));
 }
 
 }  // namespace velkarn

@@ -50,10 +50,12 @@ void GetWordGroupText(const WordGroup& group, const WordLists& words, int row, i
                       std::string& text);
 
 // Loads the word lists file into words, showing its messages and any
-// failure over the dialog. Without a readable file words stay as they were.
+// failure over the dialog. Without a readable file words stay as they were,
+// and so do words that could not be saved earlier in this session.
 void LoadWordListsFile(QWidget& dialog, const std::filesystem::path& file, WordLists& words);
-// Saves words to the file. A file that cannot be created is left alone
-// without a word; a write that fails once the file is open is reported.
-void SaveWordListsFile(QWidget& dialog, const std::filesystem::path& file, const WordLists& words);
+// Saves words to the file. A save that fails says so over the dialog, naming
+// the file and the reason, and marks words as the session's own (unsaved)
+// lists; a save that succeeds clears that mark.
+void SaveWordListsFile(QWidget& dialog, const std::filesystem::path& file, WordLists& words);
 
 }  // namespace velkarn

@@ -12,9 +12,12 @@
 #include <optional>
 #include <utility>
 
+#include "core/storage/Archive.h"
+#include "core/storage/AtomicFileSink.h"
 #include "core/storage/ProfileStore.h"
 #include "core/storage/Settings.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
 
 namespace velkarn {
 
@@ -166,33 +169,24 @@ bool PromptSaveTextFile(ProfileStore& store, QString& path, const QString& title
 }
 
 bool WriteWholeFile(const QString& path, std::string_view text, QWidget* parent) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return false;
-    qint64 done = 0;
-    const auto length = static_cast<qint64>(text.size());
-    while (done < length) {
-        const qint64 n = file.write(text.data() + done, length - done);
-        if (n <= 0) {
-            ShowFileError(parent, false, path, file.errorString());
+    // Written beside the old file and moved over it only once complete, so a
+    // full disk or a failing share leaves the user's earlier file whole.
+    try {
+        AtomicFileSink sink(ToPath(path));
+        if (!sink.IsOpen()) {
+            ShowFileError(parent, false, path, ToQString(sink.Refusal()));
             return false;
         }
-        done += n;
-    }
-    if (!file.flush()) {
-        ShowFileError(parent, false, path, file.errorString());
-        return false;
-    }
-    // Some write errors (network shares, quotas) only show when the file is
-    // closed: a file is saved only when its close succeeded too.
-    file.close();
-    QString closeError;
-    if (file.error() != QFileDevice::NoError)
-        closeError = file.errorString();
-    if (!CloseFault().isEmpty())
-        closeError = std::exchange(CloseFault(), QString());
-    if (!closeError.isEmpty()) {
-        ShowFileError(parent, false, path, closeError);
+        sink.Write(text.data(), text.size());
+        // Some write errors (network shares, quotas) only show when the file
+        // is closed; the test seam stands for them.
+        if (!CloseFault().isEmpty()) {
+            const QByteArray fault = std::exchange(CloseFault(), QString()).toUtf8();
+            throw ArchiveError(std::string(fault.constData(), static_cast<size_t>(fault.size())));
+        }
+        sink.Commit();
+    } catch (const ArchiveError& error) {
+        ShowFileError(parent, false, path, QString::fromUtf8(error.what()));
         return false;
     }
     return true;

@@ -33,8 +33,10 @@ bool PromptOpenTextFile(ProfileStore& store, QString& path, const QString& title
 bool PromptSaveTextFile(ProfileStore& store, QString& path, const QString& title,
                         QWidget* parent = nullptr);
 
-// Creates or empties the file and writes the bytes unchanged. False, with no
-// message, when the file cannot be created; a write error is shown to the user.
+// Writes the bytes unchanged as the file's new contents, atomically: until
+// they are all written the old file stays whole, and a replaced file keeps
+// its permissions, owner and symlink. False, after a message naming the file
+// and the reason, when the file cannot be written.
 bool WriteWholeFile(const QString& path, std::string_view text, QWidget* parent = nullptr);
 
 // The save chooser titled "Save File Name", then WriteWholeFile.
