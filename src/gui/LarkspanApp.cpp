@@ -3,11 +3,13 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QSessionManager>
 
 #include "core/engine/EngineState.h"
 #include "core/engine/WordLists.h"
 #include "core/storage/Settings.h"
 #include "gui/MainDlg.h"
+#include "platform/EndSignals.h"
 #include "platform/QtProfileStore.h"
 
 namespace velkarn {
@@ -31,8 +33,21 @@ bool CLarkspanApp::InitInstance() {
     GetProfileStore();
 
     CMainDlg dlg(g_engine, g_words, *m_pStore, m_tray);
-    RunModal(dlg);
+    RunMainWindow(dlg);
     return false;
+}
+
+int CLarkspanApp::RunMainWindow(CMainDlg& dlg) {
+    // Ended by a kill, a closed terminal or a logout, the program would
+    // otherwise go without saving the lists.
+    EndSignals endSignals;
+    connect(&endSignals, &EndSignals::Received, &dlg, [&dlg](int) { dlg.EndSession(); });
+    const QMetaObject::Connection sessionEnd =
+        connect(qApp, &QGuiApplication::commitDataRequest, &dlg,
+                [&dlg](QSessionManager&) { dlg.EndSession(); });
+    const int result = RunModal(dlg);
+    disconnect(sessionEnd);
+    return result;
 }
 
 int CLarkspanApp::RunModal(QDialog& dlg) {

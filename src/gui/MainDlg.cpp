@@ -882,6 +882,11 @@ void CMainDlg::OnPrevList() {
 }
 
 void CMainDlg::OnDestroy() {
+    // A window that ends without a close (the program is being ended) may
+    // still have a run filling the output list: it stops first, so that the
+    // file holds a whole list.
+    m_engine.AbortRun();
+    m_engine.WaitForRun();
     SaveWindowPlacement(*this, m_templateSize, m_store);
     if (m_engine.GetCount(ListId::Input) == 0 && m_engine.GetCount(ListId::Output) == 0)
         return;  // an earlier file stays as it is
@@ -950,6 +955,20 @@ void CMainDlg::OnTrayExit() {
     // Posted, so that the tray menu has closed before the window may end.
     QMetaObject::invokeMethod(
         this, [this] { OnCommand(ID_OK); }, Qt::QueuedConnection);
+}
+
+void CMainDlg::EndSession() {
+    // Nobody is there to answer "Busy!" or "Abort ?" any more.
+    m_engine.AbortRun();
+    m_engine.WaitForRun();
+    // A dialog open over the window runs a loop of its own, which would keep
+    // the window's loop from ending until someone answered it.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && dialog != this && dialog->isVisible())
+            dialog->reject();
+    }
+    QDialog::done(QDialog::Rejected);
 }
 
 void CMainDlg::reject() {

@@ -80,6 +80,11 @@ public:
     void OnTrayRestore();
     // The tray menu's Exit: ends the window like Close, through the busy check.
     void OnTrayExit();
+    // The program is ended from outside (a signal, the end of the desktop
+    // session): no question is asked, a running filter run is aborted, the
+    // dialogs open over the window are closed, and the window ends as a close
+    // does, its lists saved.
+    void EndSession();
 
     void OnGo();
     void OnTimer(int nIDEvent);
