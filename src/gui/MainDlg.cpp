@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -71,6 +72,7 @@ using namespace res;
 constexpr auto kTrayIconFile = u":/icons/tray16.png";
 constexpr auto kGoText = u"&Go >>";
 constexpr auto kAbortText = u"Abort!";
+constexpr auto kAbortQuestion = u"Abort ?";
 constexpr auto kRunFailedText =
     u"The filter run stopped early: not enough memory. The output list holds the names found "
     u"until then.";
@@ -277,6 +279,11 @@ bool CMainDlg::OnInitDialog() {
     RestoreWindowPlacement(*this, m_templateSize, m_store);
 
     m_nRefreshTimer = startTimer(2000);
+    // The end of a run is shown at once, not at the next tick.
+    m_engine.SetOnRunEnd([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { OnRunEnded(); }, Qt::QueuedConnection);
+    });
     return true;
 }
 
@@ -782,8 +789,10 @@ void CMainDlg::OnAbout() {
 
 void CMainDlg::OnGo() {
     if (m_engine.Run().IsBusy()) {
-        if (ShowMessageBox(this, QStringLiteral("Abort ?"), MsgButtons::YesNoCancel) ==
-            MsgAnswer::Yes)
+        const MsgAnswer answer = ShowMessageBox(this, Str(kAbortQuestion), MsgButtons::YesNoCancel);
+        // The run may have ended while the question was open: an abort now
+        // would mark the finished run as aborted.
+        if (answer == MsgAnswer::Yes && m_engine.Run().IsBusy())
             m_engine.AbortRun();
         return;
     }
@@ -840,6 +849,15 @@ void CMainDlg::OnTimer(int nIDEvent) {
         ShowMessageBox(this, Str(kRunFailedText));
 }
 
+void CMainDlg::OnRunEnded() {
+    // A question about aborting a run that is over has nothing left to ask.
+    for (QMessageBox* box : findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly))
+        if (box->isVisible() && box->text() == Str(kAbortQuestion))
+            box->reject();
+    if (!m_engine.Run().IsBusy())
+        OnTimer(IDT_REFRESH);
+}
+
 void CMainDlg::timerEvent(QTimerEvent* event) {
     if (event->timerId() == m_nRefreshTimer)
         OnTimer(IDT_REFRESH);
@@ -882,6 +900,7 @@ void CMainDlg::OnPrevList() {
 }
 
 void CMainDlg::OnDestroy() {
+    m_engine.SetOnRunEnd(nullptr);
     // A window that ends without a close (the program is being ended) may
     // still have a run filling the output list: it stops first, so that the
     // file holds a whole list.

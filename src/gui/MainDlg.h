@@ -135,6 +135,8 @@ private:
     void UpdateCountLabels();
     // Takes over the counts of the run that has just ended.
     void TakeRunSummary();
+    // A run has ended (told by the run's thread, posted to this one).
+    void OnRunEnded();
     void UpdateWindowMenu();
     void CreateControls();
     bool OnInitDialog();

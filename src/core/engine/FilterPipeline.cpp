@@ -160,6 +160,11 @@ bool FilterPipeline::TakeJudged(FilterVerdict verdict, std::string_view output) 
     return true;
 }
 
+void FilterPipeline::SetOnEnd(std::function<void()> onEnd) {
+    std::lock_guard<std::mutex> guard(m_onEndLock);
+    m_onEnd = std::move(onEnd);
+}
+
 void FilterPipeline::End(bool failed) {
     FilterStats stats = m_sinkStats;
     stats += m_readerStats;
@@ -167,6 +172,9 @@ void FilterPipeline::End(bool failed) {
     m_failed.store(failed);
     // The hand-over: everything above is seen by whoever sees m_busy false.
     m_busy.store(false, std::memory_order_release);
+    std::lock_guard<std::mutex> guard(m_onEndLock);
+    if (m_onEnd)
+        m_onEnd();
 }
 
 }  // namespace velkarn
