@@ -190,6 +190,8 @@ void CMainDlg::CreateControls() {
         else if (t.id == IDC_OUTPUT_LIST)
             m_pOutputCount = countLabel(IDC_STATIC_OUTPUT_COUNT, t);
     }
+    m_pInputCaption = findChild<QLabel*>(QString::fromLatin1(IDC_STATIC_INPUT_LIST.name));
+    m_pOutputCaption = findChild<QLabel*>(QString::fromLatin1(IDC_STATIC_OUTPUT_LIST.name));
 
     // How each control follows a window larger than the template.
     using L = CMainLayout;
@@ -221,8 +223,7 @@ void CMainDlg::CreateControls() {
         if (QWidget* w = builder.Find<QWidget>(id))
             m_pLayout->Add(w, how);
     }
-    m_pLayout->Add(m_pInputCount, L::kGrowHalfW);
-    m_pLayout->Add(m_pOutputCount, L::kMoveHalfX | L::kGrowRestW);
+    // The counts are placed after the captions (PlaceCountLabels).
     for (ResourceId id : {IDC_INPUT_LIST, IDC_OUTPUT_LIST}) {
         CStyledListCtrl* view = builder.Find<CStyledListCtrl>(id);
         view->SetShowSelectionAlways(true);
@@ -274,6 +275,7 @@ bool CMainDlg::OnInitDialog() {
     if (!moreSoftware.empty())
         m_pMoreSoftware->setText(BrandingText(moreSoftware));
 
+    PlaceCountLabels();
     UpdateCountLabels();
     // A window the user resized or maximised comes back as it was.
     RestoreWindowPlacement(*this, m_templateSize, m_store);
@@ -468,17 +470,35 @@ void CMainDlg::UpdateCountLabels() {
     if (!m_pInputCount)
         return;
     const QLocale grouped(QLocale::English);
-    auto names = [&grouped](int n) {
-        return grouped.toString(n) + (n == 1 ? QStringLiteral(" name") : QStringLiteral(" names"));
+    // The longest form that fits beside the caption: a narrow window shows a
+    // shorter text rather than one running into the caption or cut off.
+    auto showFitting = [](QLabel* label, const QStringList& forms) {
+        const int room = label->contentsRect().width();
+        const QFontMetrics metrics = label->fontMetrics();
+        for (const QString& form : forms) {
+            if (metrics.horizontalAdvance(form) <= room) {
+                label->setText(form);
+                return;
+            }
+        }
+        label->setText(metrics.elidedText(forms.back(), Qt::ElideRight, room));
     };
-    m_pInputCount->setText(names(m_pInputView->GetItemCount()));
+    auto names = [&grouped](int n) {
+        const QString count = grouped.toString(n);
+        return QStringList{count + (n == 1 ? QStringLiteral(" name") : QStringLiteral(" names")),
+                           count};
+    };
+    showFitting(m_pInputCount, names(m_pInputView->GetItemCount()));
     if (m_engine.Run().IsBusy()) {
-        m_pOutputCount->setText(
-            QStringLiteral("%1 kept of %2 read")
-                .arg(grouped.toString(m_pOutputView->GetItemCount()),
-                     grouped.toString(static_cast<qlonglong>(m_engine.Run().NamesRead()))));
+        // Kept first, then read: the run counts a name as read before it
+        // keeps it, so this order never shows more kept than read.
+        const QString kept = grouped.toString(m_pOutputView->GetItemCount());
+        const QString read = grouped.toString(static_cast<qlonglong>(m_engine.Run().NamesRead()));
+        showFitting(m_pOutputCount, {QStringLiteral("%1 kept of %2 read").arg(kept, read),
+                              QStringLiteral("%1 of %2 read").arg(kept, read),
+                              QStringLiteral("%1 of %2").arg(kept, read), kept});
     } else {
-        m_pOutputCount->setText(names(m_pOutputView->GetItemCount()));
+        showFitting(m_pOutputCount, names(m_pOutputView->GetItemCount()));
     }
 }
 
@@ -489,6 +509,22 @@ void CMainDlg::resizeEvent(QResizeEvent* event) {
     m_pLayout->Apply(size());
     FitColumns(*m_pInputView);
     FitColumns(*m_pOutputView);
+    PlaceCountLabels();
+    UpdateCountLabels();
+}
+
+void CMainDlg::PlaceCountLabels() {
+    auto place = [](QLabel* count, const QLabel* caption, const QWidget* list) {
+        if (!count || !caption || !list)
+            return;
+        const QFontMetrics metrics = caption->fontMetrics();
+        const int left = caption->x() + caption->contentsMargins().left() + caption->margin() +
+                         metrics.horizontalAdvance(caption->text()) + metrics.averageCharWidth();
+        const int right = list->geometry().right();
+        count->setGeometry(left, caption->y(), std::max(right - left + 1, 0), caption->height());
+    };
+    place(m_pInputCount, m_pInputCaption, m_pInputView);
+    place(m_pOutputCount, m_pOutputCaption, m_pOutputView);
 }
 
 void CMainDlg::OnDeleteSelectedInput() {

@@ -133,6 +133,9 @@ private:
     void SetRowCount(CStyledListCtrl& view, size_t rows, unsigned flags = 0);
     void FitColumns(CStyledListCtrl& view);
     void UpdateCountLabels();
+    // Puts each count between the end of its list's caption and the list's
+    // right edge, so that the two never overlap.
+    void PlaceCountLabels();
     // Takes over the counts of the run that has just ended.
     void TakeRunSummary();
     // A run has ended (told by the run's thread, posted to this one).
@@ -168,6 +171,8 @@ private:
 
     QLabel* m_pInputCount = nullptr;
     QLabel* m_pOutputCount = nullptr;
+    QLabel* m_pInputCaption = nullptr;
+    QLabel* m_pOutputCaption = nullptr;
     std::unique_ptr<QMenu> m_pWindowMenu;
     std::unique_ptr<CMainLayout> m_pLayout;
     QSize m_templateSize;
