@@ -864,6 +864,10 @@ void CMainDlg::OnGo() {
 void CMainDlg::OnTimer(int nIDEvent) {
     if (nIDEvent != IDT_REFRESH)
         return;
+    // The notification area went away (its panel ended) while the window
+    // was hidden in it: the window comes back rather than stay unreachable.
+    if (!isVisible() && m_tray.IsEnabled() && !m_tray.IsHidden() && !CSystemTray::IsAreaAvailable())
+        OnTrayRestore();
     // New output rows appear without the rows on screen being drawn again
     // and without moving the list.
     const int rows = ClampedCount(m_engine.GetCount(ListId::Output));
@@ -975,6 +979,9 @@ void CMainDlg::OnMinimizeToTray() {
 }
 
 void CMainDlg::OnTrayRestore() {
+    // A window minimised before it went to the notification area would
+    // otherwise come back as a taskbar button only.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     // In front, as a double click on the icon asks.
     raise();
