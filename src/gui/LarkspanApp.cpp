@@ -8,8 +8,12 @@
 #include "core/engine/EngineState.h"
 #include "core/engine/WordLists.h"
 #include "core/storage/Settings.h"
+#include "gui/Branding.h"
 #include "gui/MainDlg.h"
+#include "platform/CopyLock.h"
 #include "platform/EndSignals.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
 #include "platform/QtProfileStore.h"
 
 namespace velkarn {
@@ -32,7 +36,18 @@ bool CLarkspanApp::InitInstance() {
     setApplicationName(QFileInfo(applicationFilePath()).completeBaseName());
     GetProfileStore();
 
+    // Two copies over one lists file would each save their own lists at
+    // close, the last one over the other's: only the first copy saves.
+    const CopyLock lock(GetProgramFolder());
     CMainDlg dlg(g_engine, g_words, *m_pStore, m_tray);
+    if (!lock.IsOwner()) {
+        dlg.SetSavesLists(false);
+        ShowMessageBox(nullptr,
+                       QStringLiteral("Another copy of %1 is running. This copy will not save its "
+                                      "lists when it closes, so that they do not replace the "
+                                      "lists of the other copy.")
+                           .arg(ProductNameText()));
+    }
     RunMainWindow(dlg);
     return false;
 }

@@ -947,6 +947,8 @@ void CMainDlg::OnDestroy() {
     m_engine.AbortRun();
     m_engine.WaitForRun();
     SaveWindowPlacement(*this, m_templateSize, m_store);
+    if (!m_bSavesLists)
+        return;  // another copy of the program owns the file
     if (m_engine.GetCount(ListId::Input) == 0 && m_engine.GetCount(ListId::Output) == 0)
         return;  // an earlier file stays as it is
     try {

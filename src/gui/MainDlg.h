@@ -41,6 +41,12 @@ public:
     // The window's end: the lists are saved for the next run's Prev List.
     ~CMainDlg() override;
 
+    // Whether the window's end saves the lists (true unless set): false in a
+    // second copy of the program, so that it does not replace the lists file
+    // of the copy that was started first.
+    void SetSavesLists(bool saves) { m_bSavesLists = saves; }
+    bool SavesLists() const { return m_bSavesLists; }
+
     // The folder of the list files; GetProgramFolder() unless set (tests).
     void SetProgramFolder(const std::filesystem::path& folder) { m_programFolder = folder; }
     std::filesystem::path ProgramFolder() const;
@@ -180,6 +186,7 @@ private:
     std::optional<CRunStatsDlg::Summary> m_lastRun;
     int m_nRefreshTimer = 0;
     bool m_bImporting = false;
+    bool m_bSavesLists = true;
 };
 
 }  // namespace velkarn

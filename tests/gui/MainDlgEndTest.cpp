@@ -152,6 +152,21 @@ TEST_F(MainDlgEndTest, TheEndOfTheDesktopSessionEndsTheWindowAsACloseDoes) {
     EXPECT_EQ(LoadSaved(Folder() / kListsFileName).input, 2u);
 }
 
+TEST_F(MainDlgEndTest, ASecondCopyLeavesTheFirstCopysListsFileAlone) {
+    FillList(m_engine, ListId::Input, {"first.com"});
+    Open();
+    m_dlg.reset();  // the first copy's lists
+    const QByteArray first = test::ReadFileBytes(FromPath(Folder() / kListsFileName));
+    ASSERT_FALSE(first.isEmpty());
+
+    FillList(m_engine, ListId::Input, {"second.com", "other.com"});
+    CMainDlg& second = Open();
+    second.SetSavesLists(false);
+    EXPECT_FALSE(second.SavesLists());
+    m_dlg.reset();
+    EXPECT_EQ(test::ReadFileBytes(FromPath(Folder() / kListsFileName)), first);
+}
+
 // Run in a child process by the test below: the window over a filled input
 // list until a signal ends it.
 TEST(MainDlgEndChild, RunsTheWindowUntilEnded) {
