@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QSessionManager>
+#include <QTimer>
 
 #include "core/engine/EngineState.h"
 #include "core/engine/WordLists.h"
@@ -42,11 +43,15 @@ bool CLarkspanApp::InitInstance() {
     CMainDlg dlg(g_engine, g_words, *m_pStore, m_tray);
     if (!lock.IsOwner()) {
         dlg.SetSavesLists(false);
-        ShowMessageBox(nullptr,
-                       QStringLiteral("Another copy of %1 is running. This copy will not save its "
-                                      "lists when it closes, so that they do not replace the "
-                                      "lists of the other copy.")
-                           .arg(ProductNameText()));
+        // Said over the window once it is up, where a signal still ends the
+        // program as it ends the window.
+        QTimer::singleShot(0, &dlg, [&dlg] {
+            ShowMessageBox(&dlg,
+                           QStringLiteral("Another copy of %1 is running. This copy will not save "
+                                          "its lists when it closes, so that they do not replace "
+                                          "the lists of the other copy.")
+                               .arg(ProductNameText()));
+        });
     }
     RunMainWindow(dlg);
     return false;
