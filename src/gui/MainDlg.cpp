@@ -495,8 +495,8 @@ void CMainDlg::UpdateCountLabels() {
         const QString kept = grouped.toString(m_pOutputView->GetItemCount());
         const QString read = grouped.toString(static_cast<qlonglong>(m_engine.Run().NamesRead()));
         showFitting(m_pOutputCount, {QStringLiteral("%1 kept of %2 read").arg(kept, read),
-                              QStringLiteral("%1 of %2 read").arg(kept, read),
-                              QStringLiteral("%1 of %2").arg(kept, read), kept});
+                                     QStringLiteral("%1 of %2 read").arg(kept, read),
+                                     QStringLiteral("%1 of %2").arg(kept, read), kept});
     } else {
         showFitting(m_pOutputCount, names(m_pOutputView->GetItemCount()));
     }
