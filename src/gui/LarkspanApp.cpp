@@ -3,11 +3,18 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QSessionManager>
+#include <QTimer>
 
 #include "core/engine/EngineState.h"
 #include "core/engine/WordLists.h"
 #include "core/storage/Settings.h"
+#include "gui/Branding.h"
 #include "gui/MainDlg.h"
+#include "platform/CopyLock.h"
+#include "platform/EndSignals.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
 #include "platform/QtProfileStore.h"
 
 namespace velkarn {
@@ -30,9 +37,37 @@ bool CLarkspanApp::InitInstance() {
     setApplicationName(QFileInfo(applicationFilePath()).completeBaseName());
     GetProfileStore();
 
+    // Two copies over one lists file would each save their own lists at
+    // close, the last one over the other's: only the first copy saves.
+    const CopyLock lock(GetProgramFolder());
     CMainDlg dlg(g_engine, g_words, *m_pStore, m_tray);
-    RunModal(dlg);
+    if (!lock.IsOwner()) {
+        dlg.SetSavesLists(false);
+        // Said over the window once it is up, where a signal still ends the
+        // program as it ends the window.
+        QTimer::singleShot(0, &dlg, [&dlg] {
+            ShowMessageBox(&dlg,
+                           QStringLiteral("Another copy of %1 is running. This copy will not save "
+                                          "its lists when it closes, so that they do not replace "
+                                          "the lists of the other copy.")
+                               .arg(ProductNameText()));
+        });
+    }
+    RunMainWindow(dlg);
     return false;
+}
+
+int CLarkspanApp::RunMainWindow(CMainDlg& dlg) {
+    // Ended by a kill, a closed terminal or a logout, the program would
+    // otherwise go without saving the lists.
+    EndSignals endSignals;
+    connect(&endSignals, &EndSignals::Received, &dlg, [&dlg](int) { dlg.EndSession(); });
+    const QMetaObject::Connection sessionEnd =
+        connect(qApp, &QGuiApplication::commitDataRequest, &dlg,
+                [&dlg](QSessionManager&) { dlg.EndSession(); });
+    const int result = RunModal(dlg);
+    disconnect(sessionEnd);
+    return result;
 }
 
 int CLarkspanApp::RunModal(QDialog& dlg) {

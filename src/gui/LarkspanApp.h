@@ -8,6 +8,10 @@
 class QDialog;
 
 namespace velkarn {
+class CMainDlg;
+}
+
+namespace velkarn {
 
 class ProfileStore;
 
@@ -31,6 +35,9 @@ public:
     // Unlike QDialog::exec(), the run goes on while the dialog is hidden (the
     // main window in the notification area).
     static int RunModal(QDialog& dlg);
+    // RunModal for the main window, which is also ended, its lists saved,
+    // by SIGTERM, SIGHUP and the end of the desktop session.
+    static int RunMainWindow(CMainDlg& dlg);
 
 private:
     std::unique_ptr<ProfileStore> m_pStore;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -72,6 +73,7 @@ using namespace res;
 constexpr auto kTrayIconFile = u":/icons/tray16.png";
 constexpr auto kGoText = u"&Go >>";
 constexpr auto kAbortText = u"Abort!";
+constexpr auto kAbortQuestion = u"Abort ?";
 constexpr auto kRunFailedText =
     u"The filter run stopped early: not enough memory. The output list holds the names found "
     u"until then.";
@@ -184,6 +186,8 @@ void CMainDlg::CreateControls() {
         else if (t.id == IDC_OUTPUT_LIST)
             m_pOutputCount = countLabel(IDC_STATIC_OUTPUT_COUNT, t);
     }
+    m_pInputCaption = findChild<QLabel*>(QString::fromLatin1(IDC_STATIC_INPUT_LIST.name));
+    m_pOutputCaption = findChild<QLabel*>(QString::fromLatin1(IDC_STATIC_OUTPUT_LIST.name));
 
     // How each control follows a window larger than the template.
     using L = CMainLayout;
@@ -215,8 +219,7 @@ void CMainDlg::CreateControls() {
         if (QWidget* w = builder.Find<QWidget>(id))
             m_pLayout->Add(w, how);
     }
-    m_pLayout->Add(m_pInputCount, L::kGrowHalfW);
-    m_pLayout->Add(m_pOutputCount, L::kMoveHalfX | L::kGrowRestW);
+    // The counts are placed after the captions (PlaceCountLabels).
     for (ResourceId id : {IDC_INPUT_LIST, IDC_OUTPUT_LIST}) {
         CStyledListCtrl* view = builder.Find<CStyledListCtrl>(id);
         view->SetShowSelectionAlways(true);
@@ -268,11 +271,17 @@ bool CMainDlg::OnInitDialog() {
     if (!moreSoftware.empty())
         m_pMoreSoftware->setText(BrandingText(moreSoftware));
 
+    PlaceCountLabels();
     UpdateCountLabels();
     // A window the user resized or maximised comes back as it was.
     RestoreWindowPlacement(*this, m_templateSize, m_store);
 
     m_nRefreshTimer = startTimer(2000);
+    // The end of a run is shown at once, not at the next tick.
+    m_engine.SetOnRunEnd([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { OnRunEnded(); }, Qt::QueuedConnection);
+    });
     return true;
 }
 
@@ -457,17 +466,35 @@ void CMainDlg::UpdateCountLabels() {
     if (!m_pInputCount)
         return;
     const QLocale grouped(QLocale::English);
-    auto names = [&grouped](int n) {
-        return grouped.toString(n) + (n == 1 ? QStringLiteral(" name") : QStringLiteral(" names"));
+    // The longest form that fits beside the caption: a narrow window shows a
+    // shorter text rather than one running into the caption or cut off.
+    auto showFitting = [](QLabel* label, const QStringList& forms) {
+        const int room = label->contentsRect().width();
+        const QFontMetrics metrics = label->fontMetrics();
+        for (const QString& form : forms) {
+            if (metrics.horizontalAdvance(form) <= room) {
+                label->setText(form);
+                return;
+            }
+        }
+        label->setText(metrics.elidedText(forms.back(), Qt::ElideRight, room));
     };
-    m_pInputCount->setText(names(m_pInputView->GetItemCount()));
+    auto names = [&grouped](int n) {
+        const QString count = grouped.toString(n);
+        return QStringList{count + (n == 1 ? QStringLiteral(" name") : QStringLiteral(" names")),
+                           count};
+    };
+    showFitting(m_pInputCount, names(m_pInputView->GetItemCount()));
     if (m_engine.Run().IsBusy()) {
-        m_pOutputCount->setText(
-            QStringLiteral("%1 kept of %2 read")
-                .arg(grouped.toString(m_pOutputView->GetItemCount()),
-                     grouped.toString(static_cast<qlonglong>(m_engine.Run().NamesRead()))));
+        // Kept first, then read: the run counts a name as read before it
+        // keeps it, so this order never shows more kept than read.
+        const QString kept = grouped.toString(m_pOutputView->GetItemCount());
+        const QString read = grouped.toString(static_cast<qlonglong>(m_engine.Run().NamesRead()));
+        showFitting(m_pOutputCount, {QStringLiteral("%1 kept of %2 read").arg(kept, read),
+                                     QStringLiteral("%1 of %2 read").arg(kept, read),
+                                     QStringLiteral("%1 of %2").arg(kept, read), kept});
     } else {
-        m_pOutputCount->setText(names(m_pOutputView->GetItemCount()));
+        showFitting(m_pOutputCount, names(m_pOutputView->GetItemCount()));
     }
 }
 
@@ -478,6 +505,22 @@ void CMainDlg::resizeEvent(QResizeEvent* event) {
     m_pLayout->Apply(size());
     FitColumns(*m_pInputView);
     FitColumns(*m_pOutputView);
+    PlaceCountLabels();
+    UpdateCountLabels();
+}
+
+void CMainDlg::PlaceCountLabels() {
+    auto place = [](QLabel* count, const QLabel* caption, const QWidget* list) {
+        if (!count || !caption || !list)
+            return;
+        const QFontMetrics metrics = caption->fontMetrics();
+        const int left = caption->x() + caption->contentsMargins().left() + caption->margin() +
+                         metrics.horizontalAdvance(caption->text()) + metrics.averageCharWidth();
+        const int right = list->geometry().right();
+        count->setGeometry(left, caption->y(), std::max(right - left + 1, 0), caption->height());
+    };
+    place(m_pInputCount, m_pInputCaption, m_pInputView);
+    place(m_pOutputCount, m_pOutputCaption, m_pOutputView);
 }
 
 void CMainDlg::OnDeleteSelectedInput() {
@@ -778,8 +821,10 @@ void CMainDlg::OnAbout() {
 
 void CMainDlg::OnGo() {
     if (m_engine.Run().IsBusy()) {
-        if (ShowMessageBox(this, QStringLiteral("Abort ?"), MsgButtons::YesNoCancel) ==
-            MsgAnswer::Yes)
+        const MsgAnswer answer = ShowMessageBox(this, Str(kAbortQuestion), MsgButtons::YesNoCancel);
+        // The run may have ended while the question was open: an abort now
+        // would mark the finished run as aborted.
+        if (answer == MsgAnswer::Yes && m_engine.Run().IsBusy())
             m_engine.AbortRun();
         return;
     }
@@ -824,6 +869,10 @@ void CMainDlg::OnGo() {
 void CMainDlg::OnTimer(int nIDEvent) {
     if (nIDEvent != IDT_REFRESH)
         return;
+    // The notification area went away (its panel ended) while the window
+    // was hidden in it: the window comes back rather than stay unreachable.
+    if (!isVisible() && m_tray.IsEnabled() && !m_tray.IsHidden() && !CSystemTray::IsAreaAvailable())
+        OnTrayRestore();
     // New output rows appear without the rows on screen being drawn again
     // and without moving the list.
     const int rows = ClampedCount(m_engine.GetCount(ListId::Output));
@@ -843,6 +892,15 @@ void CMainDlg::OnTimer(int nIDEvent) {
     // A run that stopped for want of memory must not pass for a whole one.
     if (m_engine.TakeRunFailure())
         ShowMessageBox(this, Str(kRunFailedText));
+}
+
+void CMainDlg::OnRunEnded() {
+    // A question about aborting a run that is over has nothing left to ask.
+    for (QMessageBox* box : findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly))
+        if (box->isVisible() && box->text() == Str(kAbortQuestion))
+            box->reject();
+    if (!m_engine.Run().IsBusy())
+        OnTimer(IDT_REFRESH);
 }
 
 void CMainDlg::timerEvent(QTimerEvent* event) {
@@ -899,7 +957,15 @@ void CMainDlg::OnPrevList() {
 }
 
 void CMainDlg::OnDestroy() {
+    m_engine.SetOnRunEnd(nullptr);
+    // A window that ends without a close (the program is being ended) may
+    // still have a run filling the output list: it stops first, so that the
+    // file holds a whole list.
+    m_engine.AbortRun();
+    m_engine.WaitForRun();
     SaveWindowPlacement(*this, m_templateSize, m_store);
+    if (!m_bSavesLists)
+        return;  // another copy of the program owns the file
     if (m_engine.GetCount(ListId::Input) == 0 && m_engine.GetCount(ListId::Output) == 0)
         return;  // an earlier file stays as it is
     QString failure;
@@ -941,6 +1007,9 @@ void CMainDlg::OnMinimizeToTray() {
 }
 
 void CMainDlg::OnTrayRestore() {
+    // A window minimised before it went to the notification area would
+    // otherwise come back as a taskbar button only.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     // In front, as a double click on the icon asks.
     raise();
@@ -976,6 +1045,20 @@ void CMainDlg::OnTrayExit() {
     // Posted, so that the tray menu has closed before the window may end.
     QMetaObject::invokeMethod(
         this, [this] { OnCommand(ID_OK); }, Qt::QueuedConnection);
+}
+
+void CMainDlg::EndSession() {
+    // Nobody is there to answer "Busy!" or "Abort ?" any more.
+    m_engine.AbortRun();
+    m_engine.WaitForRun();
+    // A dialog open over the window runs a loop of its own, which would keep
+    // the window's loop from ending until someone answered it.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && dialog != this && dialog->isVisible())
+            dialog->reject();
+    }
+    QDialog::done(QDialog::Rejected);
 }
 
 void CMainDlg::reject() {

@@ -41,6 +41,12 @@ public:
     // The window's end: the lists are saved for the next run's Prev List.
     ~CMainDlg() override;
 
+    // Whether the window's end saves the lists (true unless set): false in a
+    // second copy of the program, so that it does not replace the lists file
+    // of the copy that was started first.
+    void SetSavesLists(bool saves) { m_bSavesLists = saves; }
+    bool SavesLists() const { return m_bSavesLists; }
+
     // The folder of the list files; GetProgramFolder() unless set (tests).
     void SetProgramFolder(const std::filesystem::path& folder) { m_programFolder = folder; }
     std::filesystem::path ProgramFolder() const;
@@ -80,6 +86,11 @@ public:
     void OnTrayRestore();
     // The tray menu's Exit: ends the window like Close, through the busy check.
     void OnTrayExit();
+    // The program is ended from outside (a signal, the end of the desktop
+    // session): no question is asked, a running filter run is aborted, the
+    // dialogs open over the window are closed, and the window ends as a close
+    // does, its lists saved.
+    void EndSession();
 
     void OnGo();
     void OnTimer(int nIDEvent);
@@ -128,8 +139,13 @@ private:
     void SetRowCount(CStyledListCtrl& view, size_t rows, unsigned flags = 0);
     void FitColumns(CStyledListCtrl& view);
     void UpdateCountLabels();
+    // Puts each count between the end of its list's caption and the list's
+    // right edge, so that the two never overlap.
+    void PlaceCountLabels();
     // Takes over the counts of the run that has just ended.
     void TakeRunSummary();
+    // A run has ended (told by the run's thread, posted to this one).
+    void OnRunEnded();
     void UpdateWindowMenu();
     void CreateControls();
     bool OnInitDialog();
@@ -161,6 +177,8 @@ private:
 
     QLabel* m_pInputCount = nullptr;
     QLabel* m_pOutputCount = nullptr;
+    QLabel* m_pInputCaption = nullptr;
+    QLabel* m_pOutputCaption = nullptr;
     std::unique_ptr<QMenu> m_pWindowMenu;
     std::unique_ptr<CMainLayout> m_pLayout;
     QSize m_templateSize;
@@ -168,6 +186,7 @@ private:
     std::optional<CRunStatsDlg::Summary> m_lastRun;
     int m_nRefreshTimer = 0;
     bool m_bImporting = false;
+    bool m_bSavesLists = true;
 };
 
 }  // namespace velkarn

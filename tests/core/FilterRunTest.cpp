@@ -17,7 +17,10 @@
 
 #include "core/engine/CaseFold.h"
 #include "core/engine/FaultInjection.h"
+#include "core/engine/FilterPipeline.h"
 #include "core/engine/FilterRules.h"
+#include "core/engine/InputListSource.h"
+#include "core/engine/NameSink.h"
 #include "core/engine/ParallelFilter.h"
 #include "core/input/ImportNames.h"
 #include "core/storage/MemoryProfileStore.h"
@@ -290,6 +293,44 @@ TEST(FilterRun, AbortKeepsTheNamesProducedSoFar) {
 
 // Memory running out where the output list grows, on whichever thread adds
 // the names: the run stops, says so, and keeps the start of the result.
+// The window shows "kept of read" from the two counts taken one after the
+// other while the run goes on: no name may reach the output before it is
+// counted as read, on any shape of the run.
+TEST(FilterRun, NoNameIsKeptBeforeItIsCountedAsRead) {
+    const std::vector<std::string> names = MakeNames(20000, 11);
+    struct CheckingSink : NameSink {
+        const FilterPipeline* pipeline = nullptr;
+        uint64_t kept = 0;
+        size_t steps = 0;
+        size_t ahead = 0;
+        size_t Add(const std::string_view*, const uint64_t*, size_t n) override {
+            ++steps;
+            if (kept + n > pipeline->NamesRead())
+                ++ahead;
+            kept += n;
+            return n;
+        }
+        size_t MaxStep() const override { return 5; }
+    };
+    for (const FilterThreads& shape : kShapes) {
+        SCOPED_TRACE(ShapeText(shape));
+        std::mutex lock;
+        CSerStringArray input(false);
+        for (const std::string& n : names)
+            input.AddName(n);
+        InputListSource source(input, lock);
+        FilterPipeline pipeline;
+        pipeline.SetThreads(shape);
+        CheckingSink sink;
+        sink.pipeline = &pipeline;
+        EXPECT_EQ(pipeline.Run(FilterSettings(), kNoWords, source, sink),
+                  FilterPipeline::Result::Whole);
+        EXPECT_GT(sink.steps, 100u);
+        EXPECT_EQ(sink.ahead, 0u);
+        EXPECT_EQ(pipeline.NamesRead(), names.size());
+    }
+}
+
 TEST(FilterRun, OutOfMemoryMidRunKeepsTheStartOfTheResult) {
     const std::vector<std::string> names = MakeNames(20000, 8);
     MemoryProfileStore store;

@@ -203,3 +203,60 @@ TEST_F(MainDlgSizeTest, DuringARunTheOutputCountSaysHowManyWereRead) {
 
 }  // namespace
 }  // namespace velkarn
+
+namespace velkarn {
+namespace {
+
+// Eight-digit counts during a run beside "Output List": at every width from
+// the smallest window up, the count stands clear of the caption's text and
+// shows whole, in the longest form that fits.
+TEST_F(MainDlgSizeTest, TheCountsNeverOverlapTheirCaptionsAtAnySize) {
+    CMainDlg& dlg = Open();
+    const QSize smallest = dlg.minimumSize();
+    auto* outputCaption =
+        m_dlg->findChild<QLabel*>(QString::fromLatin1(res::IDC_STATIC_OUTPUT_LIST.name));
+    auto* inputCaption =
+        m_dlg->findChild<QLabel*>(QString::fromLatin1(res::IDC_STATIC_INPUT_LIST.name));
+    auto* outputCount =
+        m_dlg->findChild<QLabel*>(QString::fromLatin1(res::IDC_STATIC_OUTPUT_COUNT.name));
+    auto* inputCount =
+        m_dlg->findChild<QLabel*>(QString::fromLatin1(res::IDC_STATIC_INPUT_COUNT.name));
+    ASSERT_TRUE(outputCaption && inputCaption && outputCount && inputCount);
+
+    // (The counts are set on the views directly: filling 27 million names is
+    // too slow for a test.)
+    m_engine.SetBusyForTest(true, 21'585'920);
+    dlg.OutputView().SetItemCount(2'717'499);
+    dlg.InputView().SetItemCount(27'174'990);
+    QStringList forms;
+    for (int extra : {0, 40, 120, 400}) {
+        dlg.resize(smallest + QSize(extra + 1, 0));
+        dlg.resize(smallest + QSize(extra, 0));
+        const QString shown = outputCount->text();
+        forms << shown;
+        for (auto [caption, count] :
+             {std::pair{outputCaption, outputCount}, std::pair{inputCaption, inputCount}}) {
+            SCOPED_TRACE(
+                QStringLiteral("%1 wider: %2").arg(extra).arg(count->text()).toStdString());
+            const int captionEnd =
+                caption->x() + caption->fontMetrics().horizontalAdvance(caption->text());
+            const int textWidth = count->fontMetrics().horizontalAdvance(count->text());
+            // Right-aligned: the text starts where the label ends less its width.
+            const int textStart = count->geometry().right() + 1 - textWidth;
+            EXPECT_GT(textStart, captionEnd);
+            EXPECT_LE(textWidth, count->contentsRect().width());
+            EXPECT_FALSE(count->text().contains(QChar(0x2026)));  // nothing elided
+            EXPECT_TRUE(count->text().startsWith(
+                count == outputCount ? QStringLiteral("2,717,499") : QStringLiteral("27,174,990")));
+        }
+    }
+    // The smallest window shows a shorter form; a wide one the whole sentence.
+    EXPECT_NE(forms.front(), QStringLiteral("2,717,499 kept of 21,585,920 read"));
+    EXPECT_TRUE(forms.front().contains(QStringLiteral("21,585,920")))
+        << forms.front().toStdString();
+    EXPECT_EQ(forms.back(), QStringLiteral("2,717,499 kept of 21,585,920 read"));
+    m_engine.SetBusyForTest(false);
+}
+
+}  // namespace
+}  // namespace velkarn

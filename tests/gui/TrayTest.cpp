@@ -478,6 +478,46 @@ TEST_F(TrayTest, DoubleClickOnTheIconRestoresTheWindowAndTakesTheIconAway) {
     EXPECT_EQ(m_tray->OpenMenu(), nullptr);
 }
 
+TEST_F(TrayTest, RestoringFromTheTrayClearsAMinimiseFromBefore) {
+    // No notification area: Tray minimises. The area then appears, Tray
+    // hides the window there, and a double click brings it back.
+    CMainDlg& dlg = Start(false);
+    Click(IDC_TRAY);
+    Settle();
+    ASSERT_TRUE(dlg.isMinimized());
+    seam::SimulateTrayArea(true);
+    dlg.OnCommand(IDC_TRAY);
+    Settle();
+    ASSERT_FALSE(dlg.isVisible());
+    ASSERT_FALSE(m_tray->IsHidden());
+
+    seam::SendTrayMouseEvent(kTrayLeftButtonDblClk);
+    Settle();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(dlg.isMinimized());
+    EXPECT_TRUE(m_tray->IsHidden());
+}
+
+TEST_F(TrayTest, TheWindowComesBackWhenTheNotificationAreaGoesWhileItIsHiddenThere) {
+    CMainDlg& dlg = Start(true);
+    Click(IDC_TRAY);
+    Settle();
+    ASSERT_FALSE(dlg.isVisible());
+    seam::TakeTrayRequests();
+
+    dlg.OnTimer(IDT_REFRESH);  // the area is still there: nothing moves
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_TRUE(seam::TakeTrayRequests().isEmpty());
+
+    seam::SimulateTrayArea(false);  // the panel has ended
+    dlg.OnTimer(IDT_REFRESH);
+    Settle();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(dlg.isMinimized());
+    EXPECT_TRUE(m_tray->IsHidden());
+    EXPECT_EQ(seam::TakeTrayRequests(), QStringList{QStringLiteral("delete")});
+}
+
 TEST_F(TrayTest, TheTrayMenuSendsTheChosenCommandToTheWindow) {
     struct Case {
         ResourceId item;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <streambuf>
 #include <string>
@@ -99,6 +100,9 @@ public:
     const FilterPipeline& Run() const { return m_run; }
     // For tests of the window: see FilterPipeline::SetBusyForTest.
     void SetBusyForTest(bool busy, uint64_t read = 0) { m_run.SetBusyForTest(busy, read); }
+    void FinishForTest() { m_run.FinishForTest(); }
+    // See FilterPipeline::SetOnEnd.
+    void SetOnRunEnd(std::function<void()> onEnd) { m_run.SetOnEnd(std::move(onEnd)); }
 
 private:
     CSerStringArray& List(ListId list) { return list == ListId::Input ? m_input : m_output; }

@@ -125,6 +125,11 @@ void FilterPipeline::Sink(FilterBatch& batch, NameSink& sink) {
     for (size_t i = 0; i < batch.PassedCount(); ++i)
         passed.push_back(batch.Passed(i));
     const size_t step = std::max<size_t>(sink.MaxStep(), 1);
+    // The batch counts as read before any of its names reaches the sink, so
+    // that whoever reads the two counts (kept, then read) never sees more
+    // names kept than read.
+    const uint64_t read = batch.m_stats.Total();
+    m_read.fetch_add(read, std::memory_order_relaxed);
     for (size_t i = 0;;) {
         // An abort stops the run between two steps (batches, for a sink
         // that takes whole ones), however many names the workers have tested
@@ -143,7 +148,8 @@ void FilterPipeline::Sink(FilterBatch& batch, NameSink& sink) {
         i += n;
     }
     m_sinkStats += batch.m_stats;
-    m_read.fetch_add(batch.m_stats.Total(), std::memory_order_relaxed);
+    // An abort cut the batch short: the names after the cut were not read.
+    m_read.fetch_sub(read - batch.m_stats.Total(), std::memory_order_relaxed);
 }
 
 bool FilterPipeline::TakeJudged(FilterVerdict verdict, std::string_view output) {
@@ -160,6 +166,11 @@ bool FilterPipeline::TakeJudged(FilterVerdict verdict, std::string_view output) 
     return true;
 }
 
+void FilterPipeline::SetOnEnd(std::function<void()> onEnd) {
+    std::lock_guard<std::mutex> guard(m_onEndLock);
+    m_onEnd = std::move(onEnd);
+}
+
 void FilterPipeline::End(bool failed) {
     FilterStats stats = m_sinkStats;
     stats += m_readerStats;
@@ -167,6 +178,9 @@ void FilterPipeline::End(bool failed) {
     m_failed.store(failed);
     // The hand-over: everything above is seen by whoever sees m_busy false.
     m_busy.store(false, std::memory_order_release);
+    std::lock_guard<std::mutex> guard(m_onEndLock);
+    if (m_onEnd)
+        m_onEnd();
 }
 
 }  // namespace velkarn

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -61,6 +63,11 @@ public:
     // Asks the run to stop between two steps: the sink ends where it stopped.
     void Abort() { m_abort.store(true); }
 
+    // Called on the run's thread each time a run has ended, once IsBusy() is
+    // false; nullptr for none. Setting it waits for a call under way, so that
+    // whatever the old one used may go once this returns.
+    void SetOnEnd(std::function<void()> onEnd);
+
     bool IsBusy() const { return m_busy.load(std::memory_order_acquire); }
     // Names the run has gone through so far.
     uint64_t NamesRead() const { return m_read.load(std::memory_order_relaxed); }
@@ -89,6 +96,8 @@ public:
         m_read.store(read);
         m_busy.store(busy);
     }
+    // For tests of the window: that seeming run ends, and its end is told.
+    void FinishForTest() { End(m_failed.load()); }
 
 private:
     friend class PipelineFeed;
@@ -123,6 +132,9 @@ private:
     std::vector<std::string_view> m_passed;
     NameSink* m_sink = nullptr;
     ParallelFilter* m_run = nullptr;
+
+    std::mutex m_onEndLock;
+    std::function<void()> m_onEnd;
 
     std::thread m_thread;
 };
