@@ -239,6 +239,9 @@ void CMainDlg::CreateControls() {
     m_pGoButton = builder.Find<QPushButton>(IDC_GO);
     m_pOutputView = builder.Find<CStyledListCtrl>(IDC_OUTPUT_LIST);
     m_pInputView = builder.Find<CStyledListCtrl>(IDC_INPUT_LIST);
+    // Ctrl+C copies the selected names, as Copy Selected does.
+    for (CStyledListCtrl* view : {m_pOutputView, m_pInputView})
+        view->SetCopyColumn(1);
 
     // The window's context menu, for the commands that have no button of
     // their own. Without a parent it is no child control of the window; its
