@@ -4,10 +4,16 @@
 // output list). Every tenth name of the list is given to be removed, in list
 // order, as the window collects the texts of the selected rows. The
 // one-name-at-a-time loop that RemoveNames replaces runs on a smaller list.
+// BM_DeleteSelected compares the window's two ways of doing it, time and peak
+// memory.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -15,8 +21,8 @@
 #include <vector>
 
 #include "Corpus.h"
-#include "core/input/ImportNames.h"
 #include "core/engine/SerStringArray.h"
+#include "core/input/ImportNames.h"
 
 using namespace velkarn;
 
@@ -118,7 +124,106 @@ void BM_RemoveNameLoop(benchmark::State& state) {
     state.counters["x_copy"] = removeSeconds / copySeconds;
 }
 
+// The process's peak resident memory since the last ResetPeak, and now, in
+// bytes (Linux: VmHWM and VmRSS of /proc/self/status; 0 elsewhere).
+size_t StatusBytes(const char* field) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    size_t kb = 0;
+    const size_t len = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, len) == 0)
+            kb = std::strtoull(line + len, nullptr, 10);
+    std::fclose(f);
+    return kb * 1024;
+}
+void ResetPeak() {
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// Delete Selected as the window does it, on every step-th row of the list
+// (step 1: all rows selected): arg 3 says how. 0: the texts of the selected
+// rows copied out first, then RemoveNames over them (the window until now);
+// 1: RemoveNamesOfRows over the selected row ranges. The time is the whole
+// of that; extra_MB is the peak resident memory above that of the list
+// itself, x_copy the time against one plain copy of the list.
+void BM_DeleteSelected(benchmark::State& state) {
+    const auto names = static_cast<size_t>(state.range(0));
+    const auto step = static_cast<size_t>(state.range(1));
+    const bool noDuplicates = state.range(2) != 0;
+    const bool byRows = state.range(3) != 0;
+    const CSerStringArray& list = CorpusList(names, noDuplicates);
+    std::vector<CSerStringArray::RowRange> ranges;
+    if (step == 1)
+        ranges.push_back({0, list.GetSize() - 1});
+    else
+        for (size_t i = step / 2; i < list.GetSize(); i += step)
+            ranges.push_back({i, i});
+    double copySeconds = 0;
+    double removeSeconds = 0;
+    size_t removed = 0;
+    size_t extra = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        {
+            const auto t0 = Clock::now();
+            CSerStringArray copy(list);
+            const auto t1 = Clock::now();
+            benchmark::DoNotOptimize(copy.NameBytes());
+            copySeconds += Seconds(t0, t1);
+        }
+        malloc_trim(0);
+        CSerStringArray work(list);
+        malloc_trim(0);
+        const size_t base = StatusBytes("VmRSS:");
+        ResetPeak();
+        const auto t0 = Clock::now();
+        if (byRows) {
+            removed = work.RemoveNamesOfRows(ranges.data(), ranges.size());
+        } else {
+            std::vector<std::string> texts;
+            for (const auto& r : ranges)
+                for (size_t i = r.first; i <= r.last; ++i)
+                    texts.push_back(work.GetItem(static_cast<int64_t>(i)));
+            const std::vector<std::string_view> views(texts.begin(), texts.end());
+            removed = work.RemoveNames(views.data(), views.size());
+        }
+        const auto t1 = Clock::now();
+        const size_t peak = StatusBytes("VmHWM:");
+        extra = std::max(extra, peak > base ? peak - base : 0);
+        removeSeconds += Seconds(t0, t1);
+        state.SetIterationTime(Seconds(t0, t1));
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["list_MB"] = static_cast<double>(list.MemoryBytes()) / 1e6;
+    state.counters["selected"] = static_cast<double>((list.GetSize() + step - 1 - step / 2) / step);
+    state.counters["removed"] = static_cast<double>(removed);
+    state.counters["extra_MB"] = static_cast<double>(extra) / 1e6;
+    state.counters["copy_ms"] = copySeconds / iterations * 1e3;
+    state.counters["x_copy"] = removeSeconds / copySeconds;
+}
+
 }  // namespace
+
+// The window's Delete Selected, by texts (old) and by rows, on all and on
+// one in ten of 10 million rows of either list.
+BENCHMARK(BM_DeleteSelected)
+    ->Args({10'000'000, 1, 0, 0})
+    ->Args({10'000'000, 1, 0, 1})
+    ->Args({10'000'000, 1, 1, 0})
+    ->Args({10'000'000, 1, 1, 1})
+    ->Args({10'000'000, 10, 0, 0})
+    ->Args({10'000'000, 10, 0, 1})
+    ->Args({10'000'000, 10, 1, 0})
+    ->Args({10'000'000, 10, 1, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // 1 in 4 of 200,000 (the old loop's case), 1 in 10 of 1 and of 10 million.
 BENCHMARK(BM_RemoveNameLoop)

@@ -238,6 +238,9 @@ void CMainDlg::CreateControls() {
     m_pGoButton = builder.Find<QPushButton>(IDC_GO);
     m_pOutputView = builder.Find<CStyledListCtrl>(IDC_OUTPUT_LIST);
     m_pInputView = builder.Find<CStyledListCtrl>(IDC_INPUT_LIST);
+    // Ctrl+C copies the selected names, as Copy Selected does.
+    for (CStyledListCtrl* view : {m_pOutputView, m_pInputView})
+        view->SetCopyColumn(1);
 
     // The window's context menu, for the commands that have no button of
     // their own. Without a parent it is no child control of the window; its
@@ -532,11 +535,16 @@ void CMainDlg::OnDeleteSelectedOutput() {
 }
 
 void CMainDlg::DeleteSelected(CStyledListCtrl& view, ListId list) {
-    // By text: each selected name removes the first equal name of the list.
-    // The texts are all collected before the first removal.
-    std::vector<std::string> texts;
-    view.GetSelectedTexts(1, texts);
-    m_engine.RemoveNames(list, texts);
+    // By text: each selected name removes the first equal name of the list,
+    // the names all read before the first removal. The list reads them from
+    // the selected rows itself, so that ten million selected names are not
+    // first copied one by one.
+    std::vector<CSerStringArray::RowRange> rows;
+    rows.reserve(view.GetSelectedRanges().size());
+    for (const RowSelection::Range& r : view.GetSelectedRanges())
+        rows.push_back({static_cast<size_t>(r.first), static_cast<size_t>(r.last)});
+    const CWaitCursor wait;
+    m_engine.RemoveNamesOfRows(list, rows);
     // The selected names are gone; the rows now at those places were not chosen.
     view.ClearSelection();
     SetRowCount(view, m_engine.GetCount(list));

@@ -220,6 +220,8 @@ TEST_F(CliFilter, ABadSettingStopsTheRunWithOneLine) {
         {{"--reject", "[z-a]"},
          "\"Reject Expression\" is not a valid expression: invalid character class range: z-a"},
         {{"--idn", "7"}, "\"IDN Form\" must be 0, 1 or 2, not 7"},
+        {{"--min", "30", "--max", "5"},
+         "\"Min Chars\" (30) is greater than \"Max Chars\" (5): no name can pass"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.options));
@@ -244,7 +246,7 @@ TEST_F(CliFilter, LengthSettingThatIsNotANumberIsReportedOnce) {
         std::string out;
         std::string err;
     } cases[] = {
-        {{"--defaults", "--set", "Max Chars=abc"},
+        {{"--defaults", "--set", "Max Chars=abc", "--min", "0"},
          "",
          "velkarn-cli: \"Max Chars\" is 'abc', which is not a number; it is read as 0\n"},
         {{"--settings", ini},

@@ -204,6 +204,17 @@ TEST(DomainFilters, BadSettingsAreReportedBeforeTheRun) {
         {{{"IDN Form", "3"}}, "\"IDN Form\" must be 0, 1 or 2, not 3"},
         {{{"Proc-Strip TLD Mode", "2"}}, "\"Proc-Strip TLD Mode\" must be 0 or 1, not 2"},
         {{{"Extension Filter", "com"}, {"Pattern", "LL"}}, ""},
+        // Length bounds: equal is one length, which can pass; a name never
+        // has fewer than 0 characters.
+        {{{"Min Chars", "7"}, {"Max Chars", "7"}}, ""},
+        {{{"Min Chars", "-4"}, {"Max Chars", "0"}}, ""},
+        {{{"Min Chars", "30"}, {"Max Chars", "5"}},
+         "\"Min Chars\" (30) is greater than \"Max Chars\" (5): no name can pass"},
+        {{{"Min Chars", "ab-7x"}, {"Max Chars", "x"}}, ""},
+        {{{"Min Chars", "1"}, {"Max Chars", "zero"}},
+         "\"Min Chars\" (1) is greater than \"Max Chars\" (0): no name can pass"},
+        {{{"Min Chars", "0"}, {"Max Chars", "-1"}},
+         "\"Max Chars\" is -1, below 0: no name can pass"},
     };
     for (const auto& c : cases) {
         const auto problem = CheckFilterSettings(Make(c.settings));

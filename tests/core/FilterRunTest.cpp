@@ -238,6 +238,47 @@ TEST(FilterRun, EmptyInputAndBusyRun) {
     engine.SetBusyForTest(false);
 }
 
+// The window's list operations leave no memory behind for names that are
+// gone: Delete Selected and Wipe at once, Go's emptied output list once the
+// run has put its (fewer) names in.
+TEST(FilterRun, ListsGiveBackTheMemoryOfNamesThatAreGone) {
+    EngineState engine;
+    std::vector<std::string> names;
+    for (int i = 0; i < 50000; ++i)
+        names.push_back("name" + std::to_string(i) + ".com");
+    auto memory = [&](ListId id) {
+        return engine.WithList(id, [](const CSerStringArray& l) { return l.MemoryBytes(); });
+    };
+    for (const ListId id : {ListId::Input, ListId::Output}) {
+        engine.WithList(id, [&](CSerStringArray& l) {
+            for (const std::string& n : names)
+                l.AddName(n);
+        });
+        const size_t full = memory(id);
+        const std::vector<std::string> some(names.begin(), names.end() - 100);
+        EXPECT_EQ(engine.RemoveNames(id, some), some.size());
+        EXPECT_EQ(engine.GetCount(id), 100u);
+        EXPECT_LT(memory(id), full / 50);
+        engine.EmptyList(id);
+        EXPECT_LT(memory(id), 1024u);
+    }
+
+    // A run over all the names, then one that keeps only a few.
+    MemoryProfileStore store;
+    store.WriteProfileString("Settings", "Ignore Chars", "");
+    engine.WithList(ListId::Input, [&](CSerStringArray& l) {
+        for (const std::string& n : names)
+            l.AddName(n);
+    });
+    ASSERT_EQ(engine.RunHere(FilterSettings::Load(store), kNoWords), FilterPipeline::Result::Whole);
+    ASSERT_GT(engine.GetCount(ListId::Output), 40000u);
+    const size_t full = memory(ListId::Output);
+    store.WriteProfileString("Settings", "Ignore Chars", "0123456789");
+    ASSERT_EQ(engine.RunHere(FilterSettings::Load(store), kNoWords), FilterPipeline::Result::Whole);
+    EXPECT_EQ(engine.GetCount(ListId::Output), 0u);
+    EXPECT_LT(memory(ListId::Output), full / 50);
+}
+
 // The shared machine may let the worker run to the end before the test thread
 // gets to act; such an attempt still checks what it can, and another follows.
 constexpr int kAttempts = 5;

@@ -281,6 +281,47 @@ TEST(SerStringArray, ClearKeepsTheMemoryAndTheRule) {
     EXPECT_EQ(list.GetItem(0), "NAME1.com");
 }
 
+// After most names are gone the list holds memory for about the rest, and
+// keeps every answer: the index, cut down, still finds and refuses names.
+TEST(SerStringArray, ShrinkToFitGivesBackWhatTheRemovedNamesHeld) {
+    for (const bool unique : {true, false}) {
+        SCOPED_TRACE(unique ? "refuses equal names" : "keeps equal names");
+        CSerStringArray list(unique);
+        std::vector<std::string> gone;
+        for (int i = 0; i < 20000; ++i) {
+            list.AddName("name" + std::to_string(i) + ".com");
+            if (i % 100 != 7)
+                gone.push_back("NAME" + std::to_string(i) + ".com");
+        }
+        const size_t full = list.MemoryBytes();
+        const std::vector<std::string_view> views(gone.begin(), gone.end());
+        ASSERT_EQ(list.RemoveNames(views.data(), views.size()), gone.size());
+        EXPECT_EQ(list.MemoryBytes(), full) << "a removal alone keeps the buffers";
+        list.ShrinkToFit();
+        ASSERT_EQ(list.GetSize(), 200u);
+        EXPECT_LT(list.MemoryBytes(), full / 20);
+        EXPECT_EQ(list.GetItem(1), "name107.com");
+        EXPECT_EQ(list.FindName("NAME19907.com"), 199);
+        EXPECT_EQ(list.FindName("name108.com"), -1);
+        EXPECT_EQ(list.AddName("name7.COM"), !unique);
+        EXPECT_TRUE(list.AddName("name8.com"));
+        EXPECT_EQ(list.FindName("name8.com"), static_cast<int64_t>(list.GetSize()) - 1);
+
+        // Emptied by removal, then filled again.
+        std::vector<std::string> all;
+        for (size_t i = 0; i < list.GetSize(); ++i)
+            all.emplace_back(list.ItemView(i));
+        const std::vector<std::string_view> allViews(all.begin(), all.end());
+        list.RemoveNames(allViews.data(), allViews.size());
+        list.ShrinkToFit();
+        EXPECT_TRUE(list.IsEmpty());
+        EXPECT_LT(list.MemoryBytes(), 1024u);
+        EXPECT_TRUE(list.AddName("again.com"));
+        EXPECT_EQ(list.AddName("AGAIN.com"), !unique);
+        EXPECT_EQ(list.FindName("again.COM"), 0);
+    }
+}
+
 namespace {
 
 // The three kinds of list RemoveNames works on: one that keeps equal names,
@@ -409,6 +450,58 @@ TEST(SerStringArray, RemoveNamesMatchesTheLoopOnRandomLists) {
         const std::vector<std::string_view> views(texts.begin(), texts.end());
         ASSERT_EQ(batch.RemoveNames(views.data(), views.size()), expected) << round;
         ExpectSameList(batch, single, texts);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// Delete Selected hands over rows, not texts: the result must be that of
+// removing the rows' texts (as they stood) one at a time. Random lists with
+// many equal names, random ranges (overlapping, past the end, single rows,
+// whole words of 64 and more), on the three kinds of list.
+TEST(SerStringArray, RemoveNamesOfRowsMatchesRemovingTheRowsTexts) {
+    std::mt19937 rng(41);
+    auto randomName = [&] {
+        std::string s;
+        const size_t len = rng() % 5;
+        for (size_t i = 0; i < len; ++i)
+            s.push_back("aAbB.\xC4"[rng() % 6]);
+        return s;
+    };
+    using Range = CSerStringArray::RowRange;
+    for (int round = 0; round < 90; ++round) {
+        const auto kind = static_cast<Kind>(round % 3);
+        std::vector<std::string> names(round < 3 ? 0 : rng() % 3000);
+        for (std::string& n : names)
+            n = round % 2 ? randomName() : "n" + std::to_string(rng() % 4000) + ".com";
+        CSerStringArray single = MakeList(kind, names);
+        single.SetCurrent(static_cast<int64_t>(rng() % (names.size() + 1)));
+        CSerStringArray rows = single;
+        const size_t size = single.GetSize();
+
+        std::vector<Range> ranges;
+        std::vector<bool> chosen(size);
+        const size_t count = rng() % 12;
+        for (size_t r = 0; r < count; ++r) {
+            const size_t first = rng() % (size + 10);
+            const size_t last = first + (r % 3 == 0 ? 0 : rng() % 300);
+            ranges.push_back({first, last});
+            for (size_t i = first; i <= last && i < size; ++i)
+                chosen[i] = true;
+        }
+        if (round % 10 == 9 && size)
+            ranges.push_back({0, size - 1});  // everything
+        if (round % 10 == 9)
+            std::fill(chosen.begin(), chosen.end(), true);
+        std::vector<std::string> texts;
+        for (size_t i = 0; i < size; ++i)
+            if (chosen[i])
+                texts.emplace_back(single.ItemView(i));
+        size_t expected = 0;
+        for (const std::string& t : texts)
+            expected += single.RemoveName(t);
+        ASSERT_EQ(rows.RemoveNamesOfRows(ranges.data(), ranges.size()), expected) << round;
+        ExpectSameList(rows, single, names);
         if (HasFatalFailure())
             return;
     }

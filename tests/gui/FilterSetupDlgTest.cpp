@@ -32,6 +32,7 @@
 #include "gui/listctrl/StyledListCtrl.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
+#include "platform/widgets/Clipboard.h"
 
 namespace velkarn {
 namespace {
@@ -285,7 +286,8 @@ TEST_F(FilterSetupDlgTest, OpensWithTheStoredValuesAndTheWordListsFileInTheRight
 
     CFilterSetupDlg& dlg = Open();
     EXPECT_EQ(Child<QLineEdit>(res::IDC_IGNORE_CHARS)->text(), QStringLiteral("_q"));
-    EXPECT_EQ(Child<QLineEdit>(res::IDC_MAX_CHARS)->text(), QStringLiteral("abc"));
+    // A length stored in letters is shown as the number the run reads.
+    EXPECT_EQ(Child<QLineEdit>(res::IDC_MAX_CHARS)->text(), QStringLiteral("0"));
     EXPECT_EQ(Child<QLineEdit>(res::IDC_MIN_CHARS)->text(), QString());
     EXPECT_TRUE(Child<QCheckBox>(res::IDC_IGNORE_DOUBLE_CHAR)->isChecked());
     EXPECT_TRUE(Child<QCheckBox>(res::IDC_END_FILTER)->isChecked());
@@ -431,7 +433,7 @@ TEST_F(FilterSetupDlgTest, ClosingWritesWhatWasTypedAsTypedAndTheEditedLists) {
     Child<QLineEdit>(res::IDC_MIN_CHARS)->clear();
     auto* max = Child<QLineEdit>(res::IDC_MAX_CHARS);
     max->clear();
-    QTest::keyClicks(max, QStringLiteral("3x"));
+    QTest::keyClicks(max, QStringLiteral("13"));
     Click(res::IDC_IGNORE_DOUBLE_CHAR);
     Click(res::IDC_START_FILTER);
     Click(res::IDC_ANY_FILTER);
@@ -444,16 +446,45 @@ TEST_F(FilterSetupDlgTest, ClosingWritesWhatWasTypedAsTypedAndTheEditedLists) {
     Click(res::ID_CANCEL);
     ASSERT_FALSE(dlg.isVisible());
 
-    EXPECT_EQ(m_store.m_writes, SevenWrites("-_", "3x", "", 1, 1, 0, 1));
+    EXPECT_EQ(m_store.m_writes, SevenWrites("-_", "13", "", 1, 1, 0, 1));
     const FilterSettings stored = FilterSettings::Load(m_store);
     EXPECT_EQ(stored.MinChars(), 0);
-    EXPECT_EQ(stored.MaxChars(), 3);
+    EXPECT_EQ(stored.MaxChars(), 13);
 
     WordLists reread;
     EXPECT_TRUE(LoadWordLists(WordFile(), reread).opened);
     EXPECT_EQ(Words(reread.m_startWords), std::vector<std::string>{"Pre"});
     EXPECT_EQ(Words(reread.m_anyWords), std::vector<std::string>{"mid"});
     EXPECT_EQ(Words(reread.m_endWords), std::vector<std::string>{"post"});
+}
+
+TEST_F(FilterSetupDlgTest, TheLengthFieldsTakeDigitsOnly) {
+    using namespace settings;
+    m_store.WriteProfileString(kMinChars.section, kMinChars.name, "ab-7x");
+    m_store.WriteProfileString(kMaxChars.section, kMaxChars.name, " 63 chars");
+    m_store.m_writes.clear();
+    Open();
+    auto* min = Child<QLineEdit>(res::IDC_MIN_CHARS);
+    auto* max = Child<QLineEdit>(res::IDC_MAX_CHARS);
+    // Stored texts that are not digits show as what a run reads them as.
+    EXPECT_EQ(min->text(), QStringLiteral("0"));
+    EXPECT_EQ(max->text(), QStringLiteral("63"));
+
+    // Typed: letters, signs and spaces are refused, digits kept.
+    min->clear();
+    QTest::keyClicks(min, QStringLiteral("a-b 7x1"));
+    EXPECT_EQ(min->text(), QStringLiteral("71"));
+    // Pasted: a text with anything but digits is refused whole.
+    max->selectAll();
+    ASSERT_TRUE(CopyTextToClipboard("12ab"));
+    max->paste();
+    EXPECT_EQ(max->text(), QStringLiteral("63"));
+    ASSERT_TRUE(CopyTextToClipboard("40"));
+    max->paste();
+    EXPECT_EQ(max->text(), QStringLiteral("40"));
+
+    Click(res::ID_CANCEL);
+    EXPECT_EQ(m_store.m_writes, SevenWrites("-xyz", "40", "71", 0, 0, 0, 0));
 }
 
 TEST_F(FilterSetupDlgTest, BytesThatAreNotUtf8SurviveAnUntouchedField) {

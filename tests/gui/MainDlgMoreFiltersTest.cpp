@@ -147,6 +147,9 @@ TEST_F(MainDlgMoreFiltersTest, ASettingThatCannotWorkStopsGoWithItsOneLineAndSta
         {"IDN Form out of range", kIdnForm, nullptr, 3, "\"IDN Form\" must be 0, 1 or 2, not 3"},
         {"strip mode out of range", kStripTldMode, nullptr, 2,
          "\"Proc-Strip TLD Mode\" must be 0 or 1, not 2"},
+        // Against the default Max Chars of 20.
+        {"Min Chars above Max Chars", kMinChars, "30", 0,
+         "\"Min Chars\" (30) is greater than \"Max Chars\" (20): no name can pass"},
     };
     FillList(m_engine, ListId::Input, {"kept.com", "other.net"});
     RunToEnd();

@@ -1,5 +1,6 @@
 #include "core/engine/EngineState.h"
 
+#include "core/engine/FreedMemory.h"
 #include "core/input/ImportNames.h"
 
 namespace velkarn {
@@ -28,9 +29,29 @@ void EngineState::GetItemText(ListId list, int64_t row, std::string& text) const
 size_t EngineState::RemoveNames(ListId list, const std::vector<std::string>& texts) {
     // One pass over the list, however many texts: the views are made outside
     // the lock, the removal holds it once.
-    std::vector<std::string_view> views(texts.begin(), texts.end());
-    std::lock_guard<std::mutex> guard(m_lock);
-    return List(list).RemoveNames(views.data(), views.size());
+    size_t removed = 0;
+    {
+        std::vector<std::string_view> views(texts.begin(), texts.end());
+        std::lock_guard<std::mutex> guard(m_lock);
+        removed = List(list).RemoveNames(views.data(), views.size());
+        if (removed)
+            List(list).ShrinkToFit();
+    }
+    ReturnFreedMemory();
+    return removed;
+}
+
+size_t EngineState::RemoveNamesOfRows(ListId list,
+                                      const std::vector<CSerStringArray::RowRange>& rows) {
+    size_t removed = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        removed = List(list).RemoveNamesOfRows(rows.data(), rows.size());
+        if (removed)
+            List(list).ShrinkToFit();
+    }
+    ReturnFreedMemory();
+    return removed;
 }
 
 void EngineState::SwapLists(CSerStringArray& input, CSerStringArray& output) {
@@ -40,11 +61,14 @@ void EngineState::SwapLists(CSerStringArray& input, CSerStringArray& output) {
 }
 
 void EngineState::EmptyList(ListId list) {
-    CSerStringArray gone(List(list).NoDuplicates());
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        List(list).Swap(gone);
+        CSerStringArray gone(List(list).NoDuplicates());
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            List(list).Swap(gone);
+        }
     }
+    ReturnFreedMemory();
 }
 
 size_t EngineState::ImportNames(ListId list, std::string_view text, const SeparatorSet& seps,

@@ -46,6 +46,9 @@ public:
     // Each text removes the first remaining name equal to it, ignoring case.
     // Returns the number of names removed.
     size_t RemoveNames(ListId list, const std::vector<std::string>& texts);
+    // The same for the names of these rows, read under the same lock as the
+    // removal (see CSerStringArray::RemoveNamesOfRows).
+    size_t RemoveNamesOfRows(ListId list, const std::vector<CSerStringArray::RowRange>& rows);
     // Puts the given lists in place of the input and output lists; the old
     // lists come back in the arguments, to be freed outside the lock.
     void SwapLists(CSerStringArray& input, CSerStringArray& output);

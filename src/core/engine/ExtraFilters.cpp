@@ -334,6 +334,14 @@ FilterVerdict ExtraFilters::Test(const char* name, size_t n) const {
 }
 
 std::optional<std::string> CheckFilterSettings(const FilterSettings& s) {
+    // Such bounds would empty the output list and fill it with nothing.
+    const int32_t minChars = s.MinChars();
+    const int32_t maxChars = s.MaxChars();
+    if (maxChars < 0)
+        return "\"Max Chars\" is " + std::to_string(maxChars) + ", below 0: no name can pass";
+    if (minChars > maxChars)
+        return "\"Min Chars\" (" + std::to_string(minChars) + ") is greater than \"Max Chars\" (" +
+               std::to_string(maxChars) + "): no name can pass";
     const std::pair<const char*, const std::string*> expressions[] = {
         {"Match Expression", &s.m_strMatchExpression},
         {"Reject Expression", &s.m_strRejectExpression}};

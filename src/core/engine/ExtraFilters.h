@@ -108,9 +108,9 @@ private:
     Expression m_reject;
 };
 
-// What would stop a run with these settings, as one line for the user: an
-// expression that does not compile, an IDN Form or strip mode out of range,
-// a public suffix list that cannot be loaded. Nothing when the run can start.
+// What would stop a run with these settings, as one line for the user:
+// length bounds that no name can meet, an expression that does not compile, an IDN Form or strip
+// mode out of range, a public suffix list that cannot be loaded. Nothing when the run can start.
 std::optional<std::string> CheckFilterSettings(const FilterSettings& settings);
 
 }  // namespace velkarn

@@ -115,6 +115,7 @@ void FilterPipeline::Body(NameSource& source, NameSink& sink) {
     PipelineFeed feed(*this, run, rules);
     source.Feed(feed);
     run.Finish();
+    sink.Finish();
 }
 
 void FilterPipeline::Sink(FilterBatch& batch, NameSink& sink) {

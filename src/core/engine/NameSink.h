@@ -19,6 +19,8 @@ public:
     // Adds n names (hashes: FoldedHash of each) in order; returns how many
     // were new. The rest count as duplicates.
     virtual size_t Add(const std::string_view* names, const uint64_t* hashes, size_t n) = 0;
+    // After the last Add of a run that was not cut short by a failure.
+    virtual void Finish() {}
     // The most names handed to Add at once. A sink that holds a lock shared
     // with another thread keeps this short, and an abort then takes effect
     // within a step; a sink of its own takes a whole batch, which lets the

@@ -1,5 +1,6 @@
 #include "core/engine/OutputListSink.h"
 
+#include "core/engine/FreedMemory.h"
 #include "core/engine/SerStringArray.h"
 
 namespace velkarn {
@@ -9,6 +10,14 @@ void OutputListSink::Begin() {
     // large, and fresh pages cost far more than reused ones.
     std::lock_guard<std::mutex> guard(m_lock);
     m_list.Clear();
+}
+
+void OutputListSink::Finish() {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_list.ShrinkToFit();
+    }
+    ReturnFreedMemory();
 }
 
 size_t OutputListSink::Add(const std::string_view* names, const uint64_t* hashes, size_t n) {

@@ -16,6 +16,8 @@ public:
 
     void Begin() override;
     size_t Add(const std::string_view* names, const uint64_t* hashes, size_t n) override;
+    // What the emptied list kept for a larger output goes back to the system.
+    void Finish() override;
     // One short lock per step, so the window never waits long, and the
     // list's hash buckets are fetched for the whole step before the first
     // insert.

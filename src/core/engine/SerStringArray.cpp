@@ -520,7 +520,7 @@ size_t CSerStringArray::RemoveNames(const std::string_view* names, size_t count)
 // (but a fresh index after unindexed duplicates) and a removal once begun is
 // never left half done.
 void CSerStringArray::RemoveMarked(const PodBuffer<uint64_t>& marks, size_t removed,
-                                   PodBuffer<uint32_t>& before) {
+                                   PodBuffer<uint32_t>& before, bool indexDone) {
     const size_t n = GetSize();
     auto marked = [&](size_t i) { return (marks[i / 64] >> (i % 64)) & 1; };
     // The first marked index at or after i, or n.
@@ -561,7 +561,7 @@ void CSerStringArray::RemoveMarked(const PodBuffer<uint64_t>& marks, size_t remo
     m_bytes.Resize(m_bytes.size() - static_cast<size_t>(shift));
     m_offsets.Resize(n - removed + 1);
 
-    if (!m_bNoDuplicates || m_slots.empty())
+    if (indexDone || !m_bNoDuplicates || m_slots.empty())
         return;
     if (m_bUnindexedDuplicates) {
         // A later equal name may now be the first: index afresh.
@@ -585,6 +585,198 @@ void CSerStringArray::RemoveMarked(const PodBuffer<uint64_t>& marks, size_t remo
         const uint64_t lower = marks[old / 64] & ((uint64_t{1} << (old % 64)) - 1);
         m_slots[s].index1 = i1 - before[old / 64] - static_cast<uint32_t>(std::popcount(lower));
     }
+}
+
+namespace {
+
+// The rows given to RemoveNamesOfRows, one entry per name distinct ignoring
+// case, with the number of rows that hold it. An entry names its first row
+// instead of holding a copy, so the table costs 12 bytes a slot whatever the
+// names' length; the bit filter in front answers "certainly not given" for
+// most names of a long list from memory that stays in cache.
+class RowCounts {
+public:
+    explicit RowCounts(size_t count) {
+        unsigned bits = 4;
+        while ((size_t{1} << bits) < count + count / 2)
+            ++bits;
+        m_bits = bits;
+        m_slots.Resize(size_t{1} << bits);
+        std::memset(m_slots.data(), 0, m_slots.size() * sizeof(Slot));
+        unsigned filterBits = 6;
+        while ((size_t{1} << filterBits) < count * 16)
+            ++filterBits;
+        m_filter.Resize(size_t{1} << (filterBits - 6));
+        std::memset(m_filter.data(), 0, m_filter.size() * sizeof(uint64_t));
+        m_filterMask = m_filter.size() - 1;
+    }
+
+    // The row holds one more of its name.
+    template <typename ItemAt>
+    void Add(size_t row, uint64_t hash, const ItemAt& item) {
+        const auto tag = static_cast<uint32_t>(hash >> 32);
+        const size_t mask = m_slots.size() - 1;
+        const std::string_view name = item(row);
+        size_t i = Home(hash);
+        for (; m_slots[i].row1 != 0; i = (i + 1) & mask) {
+            if (m_slots[i].tag == tag && EqualsIgnoreCase(item(m_slots[i].row1 - 1), name)) {
+                ++m_slots[i].count;
+                return;
+            }
+        }
+        m_slots[i] = Slot{static_cast<uint32_t>(row + 1), tag, 1};
+        m_filter[static_cast<size_t>(hash) & m_filterMask] |= FilterBits(hash);
+    }
+
+    bool MayHold(uint64_t hash) const {
+        const uint64_t want = FilterBits(hash);
+        return (m_filter[static_cast<size_t>(hash) & m_filterMask] & want) == want;
+    }
+    void PrefetchSlot(uint64_t hash) const { Prefetch(&m_slots[Home(hash)]); }
+
+    // The count of the name's entry, or nullptr when no given row holds it.
+    template <typename ItemAt>
+    uint32_t* Find(std::string_view name, uint64_t hash, const ItemAt& item) {
+        const auto tag = static_cast<uint32_t>(hash >> 32);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = Home(hash); m_slots[i].row1 != 0; i = (i + 1) & mask)
+            if (m_slots[i].tag == tag && EqualsIgnoreCase(item(m_slots[i].row1 - 1), name))
+                return &m_slots[i].count;
+        return nullptr;
+    }
+
+private:
+    struct Slot {
+        uint32_t row1;  // the entry's first row + 1; 0 marks an empty slot
+        uint32_t tag;
+        uint32_t count;
+    };
+
+    static uint64_t FilterBits(uint64_t hash) {
+        return (uint64_t{1} << ((hash >> 32) & 63)) | (uint64_t{1} << ((hash >> 38) & 63));
+    }
+    size_t Home(uint64_t hash) const { return static_cast<size_t>(hash >> (64 - m_bits)); }
+
+    PodBuffer<Slot> m_slots;
+    unsigned m_bits = 0;
+    PodBuffer<uint64_t> m_filter;
+    size_t m_filterMask = 0;
+};
+
+}  // namespace
+
+size_t CSerStringArray::RemoveNamesOfRows(const RowRange* ranges, size_t count) {
+    const size_t n = GetSize();
+    if (n == 0 || count == 0)
+        return 0;
+    // Everything that can fail (allocation) happens before the list changes.
+    PodBuffer<uint64_t> marks;
+    marks.Resize((n + 63) / 64);
+    std::memset(marks.data(), 0, marks.size() * sizeof(uint64_t));
+    for (size_t r = 0; r < count; ++r) {
+        const size_t first = ranges[r].first;
+        const size_t last = std::min(ranges[r].last, n - 1);
+        for (size_t i = first; i <= last;) {
+            if (i % 64 == 0 && last - i >= 63) {
+                marks[i / 64] = ~uint64_t{0};
+                i += 64;
+            } else {
+                marks[i / 64] |= uint64_t{1} << (i % 64);
+                ++i;
+            }
+        }
+    }
+    size_t given = 0;
+    for (size_t w = 0; w < marks.size(); ++w)
+        given += static_cast<size_t>(std::popcount(marks[w]));
+    if (given == 0)
+        return 0;
+
+    PodBuffer<uint32_t> before;
+    before.Resize(marks.size());
+    const bool byIndex = m_bNoDuplicates && !m_slots.empty() && !m_bUnindexedDuplicates;
+    if (byIndex) {
+        // No element has an equal one, so the rows given are the rows that
+        // go. The index is built anew for the kept elements from the old
+        // slots' tags, numbered as they will be, without reading a name.
+        uint32_t sum = 0;
+        for (size_t w = 0; w < marks.size(); ++w) {
+            before[w] = sum;
+            sum += static_cast<uint32_t>(std::popcount(marks[w]));
+        }
+        const size_t kept = n - given;
+        unsigned bits = kMinBits;
+        while ((size_t{1} << bits) * kLoadNum < kept * kLoadDen)
+            ++bits;
+        PodBuffer<Slot> fresh;
+        fresh.Resize(size_t{1} << bits);
+        std::memset(fresh.data(), 0, fresh.size() * sizeof(Slot));
+        const size_t mask = fresh.size() - 1;
+        for (size_t s = 0; s < m_slots.size(); ++s) {
+            const Slot slot = m_slots[s];
+            if (slot.index1 == 0)
+                continue;
+            const size_t old = slot.index1 - 1;
+            const uint64_t word = marks[old / 64];
+            if ((word >> (old % 64)) & 1)
+                continue;
+            const uint64_t lower = word & ((uint64_t{1} << (old % 64)) - 1);
+            const uint32_t index1 =
+                slot.index1 - before[old / 64] - static_cast<uint32_t>(std::popcount(lower));
+            size_t i = slot.tag >> (32 - bits);
+            while (fresh[i].index1 != 0)
+                i = (i + 1) & mask;
+            fresh[i] = Slot{index1, slot.tag};
+        }
+        m_slots.Swap(fresh);
+        m_bits = bits;
+        m_used = kept;
+        fresh.Release();
+        RemoveMarked(marks, given, before, true);
+        return given;
+    }
+
+    // Equal names may stand in other rows: a name given k times takes the
+    // first k elements equal to it, in list order, as removing the texts one
+    // by one would.
+    auto item = [this](size_t i) { return ItemView(i); };
+    RowCounts counts(given);
+    for (size_t w = 0; w < marks.size(); ++w)
+        for (uint64_t bits = marks[w]; bits; bits &= bits - 1) {
+            const size_t row = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+            counts.Add(row, FoldedHash(ItemView(row)), item);
+        }
+    std::memset(marks.data(), 0, marks.size() * sizeof(uint64_t));
+    size_t left = given;
+    size_t removed = 0;
+    constexpr size_t kBlock = 32;
+    size_t candidates[kBlock];
+    uint64_t hashes[kBlock];
+    for (size_t base = 0; base < n && left; base += kBlock) {
+        const size_t end = std::min(n, base + kBlock);
+        size_t c = 0;
+        for (size_t i = base; i < end; ++i) {
+            const uint64_t h = FoldedHash(ItemView(i));
+            if (counts.MayHold(h)) {
+                counts.PrefetchSlot(h);
+                candidates[c] = i;
+                hashes[c++] = h;
+            }
+        }
+        for (size_t k = 0; k < c && left; ++k) {
+            const size_t i = candidates[k];
+            uint32_t* remaining = counts.Find(ItemView(i), hashes[k], item);
+            if (!remaining || *remaining == 0)
+                continue;
+            --*remaining;
+            --left;
+            marks[i / 64] |= uint64_t{1} << (i % 64);
+            ++removed;
+        }
+    }
+    if (removed)
+        RemoveMarked(marks, removed, before);
+    return removed;
 }
 
 bool CSerStringArray::RemoveName(std::string_view name) {
@@ -631,6 +823,18 @@ void CSerStringArray::Clear() {
         std::memset(m_slots.data(), 0, m_slots.size() * sizeof(Slot));
     m_used = 0;
     m_bUnindexedDuplicates = false;
+}
+
+void CSerStringArray::ShrinkToFit() {
+    m_bytes.ShrinkToFit();
+    m_offsets.ShrinkToFit();
+    if (m_slots.empty())
+        return;
+    unsigned bits = kMinBits;
+    while ((size_t{1} << bits) * kLoadNum < m_used * kLoadDen)
+        ++bits;
+    if (bits + 1 < m_bits)
+        RebuildIndex(bits);
 }
 
 void CSerStringArray::SetCurrent(int64_t index) {

@@ -59,6 +59,18 @@ public:
     // of elements removed. The texts may point into this list. The current
     // index is left as it is, as RemoveName leaves it.
     size_t RemoveNames(const std::string_view* names, size_t count);
+    // Rows first to last, both included.
+    struct RowRange {
+        size_t first;
+        size_t last;
+    };
+    // The same as RemoveNames given the names of these rows as they stand
+    // before the call, without a copy of any name: a name whose row is given
+    // removes the first remaining element equal to it. A row given twice
+    // counts once; rows past the end are left out. Extra memory is a bit per
+    // element, and a table for the rows given when the list may hold equal
+    // names.
+    size_t RemoveNamesOfRows(const RowRange* ranges, size_t count);
     void RemoveAt(size_t index);
     // Keeps the first count names and drops the rest, as if they had never been
     // added (an import that fails halfway); frees what the dropped names held.
@@ -67,6 +79,10 @@ public:
     // Empties the list but keeps its memory for the names to come: a list
     // refilled with millions of names then touches no fresh pages.
     void Clear();
+    // Gives back what the list holds beyond its names: the buffers cut to
+    // their size, an index more than twice as large as its names need built
+    // again smaller. For after a large removal, not after each name.
+    void ShrinkToFit();
 
     void SetCurrent(int64_t index);
     int32_t GetCurrent() const { return m_nCurrent; }
@@ -102,8 +118,10 @@ private:
     void AppendUnchecked(std::string_view name);
     // Drops the elements whose bits are set (one bit per element) in one
     // compacting pass and brings the index up to date.
-    void RemoveMarked(const PodBuffer<uint64_t>& marks, size_t removed,
-                      PodBuffer<uint32_t>& before);
+    // indexDone: the index already holds the kept elements under their new
+    // numbers, and only the names move.
+    void RemoveMarked(const PodBuffer<uint64_t>& marks, size_t removed, PodBuffer<uint32_t>& before,
+                      bool indexDone = false);
     int64_t Lookup(std::string_view name, uint64_t hash) const;
     size_t AddNamesIndexed(const std::string_view* names, const uint64_t* hashes, size_t count,
                            bool* added);

@@ -3,6 +3,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <algorithm>
 
 #include "core/storage/ProfileStore.h"
 #include "core/storage/Settings.h"
@@ -55,6 +58,15 @@ constexpr ControlTemplate kTemplate[] = {
 
 constexpr DialogFrame kFrame = {IDD_FILTER_SETUP, u"Filter Setup", kTemplate, 269, 225};
 
+// A length field shows digits only. A stored length that is not written in
+// digits (from an older program or a hand-edited file) is shown as the number
+// the run reads it as, so that the field can still be edited key by key.
+std::string LengthFieldText(const std::string& stored) {
+    const bool digits =
+        std::all_of(stored.begin(), stored.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return digits ? stored : std::to_string(std::max(DecimalValue(stored), 0));
+}
+
 }  // namespace
 
 const std::array<CFilterSetupDlg::WordGroup, 3> CFilterSetupDlg::kGroups = {{
@@ -106,6 +118,11 @@ void CFilterSetupDlg::CreateControls() {
     m_pIgnoreChars = Control<QLineEdit>(IDC_IGNORE_CHARS);
     m_pMaxChars = Control<QLineEdit>(IDC_MAX_CHARS);
     m_pMinChars = Control<QLineEdit>(IDC_MIN_CHARS);
+    // A letter or sign in a length was read as 0 without a word; the fields
+    // refuse them as they are typed or pasted.
+    for (QLineEdit* edit : {m_pMaxChars, m_pMinChars})
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     m_pIgnoreDoubleChar = Control<QCheckBox>(IDC_IGNORE_DOUBLE_CHAR);
     m_pStartFilter = Control<QCheckBox>(IDC_START_FILTER);
     m_pEndFilter = Control<QCheckBox>(IDC_END_FILTER);
@@ -137,6 +154,8 @@ CStyledListCtrl& CFilterSetupDlg::List(const WordGroup& group) const {
 
 void CFilterSetupDlg::LoadSettings() {
     SetEditBytes(*m_pIgnoreChars, m_settings.m_strIgnoreChars);
+    m_settings.m_strMaxChars = LengthFieldText(m_settings.m_strMaxChars);
+    m_settings.m_strMinChars = LengthFieldText(m_settings.m_strMinChars);
     SetEditBytes(*m_pMaxChars, m_settings.m_strMaxChars);
     SetEditBytes(*m_pMinChars, m_settings.m_strMinChars);
     m_pIgnoreDoubleChar->setChecked(m_settings.m_bIgnoreDoubleChar);
@@ -146,8 +165,8 @@ void CFilterSetupDlg::LoadSettings() {
 }
 
 void CFilterSetupDlg::SaveSettings() {
-    // Texts as typed, without validation: the run reads a length that is not
-    // a number as 0.
+    // Texts as typed; the lengths hold digits only, and Go refuses bounds
+    // that no name can meet.
     m_settings.m_strIgnoreChars = GetEditBytes(*m_pIgnoreChars, m_settings.m_strIgnoreChars);
     m_settings.m_strMaxChars = GetEditBytes(*m_pMaxChars, m_settings.m_strMaxChars);
     m_settings.m_strMinChars = GetEditBytes(*m_pMinChars, m_settings.m_strMinChars);

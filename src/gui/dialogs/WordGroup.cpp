@@ -40,6 +40,11 @@ void PrepareWordGroupList(const QWidget& dialog, const WordGroup& group,
     CStyledListCtrl& view = WordGroupList(dialog, group);
     view.SetHeaderVisible(false);
     view.SetCellTextSource(std::move(source));
+    // The dialogs say that Delete removes the selected entries; it does what
+    // the group's Delete button does, which is disabled with the list.
+    view.SetDeleteKeyAction(
+        [&dialog, group] { CDialogBuilder::FindChild<QPushButton>(dialog, group.del)->click(); });
+    view.SetCopyColumn(0);
 }
 
 void SetupWordGroupList(const QWidget& dialog, const WordGroup& group, const ProfileStore& store) {

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -20,6 +21,7 @@
 
 #include "gui/listctrl/ListTextExport.h"
 #include "gui/listctrl/TaggedText.h"
+#include "platform/widgets/Clipboard.h"
 
 namespace velkarn {
 
@@ -663,6 +665,19 @@ void CStyledListCtrl::ShowContextMenu(const QPoint& clientPos) {
 
 void CStyledListCtrl::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers mods = event->modifiers();
+    if (event->key() == Qt::Key_Delete && mods == Qt::NoModifier && m_deleteKeyAction) {
+        if (GetSelectedCount() > 0)
+            m_deleteKeyAction();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy) && m_nCopyColumn >= 0) {
+        std::string text;
+        if (GetSelectedRowsText(text, m_nCopyColumn))
+            CopyTextToClipboard(text);
+        event->accept();
+        return;
+    }
     if (m_nItemCount == 0) {
         event->ignore();
         return;

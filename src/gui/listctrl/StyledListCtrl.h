@@ -87,6 +87,11 @@ public:
     bool IsSelected(int row) const { return m_selection.Contains(row); }
     // The first selected row after the given one (-1: from the start), or -1.
     int GetNextSelectedItem(int after) const { return m_selection.Next(after); }
+    // The selected rows as sorted, disjoint ranges: all of ten million rows
+    // is one range.
+    const std::vector<RowSelection::Range>& GetSelectedRanges() const {
+        return m_selection.Ranges();
+    }
     void SetItemSelected(int row, bool selected);
     void SelectAll();
     void ClearSelection();
@@ -135,6 +140,11 @@ public:
     void SetMenuId(unsigned id) { m_nMenuId = id; }
     void SetDblClkCmd(unsigned id) { m_nDblClkCmd = id; }
     void SetSelChangeCmd(unsigned id) { m_nSelChangeCmd = id; }
+    // Keys whose meaning the owner gives: Delete runs the action (nothing
+    // without one); Ctrl+C puts the export text of one column of the selected
+    // rows on the clipboard (nothing while the column is -1).
+    void SetDeleteKeyAction(std::function<void()> action) { m_deleteKeyAction = std::move(action); }
+    void SetCopyColumn(int column) { m_nCopyColumn = column; }
     // The row whose selection changed last, or -1.
     int GetLastSelected() const { return m_nLastSelected; }
     virtual void DoDoubleClick();
@@ -185,6 +195,8 @@ private:
     unsigned m_nDblClkCmd = 0;
     unsigned m_nSelChangeCmd = 0;
     int m_nLastSelected = -1;
+    int m_nCopyColumn = -1;
+    std::function<void()> m_deleteKeyAction;
 
     QHeaderView* m_pHeader = nullptr;
     QStandardItemModel* m_pHeaderModel = nullptr;
