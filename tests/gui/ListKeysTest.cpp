@@ -81,9 +81,11 @@ TEST_F(FilterSetupKeysTest, DeleteRemovesAndCtrlCCopiesTheSelectedWordsOfEachLis
         CheckWordListKeys(dlg.List(group), m_words.*group.words,
                           Child<QAbstractButton>(group.check));
         // The other lists lost nothing.
-        for (const CFilterSetupDlg::WordGroup& other : CFilterSetupDlg::kGroups)
-            if (other.list != group.list)
+        for (const CFilterSetupDlg::WordGroup& other : CFilterSetupDlg::kGroups) {
+            if (other.list != group.list) {
                 EXPECT_EQ((m_words.*other.words).GetSize(), 0u);
+            }
+        }
     }
 }
 
