@@ -187,6 +187,10 @@ std::vector<OptionInfo> MakeOptions() {
              "cut output names before their whole public suffix:\n"
              "example.co.uk gives example (\"Proc-Strip TLD\" and\n"
              "\"Proc-Strip TLD Mode\" 1)"),
+        SetsFromArgument("--suffix-list", "FILE", s::kSuffixList,
+                         "the public suffix list --extensions, --strip-suffix\n"
+                         "and --pattern use (\"Public Suffix List\"; \"\" the\n"
+                         "system's)"),
         SetsFromArgument("--pattern", "P", s::kPattern,
                          "the label before the public suffix must fit P: L a\n"
                          "letter, N a digit, C a consonant, V a vowel, any\n"

@@ -234,6 +234,31 @@ TEST_F(CliFilter, ABadSettingStopsTheRunWithOneLine) {
     }
 }
 
+TEST_F(CliFilter, SuffixListOptionNamesTheListOrStopsTheRun) {
+    const auto good = m_dir / "good.dat";
+    WriteFile(good, "===BEGIN ICANN DOMAINS===\nuk\n===END ICANN DOMAINS===\n");
+    const auto damaged = m_dir / "damaged.dat";
+    WriteFile(damaged, std::string("\x8f\x01\xfe\x00junk\x7f\n\xc3\x28", 12));
+    const std::string input = "a.com b.co.uk";
+    // The list named is the one used: there co.uk is no suffix, so b.co.uk
+    // cuts to b.co.
+    CliResult r = Filter(
+        {"--defaults", "--min", "0", "--strip-suffix", "--suffix-list", good.string()}, input);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "a\nb.co\n");
+    r = Filter({"--defaults", "--extensions", "com", "--suffix-list", damaged.string()}, input);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+              "velkarn-cli: the public suffix list \"" + damaged.string() +
+                  "\" is not a public suffix list (no \"===BEGIN ICANN DOMAINS===\" "
+                  "section)\n");
+    // Runs that need no list never read it.
+    r = Filter({"--defaults", "--min", "0", "--suffix-list", damaged.string()}, input);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "a.com\nb.co.uk\n");
+}
+
 // A length setting that is not a number is read as the window reads it (its
 // leading digits, or 0), and the tool says so once, in either run.
 TEST_F(CliFilter, LengthSettingThatIsNotANumberIsReportedOnce) {

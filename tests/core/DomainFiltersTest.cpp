@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "TestUtil.h"
 #include "core/engine/EngineState.h"
 #include "core/engine/FilterRun.h"
 #include "core/engine/FilterSettings.h"
@@ -224,6 +226,61 @@ TEST(DomainFilters, BadSettingsAreReportedBeforeTheRun) {
     // check) matches nothing: no crash, no name kept by it.
     std::string name = "abc.com";
     EXPECT_EQ(ProcessName(Make({{"Match Expression", "(a+"}}), {}, name), V::MatchExpression);
+}
+
+TEST(DomainFilters, SuffixListFileIsCheckedAndUsed) {
+    test::TempDir dir;
+    auto write = [&](std::string_view name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return (dir / name).string();
+    };
+    // "uk" is a suffix there but "co.uk" is not, unlike the system's list.
+    const std::string good = write("good.dat",
+                                   "// a small list\n===BEGIN ICANN DOMAINS===\nuk\nzz\n"
+                                   "===END ICANN DOMAINS===\n");
+    std::string noise(4096, '\0');
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const std::string random = write("random.dat", noise);
+    const std::string noIcann = write("private.dat",
+                                      "===BEGIN PRIVATE DOMAINS===\nblogspot.com\n"
+                                      "===END PRIVATE DOMAINS===\n");
+    const std::string missing = (dir / "missing.dat").string();
+    const Settings strip = {{"Proc-Strip TLD", "1"}, {"Proc-Strip TLD Mode", "1"}};
+    auto with = [](Settings s, const std::string& file) {
+        s.emplace_back("Public Suffix List", file);
+        return s;
+    };
+    const struct {
+        Settings settings;
+        std::string message;  // empty: the run can start
+    } cases[] = {
+        {with(strip, ""), ""},
+        {with(strip, good), ""},
+        {with(Ext("zz"), good), ""},
+        {with(Pat("LL"), random),
+         "the public suffix list \"" + random +
+             "\" is not a public suffix list (no \"===BEGIN ICANN DOMAINS===\" section)"},
+        {with(strip, noIcann),
+         "the public suffix list \"" + noIcann +
+             "\" is not a public suffix list (no \"===BEGIN ICANN DOMAINS===\" section)"},
+        {with(Ext("com"), missing),
+         "the public suffix list \"" + missing + "\" cannot be read: No such file or directory"},
+        // Without a filter that needs it the file is never looked at.
+        {with({}, missing), ""},
+        {with({{"Match Expression", "a"}}, random), ""},
+    };
+    for (const auto& c : cases) {
+        const auto problem = CheckFilterSettings(Make(c.settings));
+        EXPECT_EQ(problem.value_or(""), c.message) << ::testing::PrintToString(c.settings);
+    }
+    RunTable({
+        {"foo.co.uk", with(strip, ""), V::Passed, "foo"},
+        {"foo.co.uk", with(strip, good), V::Passed, "foo.co"},
+        {"foo.zz", with(Ext("zz"), good), V::Passed, "foo.zz"},
+        {"foo.co.uk", with(Ext("co.uk"), good), V::Extension},
+        {"foo.co.uk", with(Ext("co.uk"), ""), V::Passed, "foo.co.uk"},
+    });
 }
 
 TEST(DomainFilters, IdnFormTurnsBothSpellingsIntoOne) {

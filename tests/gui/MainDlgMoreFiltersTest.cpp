@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -188,6 +189,47 @@ TEST_F(MainDlgMoreFiltersTest, ASettingThatCannotWorkStopsGoWithItsOneLineAndSta
     RunToEnd();
     EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
     EXPECT_EQ(Names(m_engine, ListId::Output), std::vector<std::string>{"kept.com"});
+}
+
+TEST_F(MainDlgMoreFiltersTest, ADamagedSuffixListStopsGoNamingTheFile) {
+    using namespace settings;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string damaged = dir.filePath(QStringLiteral("damaged.dat")).toStdString();
+    const std::string good = dir.filePath(QStringLiteral("good.dat")).toStdString();
+    {
+        QFile f(QString::fromStdString(damaged));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x8f\x01\xfe\x00junk\x7f\n", 9));
+        QFile g(QString::fromStdString(good));
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        g.write("===BEGIN ICANN DOMAINS===\nuk\n===END ICANN DOMAINS===\n");
+    }
+    FillList(m_engine, ListId::Input, {"kept.co.uk", "other.net"});
+    RunToEnd();
+    const std::vector<std::string> before = Names(m_engine, ListId::Output);
+    ASSERT_EQ(before.size(), 2u);
+
+    m_store.WriteProfileString(kExtensionFilter.section, kExtensionFilter.name, "co.uk");
+    m_store.WriteProfileString(kSuffixList.section, kSuffixList.name, damaged);
+    mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    ClickGo();
+    const QStringList shown = mb::TakeMessageBoxTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], QString::fromStdString("the public suffix list \"" + damaged +
+                                               "\" is not a public suffix list (no "
+                                               "\"===BEGIN ICANN DOMAINS===\" section)"));
+    EXPECT_FALSE(m_engine.Run().IsBusy());
+    EXPECT_EQ(Names(m_engine, ListId::Output), before);
+
+    // Named a real list, the same Go runs with it: there co.uk is no suffix.
+    m_store.WriteProfileString(kSuffixList.section, kSuffixList.name, good);
+    RunToEnd();
+    EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
+    EXPECT_TRUE(Names(m_engine, ListId::Output).empty());
+    m_store.WriteProfileString(kExtensionFilter.section, kExtensionFilter.name, "uk");
+    RunToEnd();
+    EXPECT_EQ(Names(m_engine, ListId::Output), std::vector<std::string>{"kept.co.uk"});
 }
 
 TEST_F(MainDlgMoreFiltersTest, AfterARunTheCountsPerTestAreShownAndTheNextGoClearsThem) {

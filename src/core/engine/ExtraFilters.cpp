@@ -168,7 +168,7 @@ ExtraFilters::ExtraFilters(const FilterSettings& s, bool shortcuts)
     last.erase(std::unique(last.begin(), last.end()), last.end());
     m_lastLabels.Assign(std::move(last));
     if (NeedsPsl(s))
-        m_suffixes = PublicSuffixIndex::System();
+        m_suffixes = PublicSuffixIndex::ForFile(s.m_strSuffixList);
     m_bHasTests = !m_extensions.items.empty() || !m_pattern.empty() || m_match.re || m_reject.re;
 }
 
@@ -354,8 +354,11 @@ std::optional<std::string> CheckFilterSettings(const FilterSettings& s) {
         return "\"IDN Form\" must be 0, 1 or 2, not " + std::to_string(s.m_nIdnForm);
     if (s.m_nStripTldMode < 0 || s.m_nStripTldMode > 1)
         return "\"Proc-Strip TLD Mode\" must be 0 or 1, not " + std::to_string(s.m_nStripTldMode);
-    if (NeedsPsl(s) && !PublicSuffixIndex::System())
-        return std::string("the public suffix list cannot be loaded");
+    if (NeedsPsl(s)) {
+        std::string why;
+        if (!PublicSuffixIndex::ForFile(s.m_strSuffixList, &why))
+            return why;
+    }
     return std::nullopt;
 }
 

@@ -48,6 +48,8 @@ FilterSettings FilterSettings::Load(const ProfileStore& store) {
     s.m_strMatchExpression = ReadString(store, kMatchExpression);
     s.m_strRejectExpression = ReadString(store, kRejectExpression);
     s.m_nIdnForm = ReadInt(store, kIdnForm);
+    // Named by hand or on the command line only, so never written back.
+    s.m_strSuffixList = ReadString(store, kSuffixList);
     return s;
 }
 

@@ -35,6 +35,7 @@ struct FilterSettings {
     bool m_bExcludeFilter = false;
     std::string m_strExtensionFilter;   // public suffixes, e.g. "com,net,co.uk"; empty: no filter
     int32_t m_nStripTldMode = 0;        // 0: cut at the first full stop; 1: cut the public suffix
+    std::string m_strSuffixList;        // public suffix list file; empty: the system's
     std::string m_strPattern;           // of the label before the suffix: L N C V - and literals
     std::string m_strMatchExpression;   // a name must contain a match (empty: no test)
     std::string m_strRejectExpression;  // a name containing a match is rejected

@@ -1,7 +1,10 @@
 #include "core/engine/PublicSuffixIndex.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include <idn2.h>
 #include <libpsl.h>
@@ -28,6 +31,21 @@ bool IsAscii(std::string_view s) {
 // longer line would reach it in pieces, which the index does not model.
 constexpr size_t kLongestLine = 250;
 
+// Every published list has it; the library takes any bytes at all for a list,
+// so a damaged file would otherwise pass as one with almost no rules.
+constexpr std::string_view kIcannBegin = "===BEGIN ICANN DOMAINS===";
+
+// The system's package keeps the list in the plain text form beside the
+// compiled one the library would pick.
+std::string SystemListPath() {
+    std::string dist = psl_dist_filename();
+    constexpr std::string_view kCompiled = ".dafsa";
+    if (dist.size() > kCompiled.size() &&
+        std::string_view(dist).substr(dist.size() - kCompiled.size()) == kCompiled)
+        dist.replace(dist.size() - kCompiled.size(), kCompiled.size(), ".dat");
+    return dist;
+}
+
 }  // namespace
 
 PublicSuffixIndex::~PublicSuffixIndex() {
@@ -38,16 +56,14 @@ PublicSuffixIndex::~PublicSuffixIndex() {
 const PublicSuffixIndex* PublicSuffixIndex::System() {
     static const std::unique_ptr<PublicSuffixIndex> system =
         []() -> std::unique_ptr<PublicSuffixIndex> {
-        // The system's package keeps the list in the plain text form beside
-        // the compiled one the library would pick.
-        std::string dist = psl_dist_filename();
-        constexpr std::string_view kCompiled = ".dafsa";
-        if (dist.size() > kCompiled.size() &&
-            std::string_view(dist).substr(dist.size() - kCompiled.size()) == kCompiled)
-            dist.replace(dist.size() - kCompiled.size(), kCompiled.size(), ".dat");
+        const std::string dist = SystemListPath();
         if (!dist.empty()) {
-            if (auto loaded = LoadFile(dist))
-                return loaded;
+            // A list that is there but damaged is refused, not replaced by
+            // whatever else the library would pick from the same place.
+            if (std::FILE* probe = std::fopen(dist.c_str(), "rb")) {
+                std::fclose(probe);
+                return LoadFile(dist);
+            }
         }
         // Else the newest of the system's list and the copy built into the
         // library, with every question asked of the library.
@@ -65,10 +81,16 @@ const PublicSuffixIndex* PublicSuffixIndex::System() {
     return system.get();
 }
 
-std::unique_ptr<PublicSuffixIndex> PublicSuffixIndex::LoadFile(const std::string& path) {
+std::unique_ptr<PublicSuffixIndex> PublicSuffixIndex::LoadFile(const std::string& path,
+                                                               std::string* why) {
+    auto refuse = [&](const std::string& reason) -> std::unique_ptr<PublicSuffixIndex> {
+        if (why)
+            *why = reason;
+        return nullptr;
+    };
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
-        return nullptr;
+        return refuse("cannot be read: " + std::string(std::strerror(errno)));
     // Read once for the index, then handed to the library from the start of
     // the same open file: both see the same bytes even if the file is
     // replaced meanwhile.
@@ -77,12 +99,21 @@ std::unique_ptr<PublicSuffixIndex> PublicSuffixIndex::LoadFile(const std::string
     size_t got = 0;
     while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
         text.append(chunk, got);
-    const bool readOk = !std::ferror(f);
+    const int readError = std::ferror(f) ? errno : 0;
+    if (readError) {
+        std::fclose(f);
+        return refuse("cannot be read: " + std::string(std::strerror(readError)));
+    }
+    if (text.find(kIcannBegin) == std::string::npos) {
+        std::fclose(f);
+        return refuse("is not a public suffix list (no \"" + std::string(kIcannBegin) +
+                      "\" section)");
+    }
     std::rewind(f);
-    psl_ctx_t* ctx = readOk ? psl_load_fp(f) : nullptr;
+    psl_ctx_t* ctx = psl_load_fp(f);
     std::fclose(f);
     if (!ctx)
-        return nullptr;
+        return refuse("cannot be loaded as a public suffix list");
     std::unique_ptr<PublicSuffixIndex> index(new PublicSuffixIndex);
     index->m_psl = ctx;
     index->m_bOwnPsl = true;
@@ -94,6 +125,36 @@ std::unique_ptr<PublicSuffixIndex> PublicSuffixIndex::LoadFile(const std::string
         index->m_wildcardBits.clear();
     }
     return index;
+}
+
+const PublicSuffixIndex* PublicSuffixIndex::ForFile(const std::string& path, std::string* why) {
+    if (path.empty()) {
+        const PublicSuffixIndex* system = System();
+        if (!system && why) {
+            // Loaded again only to say why, once, before a run that cannot
+            // start.
+            std::string reason = "cannot be loaded";
+            const std::string dist = SystemListPath();
+            if (!dist.empty())
+                LoadFile(dist, &reason);
+            *why = "the system's public suffix list \"" + dist + "\" " + reason;
+        }
+        return system;
+    }
+    // Kept for the process's life: filters made earlier point into them.
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<PublicSuffixIndex>> loaded;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (const auto it = loaded.find(path); it != loaded.end())
+        return it->second.get();
+    std::string reason;
+    auto index = LoadFile(path, &reason);
+    if (!index) {
+        if (why)
+            *why = "the public suffix list \"" + path + "\" " + reason;
+        return nullptr;
+    }
+    return loaded.emplace(path, std::move(index)).first->second.get();
 }
 
 bool PublicSuffixIndex::HasBit(const std::vector<uint64_t>& bits, uint64_t hash) {

@@ -36,8 +36,15 @@ public:
     static const PublicSuffixIndex* System();
 
     // Loads the list in the plain text format from a file; nothing when it
-    // cannot be read.
-    static std::unique_ptr<PublicSuffixIndex> LoadFile(const std::string& path);
+    // cannot be read or is not a public suffix list (no registries' section),
+    // with the reason in *why when given.
+    static std::unique_ptr<PublicSuffixIndex> LoadFile(const std::string& path,
+                                                       std::string* why = nullptr);
+
+    // The list a run uses: the file named, loaded once per process and kept,
+    // or the system's for an empty name. Nothing when it cannot be used, with
+    // the reason, naming the file, in *why when given.
+    static const PublicSuffixIndex* ForFile(const std::string& path, std::string* why = nullptr);
 
     ~PublicSuffixIndex();
     PublicSuffixIndex(const PublicSuffixIndex&) = delete;

@@ -67,13 +67,15 @@ inline constexpr SettingDef kPattern = Str(kSectionSettings, "Pattern", "");
 inline constexpr SettingDef kMatchExpression = Str(kSectionSettings, "Match Expression", "");
 inline constexpr SettingDef kRejectExpression = Str(kSectionSettings, "Reject Expression", "");
 inline constexpr SettingDef kIdnForm = Int(kSectionSettings, "IDN Form", 0);
+// The public suffix list file the suffix filters use; empty: the system's.
+inline constexpr SettingDef kSuffixList = Str(kSectionSettings, "Public Suffix List", "");
 
-inline constexpr std::array<SettingDef, 23> kSettingsSection = {
+inline constexpr std::array<SettingDef, 24> kSettingsSection = {
     kMinimize,         kTextParseTokenString, kIgnoreChars,     kMaxChars,     kMinChars,
     kIgnoreDoubleChar, kStartFilter,          kEndFilter,       kAnyFilter,    kQualifyNames,
     kStripTld,         kAddAtStart,           kStartWord,       kAddAtEnd,     kEndWord,
     kAppendFullDomain, kExcludeFilter,        kExtensionFilter, kStripTldMode, kPattern,
-    kMatchExpression,  kRejectExpression,     kIdnForm};
+    kMatchExpression,  kRejectExpression,     kIdnForm,         kSuffixList};
 
 // Section "Window": the main window's place, kept only once the user resized
 // or maximised it (the width is 0 when nothing is kept).
