@@ -1,5 +1,5 @@
 # The filter run with the default settings, for comparison: trim, lower-case,
-# remove "http://", "www." and slashes, keep lengths 5 to 20, drop names with
+# remove "http://", "www.", slashes and a final full stop, keep lengths 5 to 20, drop names with
 # any of "-xyz", and keep the first of names equal ignoring case, in order.
 # Run as: LC_ALL=C mawk -f filter.awk names.txt
 # With -v keep_equal=1 it leaves the de-duplication to a later stage (such as
@@ -16,6 +16,7 @@
     } else if (index(s, "www.")) {
         gsub(/www\./, "", s)
     }
+    sub(/\.$/, "", s)
     n = length(s)
     if (n < 5 || n > 20) next
     if (s ~ /[-xyz]/) next

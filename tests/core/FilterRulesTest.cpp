@@ -10,6 +10,7 @@
 
 #include "core/engine/FilterRun.h"
 #include "core/engine/FilterSettings.h"
+#include "core/engine/Utf8Text.h"
 #include "core/engine/WordLists.h"
 #include "core/storage/MemoryProfileStore.h"
 #include "core/storage/Settings.h"
@@ -58,6 +59,38 @@ Settings With(Settings s, std::string_view name, std::string value) {
 
 }  // namespace
 
+// Runs each case into a buffer of its own and where the name lies, as a very
+// long name is processed.
+template <size_t N>
+void CheckCases(const Case (&cases)[N]) {
+    for (const Case& c : cases) {
+        MemoryProfileStore store;
+        for (const auto& [name, value] : c.settings)
+            Set(store, name, value);
+        WordLists words;
+        words.m_startWords = List(c.start);
+        words.m_endWords = List(c.end);
+        words.m_anyWords = List(c.any);
+        std::string name = c.input;
+        const FilterVerdict verdict = ProcessName(FilterSettings::Load(store), words, name);
+        EXPECT_EQ(VerdictName(verdict), VerdictName(c.verdict)) << '"' << c.input << '"';
+        if (verdict == V::Passed && c.verdict == V::Passed) {
+            EXPECT_EQ(name, c.expected) << '"' << c.input << '"';
+        }
+        // The same where the name lies, as a very long name is processed.
+        const FilterRules rules(FilterSettings::Load(store), words);
+        std::string buf = c.input;
+        buf.resize(rules.OutputRoom(c.input.size()), '#');
+        size_t len = 0;
+        const FilterVerdict inPlace =
+            rules.Apply(std::string_view(buf.data(), c.input.size()), buf.data(), len);
+        EXPECT_EQ(VerdictName(inPlace), VerdictName(verdict)) << '"' << c.input << '"';
+        if (inPlace == V::Passed && verdict == V::Passed) {
+            EXPECT_EQ(buf.substr(0, len), name) << '"' << c.input << '"';
+        }
+    }
+}
+
 TEST(FilterRules, ProcessesANameStepByStep) {
     const std::string len20 = "abcdefghijklmnop.com";
     const std::string len21 = "abcdefghijklmnopq.com";
@@ -68,7 +101,12 @@ TEST(FilterRules, ProcessesANameStepByStep) {
         {"http://abc.com/", {}, "abc.com"},
         {"HTTP://WWW.Abc.com", {}, "abc.com"},
         {"awww.shop.com", {}, "ashop.com"},
-        {"shop.www.com.www.", {}, "shop.com."},
+        {"shop.www.com.www.", {}, "shop.com"},
+        // A final full stop goes (the same domain), one only, after the rest.
+        {"Sample.COM.", {}, "sample.com"},
+        {"http://sample.com./", {}, "sample.com"},
+        {"sample.com..", {}, "sample.com."},
+        {"sample.com.", {{"Proc-Qualify Names", "0"}}, "sample.com."},
         // One pass each: what a removal uncovers stays, but "www." is looked for
         // only after "http://" has gone.
         {"hthttp://tp://ab.com", {}, "http:ab.com"},
@@ -166,32 +204,87 @@ TEST(FilterRules, ProcessesANameStepByStep) {
           {"Proc-End Word", ".NET "}},
          " Xshop.NET "},
     };
-    for (const Case& c : cases) {
-        MemoryProfileStore store;
-        for (const auto& [name, value] : c.settings)
-            Set(store, name, value);
-        WordLists words;
-        words.m_startWords = List(c.start);
-        words.m_endWords = List(c.end);
-        words.m_anyWords = List(c.any);
-        std::string name = c.input;
-        const FilterVerdict verdict = ProcessName(FilterSettings::Load(store), words, name);
-        EXPECT_EQ(VerdictName(verdict), VerdictName(c.verdict)) << '"' << c.input << '"';
-        if (verdict == V::Passed && c.verdict == V::Passed) {
-            EXPECT_EQ(name, c.expected) << '"' << c.input << '"';
-        }
-        // The same where the name lies, as a very long name is processed.
-        const FilterRules rules(FilterSettings::Load(store), words);
-        std::string buf = c.input;
-        buf.resize(rules.OutputRoom(c.input.size()), '#');
-        size_t len = 0;
-        const FilterVerdict inPlace =
-            rules.Apply(std::string_view(buf.data(), c.input.size()), buf.data(), len);
-        EXPECT_EQ(VerdictName(inPlace), VerdictName(verdict)) << '"' << c.input << '"';
-        if (inPlace == V::Passed && verdict == V::Passed) {
-            EXPECT_EQ(buf.substr(0, len), name) << '"' << c.input << '"';
-        }
-    }
+    CheckCases(cases);
+}
+
+// A name that is valid UTF-8 is judged by characters and folded by Unicode's
+// simple case folding; any other name keeps the byte rules. ASCII names are
+// covered above and stay as they were.
+TEST(FilterRules, JudgesUtf8NamesByCharacters) {
+    const Settings doubles = {{"Ignore Double Char", "1"}};
+    const Settings labelOnly = {{"Test Label Only", "1"}};
+    const Settings endWords = {{"End Filter", "1"}};
+    const Case cases[] = {
+        // Case folding: German, the capital sharp s, Greek (both sigmas fold
+        // alike), Turkish (the default folding: I to i, the dotted capital
+        // has no simple folding and stays, the dotless small i stays), the
+        // Kelvin sign to k, and a capital whose small letter is a byte longer.
+        {"MÜNCHEN.DE", {}, "münchen.de"},
+        {"STRAẞE.DE", {}, "straße.de"},
+        {"ΣΟΦΊΑΣ.GR", {}, "σοφίασ.gr"},
+        {"σοφίας.gr", {}, "σοφίασ.gr"},
+        {"ISTANBUL.COM", {}, "istanbul.com"},
+        {"İSTANBUL.COM", {}, "İstanbul.com"},
+        {"ıstanbul.com", {}, "ıstanbul.com"},
+        {"\u212AELVIN.COM", {}, "kelvin.com"},
+        {"ȺȺȺȺȺ.COM", {}, "ⱥⱥⱥⱥⱥ.com"},
+        {"WWW.МОСКВА.РФ/", {}, "москва.рф"},
+        // Lengths count characters: ten letters in eleven bytes, six in twelve.
+        {"münchen.de", {{"Max Chars", "10"}}, "münchen.de"},
+        {"münchen.de", {{"Max Chars", "9"}}, "", V::Length},
+        {"日本語.jp", {{"Min Chars", "6"}, {"Max Chars", "6"}}, "日本語.jp"},
+        {"日本語.jp", {{"Max Chars", "5"}}, "", V::Length},
+        // Ignore Chars is a set of characters: é rejects only é.
+        {"münchen.de", {{"Ignore Chars", "é"}}, "münchen.de"},
+        {"käse.de", {{"Ignore Chars", "é"}}, "käse.de"},
+        {"straße.de", {{"Ignore Chars", "é"}}, "straße.de"},
+        {"CAFÉ.fr", {{"Ignore Chars", "é"}}, "", V::IgnoreChars},
+        {"bäxter.de", {}, "", V::IgnoreChars},
+        {"日本語.jp", {{"Ignore Chars", "x本"}}, "", V::IgnoreChars},
+        // As typed: a capital never matches the folded name.
+        {"café.fr", {{"Ignore Chars", "É"}}, "café.fr"},
+        // Doubled letters and digits of any script; other doubles pass.
+        {"süüt.de", doubles, "", V::DoubleChar},
+        {"日日新.jp", doubles, "", V::DoubleChar},
+        {"süßt.de", doubles, "süßt.de"},
+        {"a\u0301\u0301b.de", With(doubles, "Ignore Chars", ""), "a\u0301\u0301b.de"},
+        // Mixed scripts stay as they are (a Cyrillic a among Latin letters).
+        {"pаypal.com", kNoIgnore, "pаypal.com"},
+        // Not UTF-8: bytes, A-Z lower-cased only, é's bytes forbidden one by one.
+        {"CAF\xC9.FR", {{"Ignore Chars", "é"}}, "caf\xC9.fr"},
+        {"caf\xC3.fr", {{"Ignore Chars", "é"}}, "", V::IgnoreChars},
+        {"s\xFC\xFCt.de", doubles, "s\xFC\xFCt.de"},
+        {"\xE6\x97\xA5\xE6\x97.jp", {{"Min Chars", "8"}}, "\xE6\x97\xA5\xE6\x97.jp"},
+        // Words are folded as names are.
+        {"neumünchen.de", {{"Any Filter", "1"}}, "neumünchen.de", V::Passed, {"MÜNCHEN"}},
+        {"STRAẞE.DE", {{"Start Filter", "1"}}, "straße.de", V::Passed, {}, {"Straße"}},
+        // The label before the public suffix only, when asked.
+        {"brand.cc", doubles, "", V::DoubleChar},
+        {"brand.cc", With(doubles, "Test Label Only", "1"), "brand.cc"},
+        {"shopping.com", endWords, "", V::EndWords, {}, {}, {"ing"}},
+        {"shopping.com",
+         With(endWords, "Test Label Only", "1"),
+         "shopping.com",
+         V::Passed,
+         {},
+         {},
+         {"ing"}},
+        {"www.shopping.co.uk",
+         With(endWords, "Test Label Only", "1"),
+         "shopping.co.uk",
+         V::Passed,
+         {},
+         {},
+         {"ing"}},
+        {"shop.com", labelOnly, "", V::Length},
+        {"shops.com", labelOnly, "shops.com"},
+        {"mshops.sample.com", With(labelOnly, "Max Chars", "6"), "mshops.sample.com"},
+        {"münchen.de", With(labelOnly, "Max Chars", "7"), "münchen.de"},
+        {"münchen.de", With(labelOnly, "Max Chars", "6"), "", V::Length},
+        // A name that is a public suffix and nothing more is tested whole.
+        {"co.uk", labelOnly, "co.uk"},
+    };
+    CheckCases(cases);
 }
 
 // The bound by which a long name is given up while it is read: never above
@@ -211,6 +304,7 @@ TEST(FilterRules, CleanedLengthBoundNeverExceedsTheCleanedLength) {
         {"HTTP://WWW.X.de", false, 15},
         {"a b", true, 2},
         {"", true, 0},
+        {"MÜNCHEN.DE", false, 10},
     };
     for (const auto& e : examples) {
         FilterSettings settings;
@@ -219,7 +313,10 @@ TEST(FilterRules, CleanedLengthBoundNeverExceedsTheCleanedLength) {
     }
 
     std::mt19937 rng(5);
-    const std::string alphabet = "hHtTpP:/wW.. \t\rabcxyz-0";
+    // Characters of one to three bytes, and bytes that are not UTF-8.
+    const std::vector<std::string> alphabet = {"h", "H", "t", "T", "p", "P",  ":",  "/",
+                                               "w", "W", ".", ".", " ", "\t", "\r", "a",
+                                               "x", "-", "0", "ü", "Ü", "Ⱥ",  "日", "\xE9"};
     for (const bool qualify : {true, false}) {
         FilterSettings settings;
         settings.m_bQualifyNames = qualify;
@@ -231,10 +328,12 @@ TEST(FilterRules, CleanedLengthBoundNeverExceedsTheCleanedLength) {
         for (int i = 0; i < 20000; ++i) {
             std::string name;
             for (size_t k = rng() % 40; k > 0; --k)
-                name.push_back(alphabet[rng() % alphabet.size()]);
+                name += alphabet[rng() % alphabet.size()];
             ASSERT_EQ(rules.Apply(name, out), V::Passed);
             const size_t bound = rules.CleanedLengthAtLeast(name);
-            ASSERT_LE(bound, out.size()) << '"' << name << '"';
+            const size_t length =
+                IsValidUtf8(out) ? CountChars(out.data(), out.size()) : out.size();
+            ASSERT_LE(bound, length) << '"' << name << '"';
             const size_t cut = name.empty() ? 0 : rng() % name.size();
             ASSERT_EQ(rules.CleanedLengthAtLeast(std::string_view(name).substr(0, cut)) +
                           rules.CleanedLengthAtLeast(std::string_view(name).substr(cut)),

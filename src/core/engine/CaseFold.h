@@ -7,9 +7,11 @@
 
 namespace velkarn {
 
-// Names compare equal when they differ only in the case of the ASCII letters
-// A-Z; every other byte must match exactly. These helpers work on eight bytes
-// at a time.
+// Names compare equal when they are equal after Unicode's simple case folding
+// (MÜNCHEN.DE and münchen.de are one name). A name that is not valid UTF-8 has
+// only its letters A-Z folded, every other byte must match exactly. Plain
+// ASCII names, nearly all of them, take the fast paths here, eight bytes at a
+// time; the rest goes through CaseFold.cpp.
 
 inline unsigned char FoldByte(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
@@ -49,7 +51,8 @@ inline uint64_t LoadTail(const char* p, size_t n) {
            (uint64_t{u[n - 1]} << ((n - 1) * 8));
 }
 
-inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+// Equal ignoring the case of A-Z only, byte for byte otherwise.
+inline bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
     const char* pa = a.data();
@@ -65,6 +68,30 @@ inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     return n == 0 || FoldWord(LoadTail(pa, n)) == FoldWord(LoadTail(pb, n));
 }
 
+// For names that differ beyond ASCII case and hold bytes above 0x7F.
+bool EqualsIgnoreCaseWide(std::string_view a, std::string_view b);
+uint64_t FoldedHashWide(std::string_view s);
+
+inline bool HasHighBytes(std::string_view s) {
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    const char* p = s.data();
+    size_t n = s.size();
+    uint64_t acc = 0;
+    for (; n >= 8; n -= 8, p += 8)
+        acc |= LoadWord(p);
+    if (n)
+        acc |= LoadTail(p, n);
+    return (acc & kHigh) != 0;
+}
+
+inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (EqualsIgnoreAsciiCase(a, b))
+        return true;
+    // Names that differ beyond the case of A-Z can still be one name only
+    // when one of them holds a character beyond ASCII.
+    return (HasHighBytes(a) || HasHighBytes(b)) && EqualsIgnoreCaseWide(a, b);
+}
+
 inline uint64_t Fmix64(uint64_t h) {
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdULL;
@@ -74,21 +101,36 @@ inline uint64_t Fmix64(uint64_t h) {
     return h;
 }
 
-// A hash of the case-folded bytes: equal names (ignoring case) hash alike.
-inline uint64_t FoldedHash(std::string_view s) {
+// A hash of the bytes with A-Z lower-cased; high collects the bytes' top bits.
+inline uint64_t AsciiFoldedHash(std::string_view s, uint64_t& high) {
     constexpr uint64_t k = 0x9E3779B97F4A7C15ULL;
     uint64_t h = s.size() * k;
     const char* p = s.data();
     size_t n = s.size();
+    uint64_t acc = 0;
     while (n >= 8) {
-        h = (h ^ FoldWord(LoadWord(p))) * k;
+        const uint64_t w = LoadWord(p);
+        acc |= w;
+        h = (h ^ FoldWord(w)) * k;
         h ^= h >> 29;
         p += 8;
         n -= 8;
     }
-    if (n)
-        h = (h ^ FoldWord(LoadTail(p, n))) * k;
+    if (n) {
+        const uint64_t w = LoadTail(p, n);
+        acc |= w;
+        h = (h ^ FoldWord(w)) * k;
+    }
+    high = acc & 0x8080808080808080ULL;
     return Fmix64(h);
+}
+
+// A hash of the case-folded name: names equal ignoring case hash alike. It is
+// the hash of the folded bytes, so a name and its folded form hash alike.
+inline uint64_t FoldedHash(std::string_view s) {
+    uint64_t high = 0;
+    const uint64_t h = AsciiFoldedHash(s, high);
+    return high ? FoldedHashWide(s) : h;
 }
 
 inline void ToLowerAscii(char* p, size_t n) {

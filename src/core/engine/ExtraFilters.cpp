@@ -11,6 +11,7 @@
 #include "core/engine/CaseFold.h"
 #include "core/engine/FilterSettings.h"
 #include "core/engine/PublicSuffixIndex.h"
+#include "core/engine/Utf8Text.h"
 
 namespace velkarn {
 
@@ -20,7 +21,26 @@ bool IsSeparator(char c) {
     return c == ',' || c == ';' || c == ' ' || (c >= 9 && c <= 13);
 }
 
-// "com, .NET;co.uk" -> {"co.uk", "com", "net"}
+// The other form of an international name (ASCII for Unicode, Unicode for
+// xn--), or nothing when it has none or cannot be converted.
+std::optional<std::string> OtherIdnForm(const std::string& name) {
+    constexpr int kFlags = IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL;
+    char* converted = nullptr;
+    int rc = IDN2_OK;
+    if (HasHighBytes(name))
+        rc = idn2_to_ascii_8z(name.c_str(), &converted, kFlags);
+    else if (name.find("xn--") != std::string::npos)
+        rc = idn2_to_unicode_8z8z(name.c_str(), &converted, kFlags);
+    else
+        return std::nullopt;
+    std::optional<std::string> out;
+    if (rc == IDN2_OK && converted)
+        out = FoldedText(converted);
+    idn2_free(converted);
+    return out;
+}
+
+// "com, .NET;co.uk;РФ" -> {"co.uk", "com", "net", "xn--p1ai", "рф"}
 std::vector<std::string> ParseExtensions(std::string_view text) {
     std::vector<std::string> out;
     size_t i = 0;
@@ -34,8 +54,9 @@ std::vector<std::string> ParseExtensions(std::string_view text) {
         while (!item.empty() && item.front() == '.')
             item.remove_prefix(1);
         if (!item.empty()) {
-            std::string ext(item);
-            ToLowerAscii(ext);
+            std::string ext = FoldedText(item);
+            if (std::optional<std::string> other = OtherIdnForm(ext))
+                out.push_back(std::move(*other));
             out.push_back(std::move(ext));
         }
         i = j;
@@ -55,7 +76,7 @@ std::unique_ptr<re2::RE2> Compile(const std::string& expression) {
 
 bool NeedsPsl(const FilterSettings& s) {
     return !s.m_strExtensionFilter.empty() || !s.m_strPattern.empty() ||
-           (s.m_bStripTld && s.m_nStripTldMode == 1);
+           (s.m_bStripTld && s.m_nStripTldMode == 1) || s.m_bTestLabelOnly;
 }
 
 // Plain ASCII without upper-case letters: a text that is its own lower-cased
@@ -75,7 +96,7 @@ bool IsLowerAscii(const char* p, size_t n) {
     return bad == 0;
 }
 
-bool IsVowel(unsigned char c) {
+bool IsVowel(char32_t c) {
     return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u';
 }
 
@@ -150,14 +171,28 @@ ExtraFilters::ExtraFilters(const FilterSettings& s, bool shortcuts)
     : m_bShortcuts(shortcuts),
       m_nIdnForm(s.m_nIdnForm == kIdnToAscii || s.m_nIdnForm == kIdnToUnicode ? s.m_nIdnForm : 0),
       m_bCutSuffix(s.m_bStripTld && s.m_nStripTldMode == 1),
+      m_bLabelOnly(s.m_bTestLabelOnly),
       m_match(MakeExpression(s.m_strMatchExpression, shortcuts)),
       m_reject(MakeExpression(s.m_strRejectExpression, shortcuts)) {
     // Pattern codes are capitals; every other character stands for itself,
-    // compared with the lower-cased name.
-    for (char c : s.m_strPattern)
-        m_pattern.push_back(c == 'L' || c == 'N' || c == 'C' || c == 'V'
-                                ? c
-                                : static_cast<char>(FoldByte(static_cast<unsigned char>(c))));
+    // compared with the case-folded name. A pattern that is not valid UTF-8
+    // is taken byte by byte.
+    const bool utf8 = IsValidUtf8(s.m_strPattern);
+    for (size_t i = 0; i < s.m_strPattern.size();) {
+        const char32_t c = utf8 ? NextChar(s.m_strPattern.data(), i)
+                                : static_cast<unsigned char>(s.m_strPattern[i++]);
+        if (c == 'L' || c == 'N' || c == 'C' || c == 'V') {
+            m_pattern.push_back(c);
+        } else if (c < 0x80 || !utf8) {
+            m_pattern.push_back(c < 0x80 ? FoldByte(static_cast<unsigned char>(c)) : c);
+        } else {
+            std::string one;
+            AppendChar(one, c);
+            const std::string folded = FoldedText(one);
+            size_t k = 0;
+            m_pattern.push_back(NextChar(folded.data(), k));
+        }
+    }
     m_extensions.Assign(ParseExtensions(s.m_strExtensionFilter));
     std::vector<std::string> last;
     for (const std::string& ext : m_extensions.items) {
@@ -234,7 +269,7 @@ FilterVerdict ExtraFilters::ConvertIdn(char* buf, size_t& n, size_t space, int64
     }
     const size_t len = std::strlen(result);
     FilterVerdict verdict = FilterVerdict::Passed;
-    if (static_cast<int64_t>(len) > maxLen)
+    if (static_cast<int64_t>(CountChars(result, len)) > maxLen)
         verdict = FilterVerdict::Length;  // the length test would refuse it anyway
     else if (len > space)
         verdict = FilterVerdict::Idn;
@@ -270,34 +305,48 @@ size_t ExtraFilters::CutSuffix(const char* name, size_t n) const {
     return start - 1;
 }
 
-bool ExtraFilters::PatternMatches(std::string_view label) const {
-    if (label.size() != m_pattern.size())
-        return false;
-    for (size_t i = 0; i < label.size(); ++i) {
-        const auto c = static_cast<unsigned char>(label[i]);
-        const bool letter = c >= 'a' && c <= 'z';
-        bool ok = false;
-        switch (m_pattern[i]) {
-            case 'L':
-                ok = letter;
-                break;
-            case 'N':
-                ok = c >= '0' && c <= '9';
-                break;
-            case 'C':
-                ok = letter && !IsVowel(c);
-                break;
-            case 'V':
-                ok = IsVowel(c);
-                break;
-            default:
-                ok = label[i] == m_pattern[i];
-                break;
+std::pair<size_t, size_t> ExtraFilters::LabelBeforeSuffix(const char* name, size_t n) const {
+    const size_t start = SuffixStart(name, n);
+    if (start == 0 || start >= n || name[start - 1] != '.')
+        return {0, n};
+    size_t from = start - 1;
+    while (from > 0 && name[from - 1] != '.')
+        --from;
+    return {from, start - 1 - from};
+}
+
+bool ExtraFilters::PatternCharMatches(char32_t code, char32_t c) const {
+    switch (code) {
+        case 'L':
+            return c < 0x80 ? c >= 'a' && c <= 'z' : IsLetterChar(c);
+        case 'N':
+            return c < 0x80 ? c >= '0' && c <= '9' : IsDigitChar(c);
+        case 'C':
+        case 'V': {
+            // Latin letters with or without marks (é is a vowel, ç a
+            // consonant); letters of other scripts are neither.
+            const char32_t base = c < 0x80 ? (c >= 'a' && c <= 'z' ? c : 0) : LatinBase(c);
+            return base != 0 && IsVowel(base) == (code == 'V');
         }
-        if (!ok)
+        default:
+            return c == code;
+    }
+}
+
+bool ExtraFilters::PatternMatches(std::string_view label) const {
+    // A label that is not valid UTF-8 is matched byte by byte.
+    const bool chars = HasHighBytes(label) && IsValidUtf8(label);
+    size_t k = 0;
+    for (size_t i = 0; i < label.size(); ++k) {
+        if (k == m_pattern.size())
+            return false;
+        const char32_t c =
+            chars ? NextChar(label.data(), i) : static_cast<unsigned char>(label[i++]);
+        // Byte by byte, a byte above 0x7F is no letter: only itself matches it.
+        if (!chars && c >= 0x80 ? m_pattern[k] != c : !PatternCharMatches(m_pattern[k], c))
             return false;
     }
-    return true;
+    return k == m_pattern.size();
 }
 
 FilterVerdict ExtraFilters::Test(const char* name, size_t n) const {

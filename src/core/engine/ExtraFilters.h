@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/engine/FilterVerdict.h"
@@ -46,12 +47,18 @@ public:
     bool ConvertsIdn() const { return m_nIdnForm != 0; }
     bool HasTests() const { return m_bHasTests; }
     bool CutsSuffix() const { return m_bCutSuffix; }
+    bool TestsLabelOnly() const { return m_bLabelOnly; }
+
+    // The label before the public suffix (shop of www.shop.co.uk) as offset
+    // and length; the whole name when no label precedes a suffix. name[n]
+    // must be a zero byte.
+    std::pair<size_t, size_t> LabelBeforeSuffix(const char* name, size_t n) const;
 
     // Converts the name in buf (length n, lower-cased) to the chosen IDN form.
     // Returns Passed with the new name in buf and n; Idn when the name cannot
     // be converted (or its converted form does not fit in space bytes); Length
-    // when the converted name is longer than maxLen. buf must have a byte to
-    // spare after n.
+    // when the converted name has more than maxLen characters. buf must have a
+    // byte to spare after n.
     FilterVerdict ConvertIdn(char* buf, size_t& n, size_t space, int64_t maxLen) const;
 
     // The extension, pattern, match and reject tests, in that order. name[n]
@@ -85,6 +92,7 @@ private:
     static Expression MakeExpression(const std::string& text, bool shortcuts);
     bool Matches(const Expression& e, const char* name, size_t n) const;
     bool PatternMatches(std::string_view label) const;
+    bool PatternCharMatches(char32_t code, char32_t c) const;
     bool LastLabelFits(const char* name, size_t n) const;
 
     // A few short strings (extensions, labels), each compared as a length and
@@ -100,10 +108,13 @@ private:
     int m_nIdnForm = 0;
     bool m_bHasTests = false;
     bool m_bCutSuffix = false;
+    bool m_bLabelOnly = false;
     const PublicSuffixIndex* m_suffixes = nullptr;
-    ShortList m_extensions;  // lower-case, without a leading full stop
-    ShortList m_lastLabels;  // the extensions' last labels
-    std::string m_pattern;
+    // Case-folded, without a leading full stop, each in both its ASCII (xn--)
+    // and its Unicode form, so a name matches in whichever form it has.
+    ShortList m_extensions;
+    ShortList m_lastLabels;    // the extensions' last labels
+    std::u32string m_pattern;  // codes L N C V, other characters folded
     Expression m_match;
     Expression m_reject;
 };

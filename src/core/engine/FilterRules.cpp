@@ -1,10 +1,13 @@
 #include "core/engine/FilterRules.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 
 #include "core/engine/CaseFold.h"
 #include "core/engine/FilterSettings.h"
+#include "core/engine/Utf8Text.h"
 #include "core/engine/WordLists.h"
 
 namespace velkarn {
@@ -32,9 +35,10 @@ size_t RemoveAll(char* p, size_t n, std::string_view pat) {
     return w;
 }
 
-// Bytes that always stay in a cleaned name: not whitespace (which trimming
-// may remove at either end) and, when qualifying, none of the bytes of
-// "http://" and "www." in either case (which the qualify step may remove).
+// Bytes that always stay in a cleaned name and start a character: not
+// whitespace (which trimming may remove at either end), not a UTF-8
+// continuation byte and, when qualifying, none of the bytes of "http://" and
+// "www." in either case (which the qualify step may remove).
 struct KeptBytes {
     std::array<bool, 256> plain{};
     std::array<bool, 256> qualified{};
@@ -43,7 +47,7 @@ struct KeptBytes {
 constexpr KeptBytes MakeKeptBytes() {
     KeptBytes k;
     for (int c = 0; c < 256; ++c) {
-        const bool space = c == ' ' || (c >= 9 && c <= 13);
+        const bool space = c == ' ' || (c >= 9 && c <= 13) || (c >= 0x80 && c < 0xC0);
         const int lower = (c >= 'A' && c <= 'Z') ? c + 32 : c;
         const bool qualifyByte = lower == 'h' || lower == 't' || lower == 'p' || lower == ':' ||
                                  lower == '/' || lower == 'w' || lower == '.';
@@ -72,9 +76,7 @@ FilterRules::WordTest FilterRules::MakeWordTest(bool enabled, const CSerStringAr
             w.remove_suffix(1);
         if (w.empty())
             continue;  // skipped, but it still made the list non-empty
-        std::string word(w);
-        ToLowerAscii(word);
-        words.push_back(std::move(word));
+        words.push_back(FoldedText(w));
     }
     t.matcher = WordMatcher(words, test);
     return t;
@@ -95,11 +97,20 @@ FilterRules::FilterRules(const FilterSettings& s, const WordLists& words)
       m_bAppendFullDomain(s.m_bAppendFullDomain),
       m_strStartWord(s.m_strStartWord),
       m_strEndWord(s.m_strEndWord) {
-    // Taken byte for byte: an upper-case letter here never matches, since the
-    // name has been lower-cased by then.
+    // Taken as typed: an upper-case letter here never matches, since the
+    // name has been case-folded by then.
     for (char c : s.m_strIgnoreChars) {
         m_ignore[static_cast<unsigned char>(c)] = true;
         m_bHasIgnore = true;
+    }
+    const std::string& ignore = s.m_strIgnoreChars;
+    if (IsValidUtf8(ignore)) {
+        for (size_t i = 0; i < ignore.size();) {
+            const char32_t c = NextChar(ignore.data(), i);
+            if (c >= 0x80)
+                m_ignoreWide.push_back(c);
+        }
+        std::sort(m_ignoreWide.begin(), m_ignoreWide.end());
     }
     // Blank exclude words exclude nothing: only a word that occurs rejects.
     m_exclude.enabled = m_exclude.enabled && m_exclude.matcher.WordCount() > 0;
@@ -108,7 +119,36 @@ FilterRules::FilterRules(const FilterSettings& s, const WordLists& words)
         m_bIdn = m_extras->ConvertsIdn();
         m_bExtraTests = m_extras->HasTests();
         m_bCutSuffix = m_extras->CutsSuffix();
+        m_bLabelOnly = m_extras->TestsLabelOnly();
     }
+}
+
+bool FilterRules::IsIgnoredChars(const char* p, size_t n) const {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n;) {
+        if (u[i] < 0x80) {
+            if (m_ignore[u[i++]])
+                return true;
+            continue;
+        }
+        const char32_t c = NextChar(p, i);
+        if (std::binary_search(m_ignoreWide.begin(), m_ignoreWide.end(), c))
+            return true;
+    }
+    return false;
+}
+
+bool FilterRules::HasDoubledChars(std::string_view s) {
+    char32_t prev = 0;
+    for (size_t i = 0; i < s.size();) {
+        const char32_t c = NextChar(s.data(), i);
+        const bool counted = c < 0x80 ? (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+                                      : IsLetterChar(c) || IsDigitChar(c);
+        if (c == prev && counted)
+            return true;
+        prev = c;
+    }
+    return false;
 }
 
 size_t FilterRules::CleanedLengthAtLeast(std::string_view part) const {
@@ -148,16 +188,34 @@ FilterVerdict FilterRules::Apply(std::string_view in, char* buf, size_t& outLen)
     size_t n = static_cast<size_t>(e - b);
     uint64_t slash = 0;
     uint64_t w = 0;
+    uint64_t high = 0;
     for (size_t i = 0; i < n; i += 8) {
         // The buffer has eight bytes to spare, so a short last block is stored whole.
-        const uint64_t word = FoldWord(n - i >= 8 ? LoadWord(b + i) : LoadTail(b + i, n - i));
+        const uint64_t raw = n - i >= 8 ? LoadWord(b + i) : LoadTail(b + i, n - i);
+        high |= raw;
+        const uint64_t word = FoldWord(raw);
         std::memcpy(buf + i, &word, 8);
         slash |= hasByte(word, '/');
         w |= hasByte(word, 'w');
     }
+    // A name beyond ASCII that is valid UTF-8 is case-folded by Unicode's
+    // rules and judged by characters from here on.
+    bool chars = false;
+    if (high & (kOnes * 0x80)) {
+        chars = IsValidUtf8(buf, n);
+        if (chars) {
+            thread_local std::string folded;
+            folded.resize(MaxFoldedSize(n));
+            n = FoldUtf8(buf, n, folded.data());
+            std::memcpy(buf, folded.data(), n);
+            slash |= std::memchr(buf, '/', n) != nullptr;
+            w |= std::memchr(buf, 'w', n) != nullptr;
+        }
+    }
 
-    // 2. Qualify: "http://", then "www.", then every slash. Without a slash
-    // there is no "http://", without a 'w' no "www.".
+    // 2. Qualify: "http://", then "www.", then every slash, then a final full
+    // stop (example.com. is the domain example.com). Without a slash there is
+    // no "http://", without a 'w' no "www.".
     if (m_bQualify) {
         if (slash)
             n = RemoveAll(buf, n, "http://");
@@ -170,6 +228,8 @@ FilterVerdict FilterRules::Apply(std::string_view in, char* buf, size_t& outLen)
                     buf[k++] = buf[r];
             n = k;
         }
+        if (n > 0 && buf[n - 1] == '.')
+            --n;
     }
 
     // International names take one form before any test looks at them, so
@@ -177,41 +237,65 @@ FilterVerdict FilterRules::Apply(std::string_view in, char* buf, size_t& outLen)
     if (m_bIdn) {
         const size_t space =
             OutputRoom(in.size()) - m_strStartWord.size() - m_strEndWord.size() - 8;
-        const FilterVerdict v = m_extras->ConvertIdn(buf, n, space, m_nMax);
+        const FilterVerdict v =
+            m_extras->ConvertIdn(buf, n, space, m_bLabelOnly ? INT64_MAX : m_nMax);
         if (v != FilterVerdict::Passed)
             return v;
+        chars = HasHighBytes(std::string_view(buf, n));  // the library writes UTF-8
     }
 
-    // 3. Length, both bounds inclusive.
-    const auto len = static_cast<int64_t>(n);
+    // The length, doubled and start/any/end word tests look at the label
+    // before the public suffix when asked to, at the whole name otherwise.
+    std::string_view tested(buf, n);
+    if (m_bLabelOnly) {
+        buf[n] = '\0';  // the public suffix list reads zero-terminated names
+        const auto [from, len] = m_extras->LabelBeforeSuffix(buf, n);
+        tested = std::string_view(buf + from, len);
+    }
+
+    // 3. Length in characters, both bounds inclusive.
+    const auto len =
+        static_cast<int64_t>(chars ? CountChars(tested.data(), tested.size()) : tested.size());
     if (len < m_nMin || len > m_nMax)
         return FilterVerdict::Length;
 
     const auto* u = reinterpret_cast<const unsigned char*>(buf);
 
-    // 4. Forbidden bytes, taken as stored.
+    // 4. Forbidden characters (bytes, for a name that is not UTF-8).
     if (m_bHasIgnore) {
-        for (size_t i = 0; i < n; ++i)
-            if (m_ignore[u[i]])
+        if (chars) {
+            if (IsIgnoredChars(buf, n))
                 return FilterVerdict::IgnoreChars;
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                if (m_ignore[u[i]])
+                    return FilterVerdict::IgnoreChars;
+        }
     }
 
-    // 5. The same letter a-z or digit twice in a row; other doubled bytes pass.
+    // 5. The same letter or digit twice in a row: a-z and 0-9, and beyond
+    // ASCII any letter or digit; other doubled characters pass.
     if (m_bDoubleChar) {
-        for (size_t i = 1; i < n; ++i) {
-            const unsigned char c = u[i];
-            if (c == u[i - 1] && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+        if (chars) {
+            if (HasDoubledChars(tested))
                 return FilterVerdict::DoubleChar;
+        } else {
+            const auto* t = reinterpret_cast<const unsigned char*>(tested.data());
+            for (size_t i = 1; i < tested.size(); ++i) {
+                const unsigned char c = t[i];
+                if (c == t[i - 1] && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+                    return FilterVerdict::DoubleChar;
+            }
         }
     }
 
     // 6-8. Word tests, each judged by the word's first occurrence.
     const std::string_view name(buf, n);
-    if (m_any.enabled && !m_any.matcher.AnyHit(name))
+    if (m_any.enabled && !m_any.matcher.AnyHit(tested))
         return FilterVerdict::AnyWords;
-    if (m_start.enabled && !m_start.matcher.StartHit(name))
+    if (m_start.enabled && !m_start.matcher.StartHit(tested))
         return FilterVerdict::StartWords;
-    if (m_end.enabled && !m_end.matcher.EndHit(name))
+    if (m_end.enabled && !m_end.matcher.EndHit(tested))
         return FilterVerdict::EndWords;
     if (m_exclude.enabled && m_exclude.matcher.ContainsHit(name))
         return FilterVerdict::ExcludeWords;

@@ -17,10 +17,15 @@ class CSerStringArray;
 struct FilterSettings;
 struct WordLists;
 
-// The settings snapshot of a run in the form the worker applies it: byte
-// tables for the forbidden characters and the doubled letters and digits,
-// and the word lists trimmed and lower-cased once, so testing a name costs no
+// The settings snapshot of a run in the form the worker applies it: a byte
+// table (and, beyond ASCII, a sorted list) of the forbidden characters, and
+// the word lists trimmed and case-folded once, so testing a name costs no
 // allocation and no repeated preparation.
+//
+// A name that is valid UTF-8 is judged by its characters: lengths count them,
+// forbidden and doubled characters are characters, and it is case-folded by
+// Unicode's simple folding. Any other name is judged byte by byte with only
+// A-Z lower-cased. Plain ASCII names, nearly all of them, are both.
 class FilterRules {
 public:
     FilterRules(const FilterSettings& settings, const WordLists& words);
@@ -37,19 +42,23 @@ public:
     // so a very long name needs no second copy.
     FilterVerdict Apply(std::string_view in, char* buf, size_t& len) const;
     size_t OutputRoom(size_t inSize) const {
-        return inSize + IdnRoom(inSize) + m_strStartWord.size() + m_strEndWord.size() + 8;
+        // Case folding may turn a two-byte capital into a three-byte letter.
+        return inSize + inSize / 2 + 1 + IdnRoom(inSize) + m_strStartWord.size() +
+               m_strEndWord.size() + 8;
     }
 
-    // A lower bound on a name's length after cleaning, from any part of the
-    // name as it stands in the input: the bytes of the part that neither the
-    // trimming nor the qualify step can remove. The bounds of a name's parts
-    // add up to a bound for the name, so a long name can be judged as it is
-    // read.
+    // A lower bound on a name's length in characters after cleaning, from
+    // any part of the name as it stands in the input: the bytes of the part
+    // that start a character and that neither the trimming nor the qualify
+    // step can remove. The bounds of a name's parts add up to a bound for the
+    // name, so a long name can be judged as it is read.
     size_t CleanedLengthAtLeast(std::string_view part) const;
     // True when every name whose cleaned length is at least this is rejected
-    // by the length test (the first test, so the verdict is Length).
+    // by the length test (the first test, so the verdict is Length). Never
+    // when the length test sees a converted name or only its label.
     bool RejectsLength(uint64_t cleanedLengthAtLeast) const {
-        return m_nMax < 0 || cleanedLengthAtLeast > static_cast<uint64_t>(m_nMax);
+        return !m_bIdn && !m_bLabelOnly &&
+               (m_nMax < 0 || cleanedLengthAtLeast > static_cast<uint64_t>(m_nMax));
     }
 
 private:
@@ -68,7 +77,13 @@ private:
     };
     static WordTest MakeWordTest(bool enabled, const CSerStringArray& list, unsigned test);
 
+    bool IsIgnoredChars(const char* p, size_t n) const;
+    static bool HasDoubledChars(std::string_view s);
+
+    // Every byte of "Ignore Chars" (for names judged byte by byte; for the
+    // others only its ASCII part), and its characters beyond ASCII, sorted.
     std::array<bool, 256> m_ignore{};
+    std::vector<char32_t> m_ignoreWide;
     bool m_bHasIgnore = false;
     bool m_bQualify;
     bool m_bDoubleChar;
@@ -83,6 +98,7 @@ private:
     bool m_bIdn = false;
     bool m_bExtraTests = false;
     bool m_bCutSuffix = false;
+    bool m_bLabelOnly = false;
     bool m_bStripTld;
     bool m_bAddAtStart;
     bool m_bAddAtEnd;

@@ -48,6 +48,7 @@ FilterSettings FilterSettings::Load(const ProfileStore& store) {
     s.m_strMatchExpression = ReadString(store, kMatchExpression);
     s.m_strRejectExpression = ReadString(store, kRejectExpression);
     s.m_nIdnForm = ReadInt(store, kIdnForm);
+    s.m_bTestLabelOnly = ReadInt(store, kTestLabelOnly) != 0;
     // Named by hand or on the command line only, so never written back.
     s.m_strSuffixList = ReadString(store, kSuffixList);
     return s;
@@ -84,6 +85,7 @@ void FilterSettings::SaveMoreFilters(ProfileStore& store) const {
     Write(store, kMatchExpression, m_strMatchExpression);
     Write(store, kRejectExpression, m_strRejectExpression);
     Write(store, kIdnForm, m_nIdnForm);
+    Write(store, kTestLabelOnly, m_bTestLabelOnly ? 1 : 0);
 }
 
 int32_t FilterSettings::MaxChars() const {

@@ -40,6 +40,7 @@ struct FilterSettings {
     std::string m_strMatchExpression;   // a name must contain a match (empty: no test)
     std::string m_strRejectExpression;  // a name containing a match is rejected
     int32_t m_nIdnForm = 0;             // 0: as typed; 1: ASCII (xn--) form; 2: Unicode form
+    bool m_bTestLabelOnly = false;      // length, doubled and word tests on the label only
 
     // Every value, read afresh from section "Settings" with their defaults.
     static FilterSettings Load(const ProfileStore& store);
@@ -50,9 +51,9 @@ struct FilterSettings {
     // The seven values of the Output Processing dialog, in the order it
     // writes them: three switches, the two words, two switches.
     void SaveOutputProcessing(ProfileStore& store) const;
-    // The seven values of the More Filters dialog, in the order it writes
+    // The eight values of the More Filters dialog, in the order it writes
     // them: the exclude switch, the extension filter, the strip mode, the
-    // pattern, the two expressions, the IDN form.
+    // pattern, the two expressions, the IDN form, the label-only switch.
     void SaveMoreFilters(ProfileStore& store) const;
 
     // The length bounds as the run applies them.

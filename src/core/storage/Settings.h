@@ -69,13 +69,16 @@ inline constexpr SettingDef kRejectExpression = Str(kSectionSettings, "Reject Ex
 inline constexpr SettingDef kIdnForm = Int(kSectionSettings, "IDN Form", 0);
 // The public suffix list file the suffix filters use; empty: the system's.
 inline constexpr SettingDef kSuffixList = Str(kSectionSettings, "Public Suffix List", "");
+// The length, doubled-letter and start/any/end word tests look only at the
+// label before the public suffix.
+inline constexpr SettingDef kTestLabelOnly = Int(kSectionSettings, "Test Label Only", 0);
 
-inline constexpr std::array<SettingDef, 24> kSettingsSection = {
+inline constexpr std::array<SettingDef, 25> kSettingsSection = {
     kMinimize,         kTextParseTokenString, kIgnoreChars,     kMaxChars,     kMinChars,
     kIgnoreDoubleChar, kStartFilter,          kEndFilter,       kAnyFilter,    kQualifyNames,
     kStripTld,         kAddAtStart,           kStartWord,       kAddAtEnd,     kEndWord,
     kAppendFullDomain, kExcludeFilter,        kExtensionFilter, kStripTldMode, kPattern,
-    kMatchExpression,  kRejectExpression,     kIdnForm,         kSuffixList};
+    kMatchExpression,  kRejectExpression,     kIdnForm,         kSuffixList,   kTestLabelOnly};
 
 // Section "Window": the main window's place, kept only once the user resized
 // or maximised it (the width is 0 when nothing is kept).
