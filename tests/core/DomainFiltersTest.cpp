@@ -323,3 +323,39 @@ TEST(DomainFilters, IdnFormTurnsBothSpellingsIntoOne) {
         EXPECT_EQ(engine.Run().Stats().Of(V::Idn), 1u);
     }
 }
+
+// Extensions match an international name in whichever form it has (each
+// extension is held in both), and the pattern codes take letters of any
+// script: L any letter, N any digit, C and V Latin letters with or without
+// marks; letters of other scripts are neither consonant nor vowel.
+TEST(DomainFilters, InternationalNamesInExtensionsAndPatterns) {
+    auto idn = [](Settings s, std::string form) {
+        s.emplace_back("IDN Form", std::move(form));
+        return s;
+    };
+    RunTable({
+        {"пример.рф", Ext("рф"), V::Passed, "пример.рф"},
+        {"ПРИМЕР.РФ", Ext("РФ"), V::Passed, "пример.рф"},
+        {"пример.рф", Ext("xn--p1ai"), V::Passed, "пример.рф"},
+        {"xn--e1afmkfd.xn--p1ai", Ext("рф"), V::Passed, "xn--e1afmkfd.xn--p1ai"},
+        {"пример.рф", idn(Ext("рф"), "1"), V::Passed, "xn--e1afmkfd.xn--p1ai"},
+        {"xn--e1afmkfd.xn--p1ai", idn(Ext("xn--p1ai"), "2"), V::Passed, "пример.рф"},
+        {"пример.рф", idn(Ext("com"), "1"), V::Extension},
+        {"example.com", Ext("рф, com"), V::Passed, "example.com"},
+        {"пример.рф", Pat("LLLLLL"), V::Passed},
+        {"пример.рф", Pat("LLLLL"), V::Pattern},
+        {"café.fr", Pat("CVCV"), V::Passed},
+        {"ÇAFÉ.fr", Pat("CVCV"), V::Passed},
+        {"søn.dk", Pat("CVC"), V::Passed},
+        {"café.fr", Pat("CVCC"), V::Pattern},
+        {"σοφία.gr", Pat("LLLLL"), V::Passed},
+        {"σοφία.gr", Pat("CVCVV"), V::Pattern},
+        {"shop١٢.com", Pat("LLLLNN"), V::Passed},
+        {"münchen.de", Pat("LüLLLLL"), V::Passed},
+        {"münchen.de", Pat("LÜLLLLL"), V::Passed},
+        {"munchen.de", Pat("LüLLLLL"), V::Pattern},
+        // Not UTF-8: byte by byte, and a byte above 0x7F is no letter.
+        {"caf\xE9.fr", Pat("LLLL"), V::Pattern},
+        {"caf\xE9.fr", Pat("LLL\xE9"), V::Passed},
+    });
+}
