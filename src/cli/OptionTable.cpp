@@ -156,8 +156,9 @@ std::vector<OptionInfo> MakeOptions() {
                "names must end with an end word (\"End Filter\")"),
         SetsTo("--no-end-filter", s::kEndFilter, "0", kSameRow),
         SetsTo("--qualify", s::kQualifyNames, "1",
-               "remove \"http://\", \"www.\" and slashes before the\n"
-               "tests, or do not (\"Proc-Qualify Names\")"),
+               "remove \"http://\", \"www.\", slashes and a final\n"
+               "full stop before the tests, or do not (\"Proc-Qualify\n"
+               "Names\")"),
         SetsTo("--no-qualify", s::kQualifyNames, "0", kSameRow),
         SetsTo("--strip-tld", s::kStripTld, "1",
                "cut output names before their first full stop\n"
@@ -195,6 +196,12 @@ std::vector<OptionInfo> MakeOptions() {
                          "the label before the public suffix must fit P: L a\n"
                          "letter, N a digit, C a consonant, V a vowel, any\n"
                          "other character itself, e.g. CVCV (\"Pattern\")"),
+        SetsTo("--test-label-only", s::kTestLabelOnly, "1",
+               "the length, doubled-letter and start, any and end\n"
+               "word tests look only at the label before the public\n"
+               "suffix: brand.cc passes --double (\"Test Label\n"
+               "Only\")"),
+        SetsTo("--no-test-label-only", s::kTestLabelOnly, "0", kSameRow),
         SetsFromArgument("--match", "RE", s::kMatchExpression,
                          "keep only names in which RE finds a match, or\n"
                          "reject them (\"Match Expression\", \"Reject\n"

@@ -211,6 +211,19 @@ TEST_F(CliFilter, DomainFiltersFromTheCommandLine) {
     }
 }
 
+// Names beyond ASCII: folded by Unicode's simple case folding (one name per
+// folded form), judged by characters (strasse.de has a doubled s); the window gives the same list
+// for the same names and settings (MainDlgMoreFiltersTest).
+TEST_F(CliFilter, NamesBeyondAsciiAreFoldedAndJudgedByCharacters) {
+    const std::string input =
+        "MÜNCHEN.DE münchen.de STRAẞE.DE straße.de strasse.de brand.cc süüt.de 日本語.jp "
+        "ΣΟΦΊΑΣ.GR σοφίας.gr";
+    const CliResult r =
+        Filter({"--defaults", "--min", "3", "--double", "--test-label-only"}, input);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "münchen.de\nstraße.de\nbrand.cc\n日本語.jp\nσοφίασ.gr\n");
+}
+
 TEST_F(CliFilter, ABadSettingStopsTheRunWithOneLine) {
     const struct {
         std::vector<std::string> options;

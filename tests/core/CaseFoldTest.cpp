@@ -50,7 +50,7 @@ TEST(CaseFold, FoldsUnicodeNamesSimply) {
         {"ISTANBUL", "istanbul", true},
         {"İSTANBUL", "istanbul", false},  // no simple folding for the dotted capital
         {"ıstanbul", "istanbul", false},
-        {"\u212A.com", "k.com", true},  // the Kelvin sign, three bytes to one
+        {"\u212A.com", "k.com", true},        // the Kelvin sign, three bytes to one
         {"\u017Fhop.com", "SHOP.COM", true},  // the long s
         {"ȺB.com", "ⱥb.com", true},           // two bytes to three
         {"日本.jp", "日本.JP", true},

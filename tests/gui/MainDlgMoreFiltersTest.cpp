@@ -232,6 +232,27 @@ TEST_F(MainDlgMoreFiltersTest, ADamagedSuffixListStopsGoNamingTheFile) {
     EXPECT_EQ(Names(m_engine, ListId::Output), std::vector<std::string>{"kept.co.uk"});
 }
 
+// The names and settings of the command line's test of names beyond ASCII
+// (CliFilter.NamesBeyondAsciiAreFoldedAndJudgedByCharacters) give the same list.
+TEST_F(MainDlgMoreFiltersTest, NamesBeyondAsciiGiveTheListTheCommandLineGives) {
+    using namespace settings;
+    m_store.WriteProfileString(kMinChars.section, kMinChars.name, "3");
+    m_store.WriteProfileInt(kIgnoreDoubleChar.section, kIgnoreDoubleChar.name, 1);
+    m_store.WriteProfileInt(kTestLabelOnly.section, kTestLabelOnly.name, 1);
+    FillList(m_engine, ListId::Input,
+             {"MÜNCHEN.DE", "münchen.de", "STRAẞE.DE", "straße.de", "strasse.de", "brand.cc",
+              "süüt.de", "日本語.jp", "ΣΟΦΊΑΣ.GR", "σοφίας.gr"});
+    RunToEnd();
+    const std::vector<std::string> expected = {"münchen.de", "straße.de", "brand.cc", "日本語.jp",
+                                               "σοφίασ.gr"};
+    std::vector<std::string> output;
+    m_engine.WithList(ListId::Output, [&](const CSerStringArray& list) {
+        for (size_t i = 0; i < list.GetSize(); ++i)
+            output.emplace_back(list.ItemView(i));
+    });
+    EXPECT_EQ(output, expected);
+}
+
 TEST_F(MainDlgMoreFiltersTest, AfterARunTheCountsPerTestAreShownAndTheNextGoClearsThem) {
     // Before any run there is nothing to show, and the window says so.
     EXPECT_FALSE(m_dlg->LastRun().has_value());

@@ -42,10 +42,10 @@ using test::WordList;
 using test::Words;
 namespace mb = velkarn::testing;
 
-// The seven writes of a close, in the dialog's order.
-std::vector<std::string> SevenWrites(int exclude, const std::string& extensions, int stripMode,
+// The writes of a close, in the dialog's order.
+std::vector<std::string> CloseWrites(int exclude, const std::string& extensions, int stripMode,
                                      const std::string& pattern, const std::string& match,
-                                     const std::string& reject, int idn) {
+                                     const std::string& reject, int idn, int labelOnly = 0) {
     return {
         "Settings/Exclude Filter=" + std::to_string(exclude),
         "Settings/Extension Filter=\"" + extensions + "\"",
@@ -54,6 +54,7 @@ std::vector<std::string> SevenWrites(int exclude, const std::string& extensions,
         "Settings/Match Expression=\"" + match + "\"",
         "Settings/Reject Expression=\"" + reject + "\"",
         "Settings/IDN Form=" + std::to_string(idn),
+        "Settings/Test Label Only=" + std::to_string(labelOnly),
     };
 }
 
@@ -110,6 +111,8 @@ TEST_F(MoreFiltersDlgTest, HasEveryControlInTabOrderWithItsTextAndNothingIsClipp
         {IDC_IDN_FORM, "QComboBox", nullptr},
         {IDC_STATIC_STRIP_TLD_MODE, "QLabel", "Stripping domain extensions removes"},
         {IDC_STRIP_TLD_MODE, "QComboBox", nullptr},
+        {IDC_TEST_LABEL_ONLY, "QCheckBox",
+         "Test length, doubles and start/any/end words on the label only"},
         {ID_CANCEL, "QPushButton", "OK"},
     };
     const std::vector<QWidget*> widgets = test::DirectChildWidgets(dlg);
@@ -161,7 +164,7 @@ TEST_F(MoreFiltersDlgTest, ShowsTheStoredValuesAndWritesWhatWasChangedOnClose) {
     using namespace res;
     using namespace settings;
     const Case cases[] = {
-        {"defaults, untouched", [](ProfileStore&) {}, [] {}, SevenWrites(0, "", 0, "", "", "", 0)},
+        {"defaults, untouched", [](ProfileStore&) {}, [] {}, CloseWrites(0, "", 0, "", "", "", 0)},
         {"every control changed", [](ProfileStore&) {},
          [this] {
              Click(IDC_EXCLUDE_FILTER);
@@ -171,8 +174,9 @@ TEST_F(MoreFiltersDlgTest, ShowsTheStoredValuesAndWritesWhatWasChangedOnClose) {
              Retype(IDC_REJECT_EXPRESSION, QStringLiteral("[0-9]"));
              Choose(IDC_IDN_FORM, 2);
              Choose(IDC_STRIP_TLD_MODE, 1);
+             Click(IDC_TEST_LABEL_ONLY);
          },
-         SevenWrites(1, "com, co.uk", 1, "CVCV", "^[a-z]+\\.", "[0-9]", 2)},
+         CloseWrites(1, "com, co.uk", 1, "CVCV", "^[a-z]+\\.", "[0-9]", 2, 1)},
         {"stored values, untouched",
          [](ProfileStore& s) {
              s.WriteProfileInt(kExcludeFilter.section, kExcludeFilter.name, 1);
@@ -182,8 +186,9 @@ TEST_F(MoreFiltersDlgTest, ShowsTheStoredValuesAndWritesWhatWasChangedOnClose) {
              s.WriteProfileString(kMatchExpression.section, kMatchExpression.name, "a|b");
              s.WriteProfileString(kRejectExpression.section, kRejectExpression.name, "(");
              s.WriteProfileInt(kIdnForm.section, kIdnForm.name, 1);
+             s.WriteProfileInt(kTestLabelOnly.section, kTestLabelOnly.name, 1);
          },
-         [] {}, SevenWrites(1, "net", 1, "LLNN", "a|b", "(", 1)},
+         [] {}, CloseWrites(1, "net", 1, "LLNN", "a|b", "(", 1, 1)},
         // A value no item stands for shows none, and stays what it was
         // unless an item is chosen; Go then says what is wrong with it.
         {"out-of-range choices, untouched",
@@ -191,10 +196,10 @@ TEST_F(MoreFiltersDlgTest, ShowsTheStoredValuesAndWritesWhatWasChangedOnClose) {
              s.WriteProfileInt(kIdnForm.section, kIdnForm.name, 7);
              s.WriteProfileInt(kStripTldMode.section, kStripTldMode.name, -1);
          },
-         [] {}, SevenWrites(0, "", -1, "", "", "", 7)},
+         [] {}, CloseWrites(0, "", -1, "", "", "", 7)},
         {"out-of-range choice, chosen",
          [](ProfileStore& s) { s.WriteProfileInt(kIdnForm.section, kIdnForm.name, 7); },
-         [this] { Choose(IDC_IDN_FORM, 0); }, SevenWrites(0, "", 0, "", "", "", 0)},
+         [this] { Choose(IDC_IDN_FORM, 0); }, CloseWrites(0, "", 0, "", "", "", 0)},
     };
     for (const Case& c : cases) {
         m_store = RecordingStore();
@@ -219,6 +224,8 @@ TEST_F(MoreFiltersDlgTest, ShowsTheStoredValuesAndWritesWhatWasChangedOnClose) {
         const int idn = stored.m_nIdnForm;
         EXPECT_EQ(Child<QComboBox>(IDC_IDN_FORM)->currentIndex(), idn >= 0 && idn <= 2 ? idn : -1)
             << c.name;
+        EXPECT_EQ(Child<QCheckBox>(IDC_TEST_LABEL_ONLY)->isChecked(), stored.m_bTestLabelOnly)
+            << c.name;
         const int mode = stored.m_nStripTldMode;
         EXPECT_EQ(Child<QComboBox>(IDC_STRIP_TLD_MODE)->currentIndex(),
                   mode >= 0 && mode <= 1 ? mode : -1)
@@ -236,7 +243,7 @@ TEST_F(MoreFiltersDlgTest, ShowsTheStoredValuesAndWritesWhatWasChangedOnClose) {
     EXPECT_EQ(reread.m_nStripTldMode, 0);
 }
 
-TEST_F(MoreFiltersDlgTest, EveryWayOfClosingWritesTheSevenSettingsAndTheWordListsFile) {
+TEST_F(MoreFiltersDlgTest, EveryWayOfClosingWritesItsSettingsAndTheWordListsFile) {
     struct Way {
         const char* name;
         std::function<void(CMoreFiltersDlg&)> close;
@@ -272,7 +279,7 @@ TEST_F(MoreFiltersDlgTest, EveryWayOfClosingWritesTheSevenSettingsAndTheWordList
         Retype(IDC_PATTERN, QStringLiteral("NNN"));
         way.close(dlg);
         EXPECT_FALSE(dlg.isVisible()) << way.name;
-        EXPECT_EQ(m_store.m_writes, SevenWrites(0, "", 0, "NNN", "", "", 0)) << way.name;
+        EXPECT_EQ(m_store.m_writes, CloseWrites(0, "", 0, "NNN", "", "", 0)) << way.name;
         ASSERT_TRUE(std::filesystem::exists(WordFile())) << way.name;
         // Without exclude words, the three empty records of always.
         EXPECT_EQ(std::filesystem::file_size(WordFile()), 24u) << way.name;

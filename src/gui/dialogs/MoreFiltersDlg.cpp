@@ -19,7 +19,7 @@ namespace {
 
 using namespace res;
 
-// 286 by 232 dialog units: the exclude words on the left, as a word filter
+// 286 by 248 dialog units: the exclude words on the left, as a word filter
 // of Filter Setup; the texts and choices on the right. Controls in template
 // order, which is also the tab order.
 constexpr ControlTemplate kTemplate[] = {
@@ -47,10 +47,12 @@ constexpr ControlTemplate kTemplate[] = {
     {ControlKind::LabelMultiline, IDC_STATIC_STRIP_TLD_MODE, u"Stripping domain extensions removes",
      123, 178, 156, 16},
     {ControlKind::DropList, IDC_STRIP_TLD_MODE, u"", 123, 195, 156, 14},
-    {ControlKind::DefPushButton, ID_CANCEL, u"OK", 229, 212, 50, 14},
+    {ControlKind::CheckBox, IDC_TEST_LABEL_ONLY,
+     u"Test length, doubles and start/any/end words on the label only", 7, 210, 272, 12},
+    {ControlKind::DefPushButton, ID_CANCEL, u"OK", 229, 228, 50, 14},
 };
 
-constexpr DialogFrame kFrame = {IDD_MORE_FILTERS, u"More Filters", kTemplate, 286, 232};
+constexpr DialogFrame kFrame = {IDD_MORE_FILTERS, u"More Filters", kTemplate, 286, 248};
 
 // The items of the two choices, in the order of their stored values.
 constexpr const char16_t* kIdnForms[] = {
@@ -104,6 +106,7 @@ void CMoreFiltersDlg::CreateControls() {
     m_pRejectExpression = Control<QLineEdit>(IDC_REJECT_EXPRESSION);
     m_pIdnForm = Control<QComboBox>(IDC_IDN_FORM);
     m_pStripTldMode = Control<QComboBox>(IDC_STRIP_TLD_MODE);
+    m_pTestLabelOnly = Control<QCheckBox>(IDC_TEST_LABEL_ONLY);
     for (const char16_t* text : kIdnForms)
         m_pIdnForm->addItem(CDialogBuilder::Text(text));
     for (const char16_t* text : kStripModes)
@@ -137,6 +140,7 @@ void CMoreFiltersDlg::LoadSettings() {
     SetEditBytes(*m_pRejectExpression, m_settings.m_strRejectExpression);
     SetChoice(*m_pIdnForm, m_settings.m_nIdnForm);
     SetChoice(*m_pStripTldMode, m_settings.m_nStripTldMode);
+    m_pTestLabelOnly->setChecked(m_settings.m_bTestLabelOnly);
 }
 
 void CMoreFiltersDlg::SaveSettings() {
@@ -152,6 +156,7 @@ void CMoreFiltersDlg::SaveSettings() {
         GetEditBytes(*m_pRejectExpression, m_settings.m_strRejectExpression);
     m_settings.m_nIdnForm = GetChoice(*m_pIdnForm, m_settings.m_nIdnForm);
     m_settings.m_nStripTldMode = GetChoice(*m_pStripTldMode, m_settings.m_nStripTldMode);
+    m_settings.m_bTestLabelOnly = m_pTestLabelOnly->isChecked();
 }
 
 // ---------------------------------------------------------------- dispatch

@@ -18,8 +18,9 @@ class ProfileStore;
 
 // Edits the filters beyond those of Filter Setup: the exclude words with
 // their list, the extension filter, the pattern, the match and reject
-// expressions, the form of international names and how far stripping an
-// extension cuts. Whatever way it is closed, it writes its seven settings and
+// expressions, the form of international names, how far stripping an extension
+// cuts and whether the tests look at the label only. Whatever way it is closed,
+// it writes its eight settings and
 // saves the word lists file (the exclude words are its fourth list), so that
 // the next Go runs with what it shows. It checks nothing: Go does, before a
 // run starts.
@@ -27,7 +28,7 @@ class CMoreFiltersDlg : public CFixedDialog {
     Q_OBJECT
 
 public:
-    // Reads the dialog's seven settings from the store. The dialog edits the
+    // Reads the dialog's eight settings from the store. The dialog edits the
     // program's word lists in place; wordListsFile is where they are loaded
     // from when the dialog starts and saved to when it closes.
     CMoreFiltersDlg(WordLists& words, ProfileStore& store, std::filesystem::path wordListsFile,
@@ -72,6 +73,7 @@ private:
     QLineEdit* m_pRejectExpression = nullptr;
     QComboBox* m_pIdnForm = nullptr;
     QComboBox* m_pStripTldMode = nullptr;
+    QCheckBox* m_pTestLabelOnly = nullptr;
 };
 
 }  // namespace velkarn
