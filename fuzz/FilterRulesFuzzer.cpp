@@ -1,5 +1,6 @@
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,11 +11,17 @@
 #include "core/storage/MemoryProfileStore.h"
 #include "core/storage/Settings.h"
 
+#include <unicode/uchar.h>
+
 // Runs any name through the filter's steps under any settings and word lists,
 // and checks the verdict and output name against a plain, step-by-step
 // version of the same rules written with std::string; also the same steps
 // worked in place, and the lower bound of the cleaned length by which the
 // command-line tool gives up a long name as it reads it.
+//
+// Names that are valid UTF-8 are judged by code points and folded by
+// Unicode's simple case folding; the plain version decodes them with its own
+// decoder into std::u32string.
 //
 // Input: byte 0 = switches (qualify, double char, any, start, end, strip,
 // add at start, add at end), byte 1 bit 0 = append only to names without a
@@ -69,14 +76,89 @@ std::string RemoveAll(const std::string& s, const std::string& pat) {
     return out;
 }
 
+// Strict UTF-8 (shortest forms, no surrogates, up to U+10FFFF), or nothing.
+std::optional<std::u32string> Decode(std::string_view s) {
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        size_t len = 0;
+        char32_t c = 0;
+        char32_t min = 0;
+        if (b < 0x80) {
+            len = 1, c = b;
+        } else if (b >= 0xC0 && b < 0xE0) {
+            len = 2, c = b & 0x1F, min = 0x80;
+        } else if (b >= 0xE0 && b < 0xF0) {
+            len = 3, c = b & 0x0F, min = 0x800;
+        } else if (b >= 0xF0 && b < 0xF8) {
+            len = 4, c = b & 0x07, min = 0x10000;
+        } else {
+            return std::nullopt;
+        }
+        if (i + len > s.size())
+            return std::nullopt;
+        for (size_t k = 1; k < len; ++k) {
+            const auto t = static_cast<unsigned char>(s[i + k]);
+            if ((t & 0xC0) != 0x80)
+                return std::nullopt;
+            c = (c << 6) | (t & 0x3F);
+        }
+        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return std::nullopt;
+        out.push_back(c);
+        i += len;
+    }
+    return out;
+}
+
+std::string Encode(const std::u32string& s) {
+    std::string out;
+    for (const char32_t c : s) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// Valid UTF-8 folded by code point, anything else with A-Z lower-cased.
+std::string Fold(const std::string& s) {
+    std::optional<std::u32string> chars = Decode(s);
+    if (!chars)
+        return Lower(s);
+    for (char32_t& c : *chars)
+        c = static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+    return Encode(*chars);
+}
+
 std::string Clean(const FilterSettings& s, std::string_view in) {
-    std::string name = Lower(Trim(in));
+    std::string name = Fold(Trim(in));
     if (s.m_bQualifyNames) {
         name = RemoveAll(name, "http://");
         name = RemoveAll(name, "www.");
         name = RemoveAll(name, "/");
+        if (!name.empty() && name.back() == '.')
+            name.pop_back();
     }
     return name;
+}
+
+// The length the length test sees: code points of UTF-8, bytes otherwise.
+size_t Length(const std::string& name) {
+    const std::optional<std::u32string> chars = Decode(name);
+    return chars ? chars->size() : name.size();
 }
 
 // A word test over a list: enabled with at least one element (blank ones
@@ -88,7 +170,7 @@ bool WordTestPasses(bool enabled, const CSerStringArray& list, const std::string
     if (!enabled || list.IsEmpty())
         return true;
     for (size_t i = 0; i < list.GetSize(); ++i) {
-        const std::string word = Lower(Trim(list.ItemView(i)));
+        const std::string word = Fold(Trim(list.ItemView(i)));
         if (word.empty())
             continue;
         const size_t found = name.find(word);
@@ -102,16 +184,41 @@ bool WordTestPasses(bool enabled, const CSerStringArray& list, const std::string
 FilterVerdict Plain(const FilterSettings& s, const WordLists& w, std::string_view in,
                     std::string& out) {
     std::string name = Clean(s, in);
-    const auto len = static_cast<int64_t>(name.size());
+    const auto len = static_cast<int64_t>(Length(name));
     if (len < s.MinChars() || len > s.MaxChars())
         return FilterVerdict::Length;
-    if (!s.m_strIgnoreChars.empty() && name.find_first_of(s.m_strIgnoreChars) != std::string::npos)
+    const std::optional<std::u32string> chars = Decode(name);
+    if (chars) {
+        // Every ASCII byte of the setting, and its characters beyond ASCII
+        // when the setting is UTF-8.
+        std::u32string ignore;
+        for (const char c : s.m_strIgnoreChars)
+            if (static_cast<unsigned char>(c) < 0x80)
+                ignore.push_back(static_cast<unsigned char>(c));
+        if (const std::optional<std::u32string> wide = Decode(s.m_strIgnoreChars))
+            ignore += *wide;
+        if (chars->find_first_of(ignore) != std::u32string::npos)
+            return FilterVerdict::IgnoreChars;
+    } else if (!s.m_strIgnoreChars.empty() &&
+               name.find_first_of(s.m_strIgnoreChars) != std::string::npos) {
         return FilterVerdict::IgnoreChars;
+    }
     if (s.m_bIgnoreDoubleChar) {
-        for (size_t i = 1; i < name.size(); ++i) {
-            const char c = name[i];
-            if (c == name[i - 1] && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
-                return FilterVerdict::DoubleChar;
+        if (chars) {
+            for (size_t i = 1; i < chars->size(); ++i) {
+                const char32_t c = (*chars)[i];
+                const bool counted = c < 0x80 ? (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+                                              : u_isalpha(static_cast<UChar32>(c)) ||
+                                                    u_isdigit(static_cast<UChar32>(c));
+                if (c == (*chars)[i - 1] && counted)
+                    return FilterVerdict::DoubleChar;
+            }
+        } else {
+            for (size_t i = 1; i < name.size(); ++i) {
+                const char c = name[i];
+                if (c == name[i - 1] && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+                    return FilterVerdict::DoubleChar;
+            }
         }
     }
     if (!WordTestPasses(s.m_bAnyFilter, w.m_anyWords, name,
@@ -210,7 +317,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The bound by which a long name is given up: never above the cleaned
     // length, adding up over parts, and a name it rejects fails by length.
     const size_t bound = rules.CleanedLengthAtLeast(name);
-    VELKARN_CHECK(bound <= Clean(filterSettings, name).size());
+    VELKARN_CHECK(bound <= Length(Clean(filterSettings, name)));
     const size_t cut = name.empty() ? 0 : data[1] % (name.size() + 1);
     VELKARN_CHECK(rules.CleanedLengthAtLeast(name.substr(0, cut)) +
                       rules.CleanedLengthAtLeast(name.substr(cut)) ==

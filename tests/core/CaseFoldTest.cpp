@@ -78,8 +78,8 @@ TEST(CaseFold, FoldsUnicodeNamesSimply) {
     EXPECT_EQ(list.GetSize(), 3u);
 }
 
-// Over every character: folding is stable, keeps the name's hash, and grows
-// a character by half its bytes at most, the room the filter keeps for it.
+// Over every character: folding is stable, keeps the name's hash, grows a
+// character by half its bytes at most (the room the filter keeps for it).
 TEST(CaseFold, EveryCharacterFoldsWithinItsRoom) {
     for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
         if (c >= 0xD800 && c <= 0xDFFF)
@@ -91,5 +91,11 @@ TEST(CaseFold, EveryCharacterFoldsWithinItsRoom) {
         ASSERT_EQ(FoldedText(folded), folded) << std::hex << uint32_t{c};
         ASSERT_EQ(FoldedHash(one), FoldedHash(folded)) << std::hex << uint32_t{c};
         ASSERT_TRUE(EqualsIgnoreCase(one, folded)) << std::hex << uint32_t{c};
+        // The filter qualifies a name before folding it: no character may
+        // fold into a byte of "http://" or "www.".
+        if (folded.size() == 1) {
+            ASSERT_EQ(std::string_view("htpw:/.").find(folded[0]), std::string_view::npos)
+                << std::hex << uint32_t{c};
+        }
     }
 }

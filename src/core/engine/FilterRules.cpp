@@ -198,21 +198,6 @@ FilterVerdict FilterRules::Apply(std::string_view in, char* buf, size_t& outLen)
         slash |= hasByte(word, '/');
         w |= hasByte(word, 'w');
     }
-    // A name beyond ASCII that is valid UTF-8 is case-folded by Unicode's
-    // rules and judged by characters from here on.
-    bool chars = false;
-    if (high & (kOnes * 0x80)) {
-        chars = IsValidUtf8(buf, n);
-        if (chars) {
-            thread_local std::string folded;
-            folded.resize(MaxFoldedSize(n));
-            n = FoldUtf8(buf, n, folded.data());
-            std::memcpy(buf, folded.data(), n);
-            slash |= std::memchr(buf, '/', n) != nullptr;
-            w |= std::memchr(buf, 'w', n) != nullptr;
-        }
-    }
-
     // 2. Qualify: "http://", then "www.", then every slash, then a final full
     // stop (example.com. is the domain example.com). Without a slash there is
     // no "http://", without a 'w' no "www.".
@@ -230,6 +215,21 @@ FilterVerdict FilterRules::Apply(std::string_view in, char* buf, size_t& outLen)
         }
         if (n > 0 && buf[n - 1] == '.')
             --n;
+    }
+
+    // A cleaned name beyond ASCII that is valid UTF-8 is case-folded by
+    // Unicode's rules and judged by characters from here on. (Folding makes
+    // no "http://" or "www." that was not there, so qualifying first is the
+    // same, and validity is judged on the name as the tests see it.)
+    bool chars = false;
+    if (high & (kOnes * 0x80)) {
+        chars = IsValidUtf8(buf, n);
+        if (chars) {
+            thread_local std::string folded;
+            folded.resize(MaxFoldedSize(n));
+            n = FoldUtf8(buf, n, folded.data());
+            std::memcpy(buf, folded.data(), n);
+        }
     }
 
     // International names take one form before any test looks at them, so
