@@ -7,6 +7,7 @@
 
 #include "core/engine/FilterRules.h"
 #include "core/engine/FilterSettings.h"
+#include "core/engine/Utf8Text.h"
 #include "core/engine/WordLists.h"
 #include "core/storage/MemoryProfileStore.h"
 #include "core/storage/Settings.h"
@@ -113,23 +114,8 @@ std::optional<std::u32string> Decode(std::string_view s) {
 
 std::string Encode(const std::u32string& s) {
     std::string out;
-    for (const char32_t c : s) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
+    for (const char32_t c : s)
+        velkarn::AppendChar(out, c);
     return out;
 }
 
