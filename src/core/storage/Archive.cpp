@@ -1,10 +1,10 @@
 #include "core/storage/Archive.h"
 
-#include "core/engine/Utf8Text.h"
-
 #include <algorithm>
 #include <cstring>
 #include <system_error>
+
+#include "core/engine/Utf8Text.h"
 
 namespace velkarn {
 
