@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "core/storage/Settings.h"
 
@@ -48,6 +49,8 @@ FilterSettings FilterSettings::Load(const ProfileStore& store) {
     s.m_strMatchExpression = ReadString(store, kMatchExpression);
     s.m_strRejectExpression = ReadString(store, kRejectExpression);
     s.m_nIdnForm = ReadInt(store, kIdnForm);
+    s.m_strRejectList = ReadString(store, kRejectList);
+    s.m_strKeepList = ReadString(store, kKeepList);
     // Named by hand or on the command line only, so never written back.
     s.m_strSuffixList = ReadString(store, kSuffixList);
     return s;
@@ -84,6 +87,10 @@ void FilterSettings::SaveMoreFilters(ProfileStore& store) const {
     Write(store, kMatchExpression, m_strMatchExpression);
     Write(store, kRejectExpression, m_strRejectExpression);
     Write(store, kIdnForm, m_nIdnForm);
+    for (const auto& [def, file] :
+         {std::pair{&kRejectList, &m_strRejectList}, std::pair{&kKeepList, &m_strKeepList}})
+        if (!file->empty() || !ReadString(store, *def).empty())
+            Write(store, *def, *file);
 }
 
 int32_t FilterSettings::MaxChars() const {

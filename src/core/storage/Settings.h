@@ -69,13 +69,18 @@ inline constexpr SettingDef kRejectExpression = Str(kSectionSettings, "Reject Ex
 inline constexpr SettingDef kIdnForm = Int(kSectionSettings, "IDN Form", 0);
 // The public suffix list file the suffix filters use; empty: the system's.
 inline constexpr SettingDef kSuffixList = Str(kSectionSettings, "Public Suffix List", "");
+// Files of names: a name found in the reject list never passes; with a keep
+// list, only names found in it pass. Empty: no such test.
+inline constexpr SettingDef kRejectList = Str(kSectionSettings, "Reject List", "");
+inline constexpr SettingDef kKeepList = Str(kSectionSettings, "Keep List", "");
 
-inline constexpr std::array<SettingDef, 24> kSettingsSection = {
+inline constexpr std::array<SettingDef, 26> kSettingsSection = {
     kMinimize,         kTextParseTokenString, kIgnoreChars,     kMaxChars,     kMinChars,
     kIgnoreDoubleChar, kStartFilter,          kEndFilter,       kAnyFilter,    kQualifyNames,
     kStripTld,         kAddAtStart,           kStartWord,       kAddAtEnd,     kEndWord,
     kAppendFullDomain, kExcludeFilter,        kExtensionFilter, kStripTldMode, kPattern,
-    kMatchExpression,  kRejectExpression,     kIdnForm,         kSuffixList};
+    kMatchExpression,  kRejectExpression,     kIdnForm,         kSuffixList,   kRejectList,
+    kKeepList};
 
 // Section "Window": the main window's place, kept only once the user resized
 // or maximised it (the width is 0 when nothing is kept).
