@@ -46,7 +46,7 @@ mawk -v n="$count" -v old="$work/old.txt" -v new="$work/new.txt" 'BEGIN {
 echo "snapshots: yesterday $(wc -l < "$work/old.txt") names ($(wc -c < "$work/old.txt") bytes), today $(wc -l < "$work/new.txt") names"
 
 # Every name passes the other tests, so only the list decides.
-ours() { "$cli" filter --defaults --min 1 --max 255 --ignore-chars "" "$@"; }
+ours=("$cli" filter --defaults --min 1 --max 255 --ignore-chars "")
 cpu() { /usr/bin/time -f '%e %U %S %M' -o "$1" "${@:2}"; }
 
 run_case() {  # label, reference file, input file
@@ -57,7 +57,7 @@ run_case() {  # label, reference file, input file
     t1=$(now)
     mawk 'NR==FNR{seen[$0];next} !($0 in seen)' "$ref" "$in" > "$work/awk.txt"
     t2=$(now)
-    cpu "$work/ours.time" ours --reject-list "$ref" "$in" > "$work/ours.txt"
+    cpu "$work/ours.time" "${ours[@]}" --reject-list "$ref" "$in" > "$work/ours.txt"
     t3=$(now)
     sort "$work/awk.txt" > "$work/awk.sorted"
     sort "$work/ours.txt" > "$work/ours.sorted"
@@ -87,7 +87,7 @@ run_case "dropped names (yesterday minus today)" "$work/new.txt" "$work/old.txt"
 # The same with the reference gzipped, as zones are kept.
 gzip -1 -c "$work/old.txt" > "$work/old.txt.gz"
 t0=$(now)
-ours --reject-list "$work/old.txt.gz" "$work/new.txt" > "$work/gz.txt"
+"${ours[@]}" --reject-list "$work/old.txt.gz" "$work/new.txt" > "$work/gz.txt"
 t1=$(now)
 sort "$work/gz.txt" | cmp -s - "$work/new_names.txt" || { echo "FAIL: gzipped reference gives other names" >&2; exit 1; }
 mawk -v a="$t0" -v b="$t1" 'BEGIN { printf "new names, gzipped reference: velkarn-cli %.3f s\n", b - a }'
