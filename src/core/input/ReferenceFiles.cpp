@@ -93,13 +93,34 @@ ReferenceFiles::Result ReferenceFiles::Load(const std::vector<std::string>& file
             if (m_warn)
                 m_warn(*current + ": " + message);
         });
+        // Each name is added a few names after its hash is known and its
+        // slot prefetched: the table is far larger than the caches, and
+        // waiting for each slot in turn would take most of the time.
+        constexpr size_t kAhead = 8;
+        struct Pending {
+            std::string name;
+            uint64_t hash = 0;
+        };
+        Pending pending[kAhead];
+        uint64_t count = 0;  // names cleaned so far; pending holds the last kAhead
         auto onName = [&](std::string_view text) {
             if (stopped)
                 throw Stop{};
             buf.resize(rules.OutputRoom(text.size()));
             size_t len = 0;
-            if (rules.Clean(text, buf.data(), len) == FilterVerdict::Passed)
-                names->Add(std::string_view(buf.data(), len));
+            if (rules.Clean(text, buf.data(), len) != FilterVerdict::Passed)
+                return;
+            Pending& p = pending[count % kAhead];
+            if (count >= kAhead)
+                names->Add(p.name, p.hash);
+            p.name.assign(buf.data(), len);
+            p.hash = ReferenceNames::Hash(p.name);
+            names->Prefetch(p.hash);
+            ++count;
+        };
+        auto flush = [&] {
+            for (uint64_t k = count < kAhead ? 0 : count - kAhead; k < count; ++k)
+                names->Add(pending[k % kAhead].name, pending[k % kAhead].hash);
         };
 
         for (const std::string& file : files) {
@@ -137,6 +158,7 @@ ReferenceFiles::Result ReferenceFiles::Load(const std::vector<std::string>& file
                 return result;
             }
         }
+        flush();
         result.names = std::move(names);
     } catch (const std::bad_alloc&) {
         result.error = CannotRead(current ? *current : std::string(), "not enough memory");
