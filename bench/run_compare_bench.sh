@@ -26,18 +26,19 @@ trap 'rm -rf "$work"' EXIT
 now() { date +%s.%N; }
 export LC_ALL=C
 
-# Name i is a few pseudo-random letters, i in base 36 (so every name is
-# distinct) and an extension. Yesterday holds names 0..count-1; today drops
+# Name i is a few pseudo-random letters, i in base 35 (so every name is
+# distinct) and an extension. No 'w' anywhere: "www." inside a name would be
+# removed by the cleaning, and the pipelines would then differ by design. Yesterday holds names 0..count-1; today drops
 # every hundredth of them and adds count/100 names after them.
 mawk -v n="$count" -v old="$work/old.txt" -v new="$work/new.txt" 'BEGIN {
     srand(7); split("com net org info shop", ext, " ")
-    a = "abcdefghijklmnopqrstuvwxyz"; d = "0123456789abcdefghijklmnopqrstuvwxyz"
+    a = "abcdefghijklmnopqrstuvxyz"; d = "0123456789abcdefghijklmnopqrstuvxyz"
     added = int(n / 100)
     for (i = 0; i < n + added; i++) {
         s = ""; k = 3 + int(rand() * 6)
-        for (j = 0; j < k; j++) s = s substr(a, 1 + int(rand() * 26), 1)
+        for (j = 0; j < k; j++) s = s substr(a, 1 + int(rand() * 25), 1)
         v = i; t = ""
-        do { t = substr(d, 1 + v % 36, 1) t; v = int(v / 36) } while (v > 0)
+        do { t = substr(d, 1 + v % 35, 1) t; v = int(v / 35) } while (v > 0)
         name = s t "." ext[1 + int(rand() * 5)]
         if (i < n) print name > old
         if (i >= n || i % 100 != 0) print name > new
