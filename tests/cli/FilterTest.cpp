@@ -549,7 +549,7 @@ TEST_F(CliFilter, RejectAndKeepListsCompareCleanedNames) {
         {with({"--keep-list", watch, "--reject-list", yesterday}), today, ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.options));
+        SCOPED_TRACE(::testing::PrintToString(c.options));
         const CliResult r = Filter(c.options, c.input);
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.out, c.out);
