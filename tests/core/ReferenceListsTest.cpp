@@ -166,10 +166,11 @@ TEST(ReferenceFiles, AFileThatCannotBeReadGivesNoNamesAndNamesTheFile) {
         EXPECT_FALSE(r.names);
         EXPECT_FALSE(r.cancelled);
         EXPECT_EQ(r.error.substr(0, c.start.size()), c.start) << r.error;
-        if (c.whole)
+        if (c.whole) {
             EXPECT_EQ(r.error, c.start);
-        else
+        } else {
             EXPECT_GT(r.error.size(), c.start.size());
+        }
         EXPECT_EQ(reader.CheckReadable({c.file}).empty(), c.file == cases[2].file);
     }
 
@@ -223,8 +224,9 @@ TEST(ReferenceLists, RejectAndKeepJudgeTheCleanedName) {
             s.m_keepNames = keep;
         std::string name = c.input;
         EXPECT_EQ(VerdictName(ProcessName(s, WordLists{}, name)), VerdictName(c.verdict));
-        if (c.verdict == V::Passed)
+        if (c.verdict == V::Passed) {
             EXPECT_EQ(name, c.output);
+        }
     }
 }
 
