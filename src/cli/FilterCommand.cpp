@@ -14,6 +14,7 @@
 #include "cli/OutputBuffer.h"
 #include "cli/PrintingSink.h"
 #include "cli/ProgressLine.h"
+#include "cli/ReferenceLists.h"
 #include "cli/RunOptions.h"
 #include "cli/StreamSource.h"
 #include "core/engine/EngineState.h"
@@ -191,12 +192,16 @@ int RunFilter(const CliContext& ctx, const CommandLine& cl) {
     const SeparatorSet seps = DefaultSeparators(*store);
     // Read once, so the run checked is the run made. A setting that cannot
     // work stops the command before any input is read.
-    const FilterSettings settings = FilterSettings::Load(*store);
+    FilterSettings settings = FilterSettings::Load(*store);
     if (const auto problem = CheckFilterSettings(settings))
         throw CliError::Usage(*problem);
+    // The lists load on threads of their own meanwhile; a list that cannot be
+    // read stops the command before any input is read.
+    ReferenceLists lists(ctx, settings, seps, o.form, o.rejectLists, o.keepLists);
     WordLists words;
     LoadRunWords(o, seps, words);
     const InputFiles inputs(ctx, cl.operands, o.form);
+    lists.Finish(settings);
     if (o.saveLists)
         return RunInMemory(ctx, o, settings, seps, words, inputs);
     return RunStreaming(ctx, o, settings, seps, words, inputs);

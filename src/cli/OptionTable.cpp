@@ -41,6 +41,12 @@ void ApplyEndWord(RunOptions& o, const Option& opt) {
 void ApplyExcludeWord(RunOptions& o, const Option& opt) {
     o.excludeWords.push_back(opt.value);
 }
+void ApplyRejectList(RunOptions& o, const Option& opt) {
+    o.rejectLists.push_back(opt.value);
+}
+void ApplyKeepList(RunOptions& o, const Option& opt) {
+    o.keepLists.push_back(opt.value);
+}
 void ApplyExport(RunOptions& o, const Option&) {
     o.exportText = true;
 }
@@ -212,6 +218,13 @@ std::vector<OptionInfo> MakeOptions() {
                          "tests: 0 as read, 1 ASCII (xn--), 2 Unicode (\"IDN\n"
                          "Form\"); a name that cannot be converted is rejected",
                          true),
+        Acts("--reject-list", "FILE", kForFilter, Group::Filter, &ApplyRejectList,
+             "reject names found in FILE (\"Reject List\"), or keep\n"
+             "only names found in it (\"Keep List\"); FILE is read\n"
+             "as an input is and its names cleaned as input names\n"
+             "are (case, http://, www.); repeatable: the names of\n"
+             "all the files, and of the file the setting names"),
+        Acts("--keep-list", "FILE", kForFilter, Group::Filter, &ApplyKeepList, kSameRow),
 
         Acts("--start-word", "W", kForFilter, Group::MoreFilter, &ApplyStartWord,
              "add W to this run's start, any or end words\n"

@@ -47,6 +47,7 @@
 #include "gui/dialogs/ImportWithProgress.h"
 #include "gui/dialogs/MoreFiltersDlg.h"
 #include "gui/dialogs/OutputProcDlg.h"
+#include "gui/dialogs/ReferenceListsLoad.h"
 #include "gui/dialogs/TextEntryDlg.h"
 #include "gui/listctrl/StyledListCtrl.h"
 #include "platform/MessageBox.h"
@@ -861,6 +862,10 @@ void CMainDlg::OnGo() {
                                             "incomplete; the run uses what could be read.")
                                  .arg(FromPath(ProgramFolder() / kWordListsFileName),
                                       QString::fromStdString(words.messages.front())));
+    // The reject and keep lists are read afresh for each run, so a list
+    // replaced meanwhile (today's zone) is the one compared.
+    if (!LoadReferenceLists(settings, m_store, this))
+        return;
 
     m_pProgress->setValue(0);
     if (!m_engine.StartRun(settings, m_words))

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 
+#include "../core/GzipUtil.h"
 #include "CliTestSupport.h"
 #include "core/engine/FaultInjection.h"
 #include "core/engine/WordLists.h"
@@ -531,4 +532,88 @@ TEST_F(CliFilter, ADamagedWordListsFileStopsTheRunWithOneLineNamingIt) {
 }
 
 }  // namespace
+// New and dropped names between two snapshots, and names not yet reviewed:
+// the list files' names are cleaned as the input's, several files make one
+// list, and the setting's file joins those of the options.
+TEST_F(CliFilter, RejectAndKeepListsCompareCleanedNames) {
+    const std::string yesterday = (m_dir / "yesterday.zone.gz").string();
+    const std::string reviewed = (m_dir / "reviewed.txt").string();
+    const std::string watch = (m_dir / "watch.txt").string();
+    WriteFile(yesterday, Gzip("$ORIGIN com.\nshop IN NS ns1.x.net.\nGone IN NS ns1.x.net.\n"));
+    WriteFile(reviewed, "WWW.Fresh.com\nhttp://tried.com/");
+    WriteFile(watch, "gone.com\nshop.com\n");
+    const std::string today = "Shop.com www.fresh.com new.com tried.com";
+    const std::vector<std::string> any = {"--defaults", "--min",          "1", "--max",
+                                          "255",        "--ignore-chars", ""};
+    auto with = [&any](std::vector<std::string> more) {
+        more.insert(more.begin(), any.begin(), any.end());
+        return more;
+    };
+    const struct {
+        std::vector<std::string> options;
+        std::string input;
+        std::string out;
+    } cases[] = {
+        {with({"--reject-list", yesterday}), today, "fresh.com\nnew.com\ntried.com\n"},
+        {with({"--reject-list", yesterday, "--reject-list", reviewed}), today, "new.com\n"},
+        {with({"--set", "Reject List=" + reviewed, "--reject-list", yesterday}), today,
+         "new.com\n"},
+        {with({"--keep-list", watch}), today, "shop.com\n"},
+        {with({"--keep-list", watch, "--reject-list", yesterday}), today, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        const CliResult r = Filter(c.options, c.input);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+    // Dropped names: yesterday's zone against today's names as the list.
+    const std::string todayFile = (m_dir / "today.txt").string();
+    WriteFile(todayFile, today);
+    CliResult r = RunCliIn(with(
+        {"filter", "--words", m_words.string(), "--reject-list", todayFile, "--stats", yesterday}));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "gone.com\n");
+    EXPECT_NE(r.err.find("\nrejected by reject list: 1\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("keep list"), std::string::npos) << r.err;
+}
+
+// A list that cannot be read stops the command before any input is read:
+// one line naming the file, exit status 1, nothing printed, in both runs.
+TEST_F(CliFilter, AListThatCannotBeReadStopsTheRunWithOneLine) {
+    const std::string good = (m_dir / "good.txt").string();
+    const std::string broken = (m_dir / "broken.gz").string();
+    const std::string missing = (m_dir / "missing.txt").string();
+    WriteFile(good, "a.com\n");
+    std::string zipped = Gzip(std::string(300000, 'b') + ".com\nc.com\n");
+    WriteFile(broken, zipped.substr(0, zipped.size() / 2));
+    const struct {
+        std::vector<std::string> options;
+        std::string line;  // the start of the one line on standard error
+    } cases[] = {
+        {{"--reject-list", good, "--reject-list", missing},
+         "velkarn-cli: cannot read '" + missing + "': No such file or directory\n"},
+        {{"--keep-list", broken}, "velkarn-cli: cannot read '" + broken + "': "},
+        {{"--keep-list", m_dir.path().string()},
+         "velkarn-cli: cannot read '" + m_dir.path().string() + "': is a directory\n"},
+    };
+    for (const auto& c : cases) {
+        for (const bool inMemory : {false, true}) {
+            SCOPED_TRACE(c.line + (inMemory ? " in memory" : ""));
+            auto options = c.options;
+            options.insert(options.begin(), {"--defaults", "--min", "1"});
+            const std::string lists = (m_dir / "l.dta").string();
+            if (inMemory)
+                options.insert(options.end(), {"--save-lists", lists});
+            const CliResult r = Filter(options, "a.com d.com\n");
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_EQ(r.err.substr(0, c.line.size()), c.line);
+            EXPECT_FALSE(std::filesystem::exists(lists));
+        }
+    }
+}
+
 }  // namespace velkarn::test

@@ -253,6 +253,55 @@ TEST_F(MainDlgMoreFiltersTest, NamesBeyondAsciiGiveTheListTheCommandLineGives) {
     EXPECT_EQ(output, expected);
 }
 
+// Go reads the lists named before each run: a file that cannot be read is
+// named in a message and nothing starts; a readable one decides by the
+// cleaned names, and a list replaced between two runs is read afresh.
+TEST_F(MainDlgMoreFiltersTest, GoReadsTheRejectAndKeepListsOrSaysWhyNot) {
+    using namespace settings;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string list = dir.filePath(QStringLiteral("yesterday.txt")).toStdString();
+    const std::string broken = dir.filePath(QStringLiteral("broken.gz")).toStdString();
+    auto write = [](const std::string& path, const QByteArray& bytes) {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(list, "WWW.Hello.com\nhttp://world.net/\n");
+    write(broken, QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xcb", 11));
+    FillList(m_engine, ListId::Input, {"hello.com", "world.net", "newer.com"});
+    RunToEnd();
+    const std::vector<std::string> before = Names(m_engine, ListId::Output);
+    ASSERT_EQ(before.size(), 3u);
+
+    for (const std::string& bad :
+         {broken, dir.filePath(QStringLiteral("missing.txt")).toStdString()}) {
+        SCOPED_TRACE(bad);
+        m_store.WriteProfileString(kRejectList.section, kRejectList.name, bad);
+        mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
+        ClickGo();
+        const QStringList shown = mb::TakeMessageBoxTexts();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith(QString::fromStdString(
+            "The reject list could not be read: cannot read '" + bad + "': ")))
+            << shown[0].toStdString();
+        EXPECT_FALSE(m_engine.Run().IsBusy());
+        EXPECT_EQ(Names(m_engine, ListId::Output), before);
+    }
+
+    m_store.WriteProfileString(kRejectList.section, kRejectList.name, list);
+    RunToEnd();
+    EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
+    EXPECT_EQ(Names(m_engine, ListId::Output), std::vector<std::string>{"newer.com"});
+
+    m_store.WriteProfileString(kRejectList.section, kRejectList.name, "");
+    m_store.WriteProfileString(kKeepList.section, kKeepList.name, list);
+    write(list, "newer.com hello.com");
+    RunToEnd();
+    EXPECT_EQ(Names(m_engine, ListId::Output),
+              (std::vector<std::string>{"hello.com", "newer.com"}));
+}
+
 TEST_F(MainDlgMoreFiltersTest, AfterARunTheCountsPerTestAreShownAndTheNextGoClearsThem) {
     // Before any run there is nothing to show, and the window says so.
     EXPECT_FALSE(m_dlg->LastRun().has_value());

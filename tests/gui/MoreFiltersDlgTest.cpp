@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,7 @@
 #include "gui/listctrl/StyledListCtrl.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
+#include "platform/widgets/FileChooser.h"
 
 namespace velkarn {
 namespace {
@@ -46,7 +48,7 @@ namespace mb = velkarn::testing;
 std::vector<std::string> CloseWrites(int exclude, const std::string& extensions, int stripMode,
                                      const std::string& pattern, const std::string& match,
                                      const std::string& reject, int idn, int labelOnly = 0) {
-    return {
+    std::vector<std::string> writes = {
         "Settings/Exclude Filter=" + std::to_string(exclude),
         "Settings/Extension Filter=\"" + extensions + "\"",
         "Settings/Proc-Strip TLD Mode=" + std::to_string(stripMode),
@@ -54,8 +56,17 @@ std::vector<std::string> CloseWrites(int exclude, const std::string& extensions,
         "Settings/Match Expression=\"" + match + "\"",
         "Settings/Reject Expression=\"" + reject + "\"",
         "Settings/IDN Form=" + std::to_string(idn),
-        "Settings/Test Label Only=" + std::to_string(labelOnly),
     };
+    // Written only when set, or to clear a stored one.
+    if (labelOnly)
+        writes.push_back("Settings/Test Label Only=" + std::to_string(labelOnly));
+    return writes;
+}
+
+std::vector<std::string> Plus(std::vector<std::string> writes,
+                              std::initializer_list<std::string> more) {
+    writes.insert(writes.end(), more);
+    return writes;
 }
 
 class MoreFiltersDlgTest : public test::WordListDialogTest<CMoreFiltersDlg> {
@@ -113,6 +124,12 @@ TEST_F(MoreFiltersDlgTest, HasEveryControlInTabOrderWithItsTextAndNothingIsClipp
         {IDC_STRIP_TLD_MODE, "QComboBox", nullptr},
         {IDC_TEST_LABEL_ONLY, "QCheckBox",
          "Test length, doubles and start/any/end words on the label only"},
+        {IDC_STATIC_REJECT_LIST, "QLabel", "Ignore domains listed in this file (reject list)"},
+        {IDC_REJECT_LIST, "QLineEdit", nullptr},
+        {IDC_BROWSE_REJECT_LIST, "QPushButton", "Browse..."},
+        {IDC_STATIC_KEEP_LIST, "QLabel", "Keep only domains listed in this file (keep list)"},
+        {IDC_KEEP_LIST, "QLineEdit", nullptr},
+        {IDC_BROWSE_KEEP_LIST, "QPushButton", "Browse..."},
         {ID_CANCEL, "QPushButton", "OK"},
     };
     const std::vector<QWidget*> widgets = test::DirectChildWidgets(dlg);
@@ -200,6 +217,24 @@ TEST_F(MoreFiltersDlgTest, ShowsTheStoredValuesAndWritesWhatWasChangedOnClose) {
         {"out-of-range choice, chosen",
          [](ProfileStore& s) { s.WriteProfileInt(kIdnForm.section, kIdnForm.name, 7); },
          [this] { Choose(IDC_IDN_FORM, 0); }, CloseWrites(0, "", 0, "", "", "", 0)},
+        // The list files are written when one is named, or to clear a stored
+        // one: a store that never had them gains no entries.
+        {"list files typed", [](ProfileStore&) {},
+         [this] {
+             Retype(IDC_REJECT_LIST, QStringLiteral(" /data/yesterday.zone.gz "));
+             Retype(IDC_KEEP_LIST, QStringLiteral("watch.txt"));
+         },
+         Plus(CloseWrites(0, "", 0, "", "", "", 0),
+              {"Settings/Reject List=\"/data/yesterday.zone.gz\"",
+               "Settings/Keep List=\"watch.txt\""})},
+        {"stored list file cleared",
+         [](ProfileStore& s) {
+             s.WriteProfileString(kRejectList.section, kRejectList.name, "old.txt");
+             s.WriteProfileString(kKeepList.section, kKeepList.name, "keep.txt");
+         },
+         [this] { Retype(IDC_KEEP_LIST, QString()); },
+         Plus(CloseWrites(0, "", 0, "", "", "", 0),
+              {"Settings/Reject List=\"old.txt\"", "Settings/Keep List=\"\""})},
     };
     for (const Case& c : cases) {
         m_store = RecordingStore();
@@ -220,6 +255,10 @@ TEST_F(MoreFiltersDlgTest, ShowsTheStoredValuesAndWritesWhatWasChangedOnClose) {
             << c.name;
         EXPECT_EQ(Child<QLineEdit>(IDC_REJECT_EXPRESSION)->text().toStdString(),
                   stored.m_strRejectExpression)
+            << c.name;
+        EXPECT_EQ(Child<QLineEdit>(IDC_REJECT_LIST)->text().toStdString(), stored.m_strRejectList)
+            << c.name;
+        EXPECT_EQ(Child<QLineEdit>(IDC_KEEP_LIST)->text().toStdString(), stored.m_strKeepList)
             << c.name;
         const int idn = stored.m_nIdnForm;
         EXPECT_EQ(Child<QComboBox>(IDC_IDN_FORM)->currentIndex(), idn >= 0 && idn <= 2 ? idn : -1)
@@ -329,6 +368,39 @@ TEST_F(MoreFiltersDlgTest, ExcludeWordsAreEditedAndSavedAsTheFourthListBesideThe
     EXPECT_EQ(m_dlg->ExcludeList().GetItemText(1, 0), "Poker");
     EXPECT_TRUE(Child<QCheckBox>(IDC_EXCLUDE_FILTER)->isChecked());
     EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
+}
+
+// Browse... opens the file chooser of imports; the chosen file goes into the
+// box beside it, and Cancel leaves the box as it was.
+TEST_F(MoreFiltersDlgTest, BrowseFillsTheListBoxFromTheFileChooser) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("yesterday.zone.gz"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a.com\n");
+    }
+    Open();
+    mb::TakeChoosersShown();
+    mb::QueueChooserFile(file);
+    Click(res::IDC_BROWSE_REJECT_LIST);
+    EXPECT_EQ(Child<QLineEdit>(res::IDC_REJECT_LIST)->text(), file);
+    mb::QueueChooserCancel();
+    Click(res::IDC_BROWSE_REJECT_LIST);
+    EXPECT_EQ(Child<QLineEdit>(res::IDC_REJECT_LIST)->text(), file);
+    mb::QueueChooserFile(file);
+    Click(res::IDC_BROWSE_KEEP_LIST);
+    EXPECT_EQ(Child<QLineEdit>(res::IDC_KEEP_LIST)->text(), file);
+    const auto shown = mb::TakeChoosersShown();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[0].open);
+    EXPECT_EQ(shown[0].title, QStringLiteral("Reject List"));
+    EXPECT_EQ(shown[2].title, QStringLiteral("Keep List"));
+    Click(res::ID_CANCEL);
+    const FilterSettings stored = FilterSettings::Load(m_store);
+    EXPECT_EQ(stored.m_strRejectList, file.toStdString());
+    EXPECT_EQ(stored.m_strKeepList, file.toStdString());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/engine/CaseFold.h"
 #include "core/engine/FilterSettings.h"
+#include "core/engine/ReferenceNames.h"
 #include "core/engine/Utf8Text.h"
 #include "core/engine/WordLists.h"
 
@@ -91,6 +92,8 @@ FilterRules::FilterRules(const FilterSettings& s, const WordLists& words)
       m_start(MakeWordTest(s.m_bStartFilter, words.m_startWords, WordMatcher::kStart)),
       m_end(MakeWordTest(s.m_bEndFilter, words.m_endWords, WordMatcher::kEnd)),
       m_exclude(MakeWordTest(s.m_bExcludeFilter, words.m_excludeWords, WordMatcher::kContains)),
+      m_rejectNames(s.m_rejectNames),
+      m_keepNames(s.m_keepNames),
       m_bStripTld(s.m_bStripTld),
       m_bAddAtStart(s.m_bAddAtStart),
       m_bAddAtEnd(s.m_bAddAtEnd),
@@ -168,6 +171,15 @@ FilterVerdict FilterRules::Apply(std::string_view in, std::string& out) const {
 }
 
 FilterVerdict FilterRules::Apply(std::string_view in, char* buf, size_t& outLen) const {
+    return Run(in, buf, outLen, false);
+}
+
+FilterVerdict FilterRules::Clean(std::string_view in, char* buf, size_t& outLen) const {
+    return Run(in, buf, outLen, true);
+}
+
+FilterVerdict FilterRules::Run(std::string_view in, char* buf, size_t& outLen,
+                               bool cleanOnly) const {
     constexpr uint64_t kOnes = 0x0101010101010101ULL;
     // Non-zero when some byte of w equals c (exact as a yes/no answer).
     auto hasByte = [](uint64_t w, unsigned char c) {
@@ -258,6 +270,10 @@ FilterVerdict FilterRules::Apply(std::string_view in, char* buf, size_t& outLen)
         static_cast<int64_t>(chars ? CountChars(tested.data(), tested.size()) : tested.size());
     if (len < m_nMin || len > m_nMax)
         return FilterVerdict::Length;
+    if (cleanOnly) {
+        outLen = n;
+        return FilterVerdict::Passed;
+    }
 
     const auto* u = reinterpret_cast<const unsigned char*>(buf);
 
@@ -305,6 +321,12 @@ FilterVerdict FilterRules::Apply(std::string_view in, char* buf, size_t& outLen)
         if (v != FilterVerdict::Passed)
             return v;
     }
+    // Last of the tests: a lookup costs more than most of them, and the other
+    // tests count the same with a list as without.
+    if (m_rejectNames && m_rejectNames->Contains(name))
+        return FilterVerdict::RejectList;
+    if (m_keepNames && !m_keepNames->Contains(name))
+        return FilterVerdict::KeepList;
 
     auto hasDot = [&] {
         for (size_t i = 0; i < n; ++i)

@@ -14,6 +14,7 @@
 namespace velkarn {
 
 class CSerStringArray;
+class ReferenceNames;
 struct FilterSettings;
 struct WordLists;
 
@@ -41,6 +42,11 @@ public:
     // buf may be in.data() itself (the name is then rewritten where it lies),
     // so a very long name needs no second copy.
     FilterVerdict Apply(std::string_view in, char* buf, size_t& len) const;
+    // The cleaning steps alone (trimming, lower case, qualifying, the form of
+    // international names) and the length test, as Apply takes them: on
+    // Passed, buf holds the name as the tests see it. A name this rejects
+    // never passes Apply. The reject and keep lists are compared in this form.
+    FilterVerdict Clean(std::string_view in, char* buf, size_t& len) const;
     size_t OutputRoom(size_t inSize) const {
         // Case folding may turn a two-byte capital into a three-byte letter.
         return inSize + inSize / 2 + 1 + IdnRoom(inSize) + m_strStartWord.size() +
@@ -62,6 +68,8 @@ public:
     }
 
 private:
+    FilterVerdict Run(std::string_view in, char* buf, size_t& len, bool cleanOnly) const;
+
     // What converting an international name may add: decoding makes at most
     // four bytes of one, encoding a label adds its prefix and a few digits. A
     // name whose form needs still more is refused as not convertible.
@@ -99,6 +107,8 @@ private:
     bool m_bExtraTests = false;
     bool m_bCutSuffix = false;
     bool m_bLabelOnly = false;
+    std::shared_ptr<const ReferenceNames> m_rejectNames;
+    std::shared_ptr<const ReferenceNames> m_keepNames;
     bool m_bStripTld;
     bool m_bAddAtStart;
     bool m_bAddAtEnd;

@@ -40,6 +40,10 @@ std::string_view VerdictName(FilterVerdict verdict) {
             return "reject expression";
         case FilterVerdict::Idn:
             return "idn conversion";
+        case FilterVerdict::RejectList:
+            return "reject list";
+        case FilterVerdict::KeepList:
+            return "keep list";
         case FilterVerdict::Count:
             break;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "core/storage/Settings.h"
 
@@ -49,6 +50,8 @@ FilterSettings FilterSettings::Load(const ProfileStore& store) {
     s.m_strRejectExpression = ReadString(store, kRejectExpression);
     s.m_nIdnForm = ReadInt(store, kIdnForm);
     s.m_bTestLabelOnly = ReadInt(store, kTestLabelOnly) != 0;
+    s.m_strRejectList = ReadString(store, kRejectList);
+    s.m_strKeepList = ReadString(store, kKeepList);
     // Named by hand or on the command line only, so never written back.
     s.m_strSuffixList = ReadString(store, kSuffixList);
     return s;
@@ -85,7 +88,12 @@ void FilterSettings::SaveMoreFilters(ProfileStore& store) const {
     Write(store, kMatchExpression, m_strMatchExpression);
     Write(store, kRejectExpression, m_strRejectExpression);
     Write(store, kIdnForm, m_nIdnForm);
-    Write(store, kTestLabelOnly, m_bTestLabelOnly ? 1 : 0);
+    if (m_bTestLabelOnly || ReadInt(store, kTestLabelOnly) != 0)
+        Write(store, kTestLabelOnly, m_bTestLabelOnly ? 1 : 0);
+    for (const auto& [def, file] :
+         {std::pair{&kRejectList, &m_strRejectList}, std::pair{&kKeepList, &m_strKeepList}})
+        if (!file->empty() || !ReadString(store, *def).empty())
+            Write(store, *def, *file);
 }
 
 int32_t FilterSettings::MaxChars() const {

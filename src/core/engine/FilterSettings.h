@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace velkarn {
 
 class ProfileStore;
+class ReferenceNames;
 
 // The fourteen values that steer a filter run: those of the Filter Setup
 // dialog and those of the Output Processing dialog, as the settings store
@@ -41,6 +43,14 @@ struct FilterSettings {
     std::string m_strRejectExpression;  // a name containing a match is rejected
     int32_t m_nIdnForm = 0;             // 0: as typed; 1: ASCII (xn--) form; 2: Unicode form
     bool m_bTestLabelOnly = false;      // length, doubled and word tests on the label only
+    std::string m_strRejectList;        // a file of names that never pass; empty: none
+    std::string m_strKeepList;          // a file of the only names that pass; empty: none
+
+    // The names of the reject and keep lists as a run compares them, loaded
+    // from the files (ReferenceFiles) before the run; null: no such test.
+    // Never read from or written to the store.
+    std::shared_ptr<const ReferenceNames> m_rejectNames;
+    std::shared_ptr<const ReferenceNames> m_keepNames;
 
     // Every value, read afresh from section "Settings" with their defaults.
     static FilterSettings Load(const ProfileStore& store);
@@ -51,9 +61,11 @@ struct FilterSettings {
     // The seven values of the Output Processing dialog, in the order it
     // writes them: three switches, the two words, two switches.
     void SaveOutputProcessing(ProfileStore& store) const;
-    // The eight values of the More Filters dialog, in the order it writes
-    // them: the exclude switch, the extension filter, the strip mode, the
-    // pattern, the two expressions, the IDN form, the label-only switch.
+    // The values of the More Filters dialog, in the order it writes them:
+    // the exclude switch, the extension filter, the strip mode, the pattern,
+    // the two expressions, the IDN form; then the label-only switch and the
+    // reject and keep list files, each only when it is set or the store holds
+    // it (so a store that never had them gains no entries).
     void SaveMoreFilters(ProfileStore& store) const;
 
     // The length bounds as the run applies them.

@@ -21,6 +21,8 @@ enum class FilterVerdict {
     MatchExpression,
     RejectExpression,
     Idn,
+    RejectList,
+    KeepList,
     Count
 };
 

@@ -72,13 +72,26 @@ inline constexpr SettingDef kSuffixList = Str(kSectionSettings, "Public Suffix L
 // The length, doubled-letter and start/any/end word tests look only at the
 // label before the public suffix.
 inline constexpr SettingDef kTestLabelOnly = Int(kSectionSettings, "Test Label Only", 0);
+// Files of names: a name found in the reject list never passes; with a keep
+// list, only names found in it pass. Empty: no such test.
+inline constexpr SettingDef kRejectList = Str(kSectionSettings, "Reject List", "");
+inline constexpr SettingDef kKeepList = Str(kSectionSettings, "Keep List", "");
 
-inline constexpr std::array<SettingDef, 25> kSettingsSection = {
-    kMinimize,         kTextParseTokenString, kIgnoreChars,     kMaxChars,     kMinChars,
-    kIgnoreDoubleChar, kStartFilter,          kEndFilter,       kAnyFilter,    kQualifyNames,
-    kStripTld,         kAddAtStart,           kStartWord,       kAddAtEnd,     kEndWord,
-    kAppendFullDomain, kExcludeFilter,        kExtensionFilter, kStripTldMode, kPattern,
-    kMatchExpression,  kRejectExpression,     kIdnForm,         kSuffixList,   kTestLabelOnly};
+inline constexpr std::array<SettingDef, 27> kSettingsSection = {
+    kMinimize,        kTextParseTokenString,
+    kIgnoreChars,     kMaxChars,
+    kMinChars,        kIgnoreDoubleChar,
+    kStartFilter,     kEndFilter,
+    kAnyFilter,       kQualifyNames,
+    kStripTld,        kAddAtStart,
+    kStartWord,       kAddAtEnd,
+    kEndWord,         kAppendFullDomain,
+    kExcludeFilter,   kExtensionFilter,
+    kStripTldMode,    kPattern,
+    kMatchExpression, kRejectExpression,
+    kIdnForm,         kSuffixList,
+    kTestLabelOnly,   kRejectList,
+    kKeepList};
 
 // Section "Window": the main window's place, kept only once the user resized
 // or maximised it (the width is 0 when nothing is kept).

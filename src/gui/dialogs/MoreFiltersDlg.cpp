@@ -12,6 +12,7 @@
 #include "gui/dialogs/EditBytes.h"
 #include "gui/dialogs/WordGroup.h"
 #include "gui/listctrl/StyledListCtrl.h"
+#include "platform/widgets/FileChooser.h"
 
 namespace velkarn {
 
@@ -19,7 +20,7 @@ namespace {
 
 using namespace res;
 
-// 286 by 248 dialog units: the exclude words on the left, as a word filter
+// 286 by 304 dialog units: the exclude words on the left, as a word filter
 // of Filter Setup; the texts and choices on the right. Controls in template
 // order, which is also the tab order.
 constexpr ControlTemplate kTemplate[] = {
@@ -49,10 +50,18 @@ constexpr ControlTemplate kTemplate[] = {
     {ControlKind::DropList, IDC_STRIP_TLD_MODE, u"", 123, 195, 156, 14},
     {ControlKind::CheckBox, IDC_TEST_LABEL_ONLY,
      u"Test length, doubles and start/any/end words on the label only", 7, 210, 272, 12},
-    {ControlKind::DefPushButton, ID_CANCEL, u"OK", 229, 228, 50, 14},
+    {ControlKind::Label, IDC_STATIC_REJECT_LIST,
+     u"Ignore domains listed in this file (reject list)", 7, 226, 272, 10},
+    {ControlKind::Edit, IDC_REJECT_LIST, u"", 7, 237, 226, 13},
+    {ControlKind::PushButton, IDC_BROWSE_REJECT_LIST, u"Browse...", 237, 236, 42, 14},
+    {ControlKind::Label, IDC_STATIC_KEEP_LIST, u"Keep only domains listed in this file (keep list)",
+     7, 254, 272, 10},
+    {ControlKind::Edit, IDC_KEEP_LIST, u"", 7, 265, 226, 13},
+    {ControlKind::PushButton, IDC_BROWSE_KEEP_LIST, u"Browse...", 237, 264, 42, 14},
+    {ControlKind::DefPushButton, ID_CANCEL, u"OK", 229, 284, 50, 14},
 };
 
-constexpr DialogFrame kFrame = {IDD_MORE_FILTERS, u"More Filters", kTemplate, 286, 248};
+constexpr DialogFrame kFrame = {IDD_MORE_FILTERS, u"More Filters", kTemplate, 286, 304};
 
 // The items of the two choices, in the order of their stored values.
 constexpr const char16_t* kIdnForms[] = {
@@ -107,6 +116,8 @@ void CMoreFiltersDlg::CreateControls() {
     m_pIdnForm = Control<QComboBox>(IDC_IDN_FORM);
     m_pStripTldMode = Control<QComboBox>(IDC_STRIP_TLD_MODE);
     m_pTestLabelOnly = Control<QCheckBox>(IDC_TEST_LABEL_ONLY);
+    m_pRejectList = Control<QLineEdit>(IDC_REJECT_LIST);
+    m_pKeepList = Control<QLineEdit>(IDC_KEEP_LIST);
     for (const char16_t* text : kIdnForms)
         m_pIdnForm->addItem(CDialogBuilder::Text(text));
     for (const char16_t* text : kStripModes)
@@ -141,6 +152,8 @@ void CMoreFiltersDlg::LoadSettings() {
     SetChoice(*m_pIdnForm, m_settings.m_nIdnForm);
     SetChoice(*m_pStripTldMode, m_settings.m_nStripTldMode);
     m_pTestLabelOnly->setChecked(m_settings.m_bTestLabelOnly);
+    m_pRejectList->setText(QString::fromStdString(m_settings.m_strRejectList));
+    m_pKeepList->setText(QString::fromStdString(m_settings.m_strKeepList));
 }
 
 void CMoreFiltersDlg::SaveSettings() {
@@ -157,6 +170,10 @@ void CMoreFiltersDlg::SaveSettings() {
     m_settings.m_nIdnForm = GetChoice(*m_pIdnForm, m_settings.m_nIdnForm);
     m_settings.m_nStripTldMode = GetChoice(*m_pStripTldMode, m_settings.m_nStripTldMode);
     m_settings.m_bTestLabelOnly = m_pTestLabelOnly->isChecked();
+    // File names, kept as UTF-8 as every path of the settings is; the blanks
+    // around a pasted name are not part of it.
+    m_settings.m_strRejectList = m_pRejectList->text().trimmed().toStdString();
+    m_settings.m_strKeepList = m_pKeepList->text().trimmed().toStdString();
 }
 
 // ---------------------------------------------------------------- dispatch
@@ -175,6 +192,12 @@ bool CMoreFiltersDlg::OnCommand(int nID) {
         case IDC_DELETE_EXCLUDE_WORDS:
             OnDeleteWords();
             return true;
+        case IDC_BROWSE_REJECT_LIST:
+            OnBrowseList(*m_pRejectList, QStringLiteral("Reject List"));
+            return true;
+        case IDC_BROWSE_KEEP_LIST:
+            OnBrowseList(*m_pKeepList, QStringLiteral("Keep List"));
+            return true;
         default:
             return false;
     }
@@ -192,6 +215,14 @@ void CMoreFiltersDlg::OnAddWords() {
 
 void CMoreFiltersDlg::OnDeleteWords() {
     DeleteWordGroupWords(*this, kExcludeGroup, m_words);
+}
+
+void CMoreFiltersDlg::OnBrowseList(QLineEdit& edit, const QString& title) {
+    // The chooser of Import Names..., which offers gzipped text and zone
+    // files as well: a list is read as an import is.
+    QString path;
+    if (PromptOpenTextFile(m_store, path, title, this))
+        edit.setText(path);
 }
 
 void CMoreFiltersDlg::OnGetDispInfo(int row, int column, std::string& text) const {

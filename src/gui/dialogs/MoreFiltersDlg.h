@@ -20,15 +20,16 @@ class ProfileStore;
 // their list, the extension filter, the pattern, the match and reject
 // expressions, the form of international names, how far stripping an extension
 // cuts and whether the tests look at the label only. Whatever way it is closed,
-// it writes its eight settings and
+// it writes its settings and
 // saves the word lists file (the exclude words are its fourth list), so that
-// the next Go runs with what it shows. It checks nothing: Go does, before a
+// the next Go runs with what it shows. The reject and keep lists are file
+// names, typed or chosen with Browse... It checks nothing: Go does, before a
 // run starts.
 class CMoreFiltersDlg : public CFixedDialog {
     Q_OBJECT
 
 public:
-    // Reads the dialog's eight settings from the store. The dialog edits the
+    // Reads the dialog's settings from the store. The dialog edits the
     // program's word lists in place; wordListsFile is where they are loaded
     // from when the dialog starts and saved to when it closes.
     CMoreFiltersDlg(WordLists& words, ProfileStore& store, std::filesystem::path wordListsFile,
@@ -41,6 +42,8 @@ public:
     void OnAddWords();
     // Delete: the selected words leave the exclude list, without asking.
     void OnDeleteWords();
+    // Browse...: the file chooser's file goes into the list's box.
+    void OnBrowseList(QLineEdit& edit, const QString& title);
     // Row text requests of the exclude list.
     void OnGetDispInfo(int row, int column, std::string& text) const;
 
@@ -74,6 +77,8 @@ private:
     QComboBox* m_pIdnForm = nullptr;
     QComboBox* m_pStripTldMode = nullptr;
     QCheckBox* m_pTestLabelOnly = nullptr;
+    QLineEdit* m_pRejectList = nullptr;
+    QLineEdit* m_pKeepList = nullptr;
 };
 
 }  // namespace velkarn
