@@ -108,9 +108,9 @@ TEST_F(CliEncodings, AWordNotInUtf8IsReadAsWindows1252) {
     EXPECT_EQ(shown.out,
               "# start words: 0\n# any words: 2\ncaf\xC3\xA9\nna\xC3\xAFve\n# end words: 0\n");
     const CliResult r = RunCliIn(Filter({"--any-filter", "--any-word", "caf\xE9"}),
-                                 "caf\xC3\xA9shop.com other.com\n");
+                                 "bigcaf\xC3\xA9shop.com other.com\n");
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "caf\xC3\xA9shop.com\n");
+    EXPECT_EQ(r.out, "bigcaf\xC3\xA9shop.com\n");
 }
 
 }  // namespace

@@ -13,11 +13,12 @@ struct UrlAt {
 };
 
 // True when the byte ends a URL: a separator that is no URL character. A
-// URL's own are - . _ ~ : / ? # [ ] @ ! $ & ' ( ) * + ; = %; a comma is taken
-// to end it, as lists of URLs are cut at commas.
+// URL's own are - . _ ~ : / ? # [ ] @ ! $ & ' ( ) * + ; = % and \ (which
+// browsers read as /); a comma is taken to end it, as lists of URLs are cut
+// at commas.
 inline bool EndsUrl(unsigned char c, const uint8_t* separatorClasses) {
     return separatorClasses[c] != 0 &&
-           std::string_view("-._~:/?#[]@!$&'()*+;=%").find(static_cast<char>(c)) ==
+           std::string_view("-._~:/?#[]@!$&'()*+;=%\\").find(static_cast<char>(c)) ==
                std::string_view::npos;
 }
 
