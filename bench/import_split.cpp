@@ -194,6 +194,8 @@ BENCHMARK(BM_ReadWithoutEncodings)->Unit(benchmark::kMillisecond)->Iterations(5)
 BENCHMARK(BM_ReadThroughNameStream)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadWithoutEncodings)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadThroughNameStream)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadWithoutEncodings)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadThroughNameStream)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadUtf16ThroughNameStream)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Remembers the seconds per iteration of each benchmark for the ratios.
@@ -208,9 +210,14 @@ public:
                 const auto [at, first] = seconds.emplace(run.benchmark_name(), secs);
                 if (!first && secs < at->second)
                     at->second = secs;
+                const double cpu = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+                const auto [atCpu, firstCpu] = cpuSeconds.emplace(run.benchmark_name(), cpu);
+                if (!firstCpu && cpu < atCpu->second)
+                    atCpu->second = cpu;
             }
     }
     std::map<std::string, double> seconds;
+    std::map<std::string, double> cpuSeconds;  // steadier than wall time on a busy machine
 };
 
 }  // namespace
@@ -229,9 +236,14 @@ int main(int argc, char** argv) {
     }
     const auto plain = reporter.seconds.find("BM_ReadWithoutEncodings/iterations:5");
     const auto stream = reporter.seconds.find("BM_ReadThroughNameStream/iterations:5");
-    if (plain != reporter.seconds.end() && stream != reporter.seconds.end())
-        std::printf("NameStream read over the read without encodings: %.3f (1 = no cost)\n",
-                    stream->second / plain->second);
+    if (plain != reporter.seconds.end() && stream != reporter.seconds.end()) {
+        const std::string& p = plain->first;
+        const std::string& n = stream->first;
+        std::printf(
+            "NameStream read over the read without encodings: %.3f wall, %.3f CPU "
+            "(1 = no cost)\n",
+            stream->second / plain->second, reporter.cpuSeconds[n] / reporter.cpuSeconds[p]);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -233,6 +233,19 @@ TEST(NameStream, EachNameNotInUtf8IsReadAsWindows1252) {
         EXPECT_EQ(StreamNames(ansi, chunk), expected);
         EXPECT_EQ(StreamNames(Gzip(ansi), chunk), expected);
     }
+    // The first byte that is not ASCII far into the text, past the first
+    // part read and the part the form is decided on.
+    std::string late;
+    for (int i = 0; i < 20000; ++i)
+        late += "n" + std::to_string(i) + ".com ";
+    late += "caf\xE9.fr na\xC3\xAFve.com";
+    for (size_t chunk : {size_t{3}, size_t{1} << 20}) {
+        const Strings names = StreamNames(late, chunk);
+        ASSERT_EQ(names.size(), 20002u);
+        EXPECT_EQ(names[0], "n0.com");
+        EXPECT_EQ(names[20000], "caf\xC3\xA9.fr");
+        EXPECT_EQ(names[20001], "na\xC3\xAFve.com");
+    }
     // A zone's owners too, and the form is told from the converted text.
     const std::string zone = "$ORIGIN example.\ncaf\xE9 IN A 1.2.3.4\n";
     InputForm form = InputForm::Detect;

@@ -14,18 +14,31 @@ namespace velkarn {
 // True when no byte of the text is 0x80 or above.
 inline bool IsAscii(std::string_view text) {
     const char* p = text.data();
-    size_t n = text.size();
-    // Eight bytes at a time: names are short, but this is on every name's way.
-    for (; n >= 8; p += 8, n -= 8) {
+    const size_t n = text.size();
+    // Wide loads, the last one overlapping the one before, so that a short
+    // name costs one or two loads and no loop over its last bytes.
+    const auto load8 = [p](size_t at) {
         uint64_t word;
-        std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080u)
-            return false;
+        std::memcpy(&word, p + at, 8);
+        return word;
+    };
+    if (n >= 8) {
+        uint64_t any = load8(n - 8);
+        for (size_t i = 0; i + 8 < n; i += 8)
+            any |= load8(i);
+        return (any & 0x8080808080808080u) == 0;
     }
-    for (; n > 0; ++p, --n)
-        if (static_cast<unsigned char>(*p) & 0x80)
-            return false;
-    return true;
+    if (n >= 4) {
+        uint32_t a;
+        uint32_t b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        return ((a | b) & 0x80808080u) == 0;
+    }
+    unsigned any = 0;
+    for (size_t i = 0; i < n; ++i)
+        any |= static_cast<unsigned char>(p[i]);
+    return (any & 0x80) == 0;
 }
 
 // True when the bytes are well-formed UTF-8: no overlong form, no surrogate,

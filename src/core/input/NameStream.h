@@ -54,10 +54,11 @@ private:
 
 template <typename F>
 bool NameStream::Read(NameReader& text, ZoneReader& zone, F&& onName) {
-    // An ASCII name, nearly every one, costs a look at its bytes.
+    // Names are looked at only once the text has shown a byte that is not
+    // ASCII; until then they are handed on as they are.
     std::string converted;
-    auto utf8 = [&onName, &converted](std::string_view name) {
-        onName(NameAsUtf8(name, converted));
+    auto utf8 = [this, &onName, &converted](std::string_view name) {
+        onName(m_text.SeenNonAscii() ? NameAsUtf8(name, converted) : name);
     };
     if (m_form != InputForm::Detect) {
         std::istream in(&m_text);

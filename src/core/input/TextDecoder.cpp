@@ -42,7 +42,26 @@ void TextDecoder::Begin() {
         if (m_headLen == 3 && byte(2) == 0xBF)
             m_headLen = 0;
     }
+    if (m_encoding != Encoding::Utf8)
+        m_nonAscii = true;  // converted text: its names are looked at one by one
+    Look(m_head, m_headLen);
     setg(m_head, m_head, m_head + m_headLen);
+}
+
+void TextDecoder::Look(const char* bytes, size_t n) {
+    if (m_nonAscii)
+        return;
+    // One pass of wide loads and ORs, run only until the first such byte.
+    uint64_t any = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        any |= word;
+    }
+    for (; i < n; ++i)
+        any |= static_cast<unsigned char>(bytes[i]);
+    m_nonAscii = (any & 0x8080808080808080u) != 0;
 }
 
 TextDecoder::int_type TextDecoder::underflow() {
@@ -53,8 +72,12 @@ TextDecoder::int_type TextDecoder::underflow() {
         if (gptr() < egptr())
             return traits_type::to_int_type(*gptr());
     }
-    if (m_encoding == Encoding::Utf8)
-        return m_from.sgetc();
+    if (m_encoding == Encoding::Utf8) {
+        const int_type c = m_from.sgetc();
+        if (!traits_type::eq_int_type(c, traits_type::eof()) && c >= 0x80)
+            m_nonAscii = true;
+        return c;
+    }
     while (FillUtf16()) {
         if (gptr() < egptr())
             return traits_type::to_int_type(*gptr());
@@ -71,7 +94,7 @@ TextDecoder::int_type TextDecoder::uflow() {
         return c;
     }
     // Plain text past its first bytes is read straight from below.
-    return m_from.sbumpc();
+    return m_from.sbumpc();  // underflow looked at it
 }
 
 std::streamsize TextDecoder::xsgetn(char* s, std::streamsize n) {
@@ -87,7 +110,9 @@ std::streamsize TextDecoder::xsgetn(char* s, std::streamsize n) {
     }
     if (held == n)
         return n;
-    return held + ReadBelow(s + held, n - held);
+    const std::streamsize got = ReadBelow(s + held, n - held);
+    Look(s + held, static_cast<size_t>(got));
+    return held + got;
 }
 
 bool TextDecoder::FillUtf16() {

@@ -28,6 +28,10 @@ public:
     // without a mark, or with a UTF-8 one.
     Encoding Found() const { return m_encoding; }
 
+    // False while every byte handed out so far was ASCII, so that the names
+    // cut from them need no look at their encoding (nearly every list).
+    bool SeenNonAscii() const { return m_nonAscii; }
+
 protected:
     int_type underflow() override;
     int_type uflow() override;
@@ -39,6 +43,7 @@ private:
     bool FillUtf16();
     void Unit(uint32_t unit);
     void Put(uint32_t codePoint);
+    void Look(const char* bytes, size_t n);
 
     std::streambuf& m_from;
     Encoding m_encoding = Encoding::Unknown;
@@ -52,6 +57,7 @@ private:
     int m_oddByte = -1;            // the first byte of a code unit cut by a read
     uint32_t m_highSurrogate = 0;  // waiting for its low half
     bool m_ended = false;
+    bool m_nonAscii = false;
 };
 
 }  // namespace velkarn
