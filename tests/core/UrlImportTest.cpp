@@ -54,6 +54,9 @@ TEST(ImportUrls, AUrlGivesItsHostAndNothingElse) {
         {"shop.com:8080", {"shop.com", "8080"}},
         {"http:shop.com", {"http", "shop.com"}},
         {"1http://a.com", {"1http", "a.com"}},
+        // A scheme has 32 characters at most: a longer run is text.
+        {std::string(33, 's') + "://a.com/b", {std::string(33, 's'), "a.com", "b"}},
+        {std::string(32, 's') + "://a.com/b", {"a.com"}},
         // The host is cut at the separators as any text is.
         {"http://my_shop.com/", {"my", "shop.com"}},
         // No host: nothing.

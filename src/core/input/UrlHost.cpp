@@ -20,10 +20,13 @@ bool FindUrl(std::string_view text, const uint8_t* separatorClasses, UrlAt& url)
     const auto at = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
     if (text.empty() || !IsLetter(at(0)))
         return false;
+    // Schemes are short; the bound keeps text such as "a+a+a+..." (a name
+    // at every "a") from being read again at each name.
+    constexpr size_t kMaxScheme = 32;
     size_t i = 1;
-    while (i < text.size() && IsSchemeByte(at(i)))
+    while (i < text.size() && i <= kMaxScheme && IsSchemeByte(at(i)))
         ++i;
-    if (i == text.size() || text[i] != ':')
+    if (i == text.size() || i > kMaxScheme || text[i] != ':')
         return false;
     const bool mailto = EqualsIgnoreCase(text.substr(0, i), "mailto");
     size_t from = 0;

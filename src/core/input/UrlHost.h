@@ -23,7 +23,7 @@ inline bool EndsUrl(unsigned char c, const uint8_t* separatorClasses) {
 }
 
 // Whether the text begins with a URL: a scheme (a letter, then letters,
-// digits, "+", "-" or ".") followed by "://", or "mailto:". The URL runs to
+// digits, "+", "-" or "."; 32 at most) followed by "://", or "mailto:". The URL runs to
 // the first byte that ends it (EndsUrl; a line end, a blank and the zero byte
 // among them). Its host is what lies between "//" and the next / ? # or \,
 // without the user ("user@") and the port (":8080"); for mailto, what follows
