@@ -25,6 +25,7 @@
 #include "core/engine/FilterStatsRows.h"
 #include "core/engine/WordLists.h"
 #include "core/input/ImportNames.h"
+#include "core/input/NameEncoding.h"
 #include "core/input/NameReader.h"
 #include "core/storage/Archive.h"
 #include "core/storage/ListFiles.h"
@@ -42,12 +43,14 @@ FilterOptions ReadOptions(const CommandLine& cl) {
     return RunOptions::Read(cl);
 }
 
-// Each added word is cut at the separators, as words add cuts it.
+// Each added word is cut at the separators, and read as UTF-8 or
+// Windows-1252, as words add takes it.
 void AddWords(CSerStringArray& list, const std::vector<std::string>& words,
               const SeparatorSet& seps) {
+    std::string converted;
     for (const std::string& text : words)
-        SplitNames(text, seps, [&list](std::string_view word) {
-            list.AddName(word);
+        SplitNames(text, seps, [&list, &converted](std::string_view word) {
+            list.AddName(NameAsUtf8(word, converted));
             return true;
         });
 }

@@ -105,6 +105,15 @@ std::vector<OptionInfo> MakeOptions() {
                                              "String\"); CR and LF always separate names");
     separators.commands = kForSettings;
     separators.group = Group::Settings;
+    OptionInfo urls = SetsTo("--urls", s::kImportUrls, "1",
+                             "a URL (http://shop.com/a?b, mailto:x@shop.com)\n"
+                             "gives its host name alone, or is cut at the\n"
+                             "separators (\"Import URLs\")");
+    OptionInfo noUrls = SetsTo("--no-urls", s::kImportUrls, "0", kSameRow);
+    for (OptionInfo* o : {&urls, &noUrls}) {
+        o->commands = kForSettings;
+        o->group = Group::Settings;
+    }
     OptionInfo help =
         Acts("--help", {}, kForAll, Group::General, nullptr, "show this help and exit");
     help.shortName = "-h";
@@ -133,6 +142,8 @@ std::vector<OptionInfo> MakeOptions() {
              "use VALUE for the setting NAME of section \"Settings\"\n"
              "for this run, e.g. --set \"Min Chars=3\"; repeatable"),
         separators,
+        urls,
+        noUrls,
 
         Acts("--words", "FILE", kForFilter | kForWords, Group::WordLists, &ApplyWordsFile,
              "the word lists file (default: velkarn.flt in the\n"

@@ -6,9 +6,10 @@
 #include "cli/Commands.h"
 #include "cli/OutputBuffer.h"
 #include "cli/RunOptions.h"
-#include "core/input/ImportNames.h"
 #include "core/engine/SerStringArray.h"
 #include "core/engine/WordLists.h"
+#include "core/input/ImportNames.h"
+#include "core/input/NameEncoding.h"
 #include "core/storage/ListFiles.h"
 
 namespace fs = std::filesystem;
@@ -87,9 +88,12 @@ int RunWords(const CliContext& ctx, const CommandLine& cl) {
         // at the import separators, each piece added unless already there.
         const auto store = options.settings.OpenStore();
         const SeparatorSet seps = DefaultSeparators(*store);
+        // A word typed where the command line is in the ANSI code page
+        // (Windows) comes as Windows-1252.
+        std::string converted;
         for (size_t i = 2; i < cl.operands.size(); ++i)
-            SplitNames(cl.operands[i], seps, [list](std::string_view word) {
-                list->AddName(word);
+            SplitNames(cl.operands[i], seps, [list, &converted](std::string_view word) {
+                list->AddName(NameAsUtf8(word, converted));
                 return true;
             });
     } else {

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "../core/EncodingUtil.h"
 #include "../core/GzipUtil.h"
 #include "GuiTestUtil.h"
 #include "MainDlgFixture.h"
@@ -51,6 +53,20 @@ std::string ManyNames(int count) {
     for (int i = 0; i < count; ++i)
         text += "n" + std::to_string(i) + ".com\r\n";
     return text;
+}
+
+// The standard output of a command run by the shell.
+std::string CommandOutput(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buf[4096];
+    size_t n = 0;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
+        out.append(buf, n);
+    pclose(pipe);
+    return out;
 }
 
 // Import Names... of files: read as they are imported, whatever their form.
@@ -103,6 +119,45 @@ TEST_F(MainDlgImportTest, AZoneFileGivesTheOwnersOfItsRecordsWhateverItsName) {
     EXPECT_TRUE(Import(Write("dollars.zone", "$money.com\n$TTL.net\n")).isEmpty());
     expected.insert(expected.end(), {"money.com", "TTL.net"});
     EXPECT_EQ(Input(), expected);
+}
+
+// A file saved by a Windows program imports as velkarn-cli split reads it:
+// the same names in the same order, the mark dropped, UTF-16 and ANSI text
+// converted, and with "Import URLs" the hosts of the URLs.
+TEST_F(MainDlgImportTest, TheWindowReadsEveryEncodingAsTheCommandLineDoes) {
+    Open();
+    const std::string text =
+        "\xEF\xBB\xBF"
+        "bomfirst.com\r\nhttp://shop.com/a?b=1 caf\xC3\xA9.fr\r\n"
+        "bomfirst.com x\xF0\x9F\x98\x80.net\r\n";
+    const std::string ansi = "caf\xE9.fr \x80uro.com\r\nplain.org\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool urls;
+    } files[] = {
+        {"bom.txt", text, false},
+        {"unicode.txt", test::Utf16Le(text.substr(3)), false},
+        {"unicode.txt.gz", test::Gzip(test::Utf16Le(text.substr(3))), false},
+        {"ansi.txt", ansi, false},
+        {"urls.txt", text, true},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        m_store.WriteProfileInt("Settings", "Import URLs", f.urls ? 1 : 0);
+        const QString path = Write(f.name, f.bytes);
+        const std::string args =
+            std::string(f.urls ? " --urls" : "") + " '" + path.toStdString() + "'";
+        const std::string cli =
+            CommandOutput(std::string(VELKARN_CLI_PATH) + " split --defaults" + args);
+        Strings expected;
+        for (size_t at = 0, nl; (nl = cli.find('\n', at)) != std::string::npos; at = nl + 1)
+            expected.push_back(cli.substr(at, nl - at));
+        ASSERT_GE(expected.size(), 3u);
+        m_engine.EmptyList(ListId::Input);
+        EXPECT_TRUE(Import(path).isEmpty());
+        EXPECT_EQ(Input(), expected);
+    }
 }
 
 TEST_F(MainDlgImportTest, WhatAZoneSkipsIsTold) {

@@ -47,7 +47,8 @@ namespace mb = velkarn::testing;
 // The writes of a close, in the dialog's order.
 std::vector<std::string> CloseWrites(int exclude, const std::string& extensions, int stripMode,
                                      const std::string& pattern, const std::string& match,
-                                     const std::string& reject, int idn, int labelOnly = 0) {
+                                     const std::string& reject, int idn, int labelOnly = 0,
+                                     int importUrls = 0) {
     std::vector<std::string> writes = {
         "Settings/Exclude Filter=" + std::to_string(exclude),
         "Settings/Extension Filter=\"" + extensions + "\"",
@@ -60,6 +61,8 @@ std::vector<std::string> CloseWrites(int exclude, const std::string& extensions,
     // Written only when set, or to clear a stored one.
     if (labelOnly)
         writes.push_back("Settings/Test Label Only=" + std::to_string(labelOnly));
+    if (importUrls)
+        writes.push_back("Settings/Import URLs=" + std::to_string(importUrls));
     return writes;
 }
 
@@ -124,6 +127,8 @@ TEST_F(MoreFiltersDlgTest, HasEveryControlInTabOrderWithItsTextAndNothingIsClipp
         {IDC_STRIP_TLD_MODE, "QComboBox", nullptr},
         {IDC_TEST_LABEL_ONLY, "QCheckBox",
          "Test length, doubles and start/any/end words on the label only"},
+        {IDC_IMPORT_URLS, "QCheckBox",
+         "Import URLs as their host names (http://shop.com/a gives shop.com)"},
         {IDC_STATIC_REJECT_LIST, "QLabel", "Ignore domains listed in this file (reject list)"},
         {IDC_REJECT_LIST, "QLineEdit", nullptr},
         {IDC_BROWSE_REJECT_LIST, "QPushButton", "Browse..."},
@@ -192,8 +197,9 @@ TEST_F(MoreFiltersDlgTest, ShowsTheStoredValuesAndWritesWhatWasChangedOnClose) {
              Choose(IDC_IDN_FORM, 2);
              Choose(IDC_STRIP_TLD_MODE, 1);
              Click(IDC_TEST_LABEL_ONLY);
+             Click(IDC_IMPORT_URLS);
          },
-         CloseWrites(1, "com, co.uk", 1, "CVCV", "^[a-z]+\\.", "[0-9]", 2, 1)},
+         CloseWrites(1, "com, co.uk", 1, "CVCV", "^[a-z]+\\.", "[0-9]", 2, 1, 1)},
         {"stored values, untouched",
          [](ProfileStore& s) {
              s.WriteProfileInt(kExcludeFilter.section, kExcludeFilter.name, 1);
@@ -204,8 +210,9 @@ TEST_F(MoreFiltersDlgTest, ShowsTheStoredValuesAndWritesWhatWasChangedOnClose) {
              s.WriteProfileString(kRejectExpression.section, kRejectExpression.name, "(");
              s.WriteProfileInt(kIdnForm.section, kIdnForm.name, 1);
              s.WriteProfileInt(kTestLabelOnly.section, kTestLabelOnly.name, 1);
+             s.WriteProfileInt(kImportUrls.section, kImportUrls.name, 1);
          },
-         [] {}, CloseWrites(1, "net", 1, "LLNN", "a|b", "(", 1, 1)},
+         [] {}, CloseWrites(1, "net", 1, "LLNN", "a|b", "(", 1, 1, 1)},
         // A value no item stands for shows none, and stays what it was
         // unless an item is chosen; Go then says what is wrong with it.
         {"out-of-range choices, untouched",
@@ -265,6 +272,7 @@ TEST_F(MoreFiltersDlgTest, ShowsTheStoredValuesAndWritesWhatWasChangedOnClose) {
             << c.name;
         EXPECT_EQ(Child<QCheckBox>(IDC_TEST_LABEL_ONLY)->isChecked(), stored.m_bTestLabelOnly)
             << c.name;
+        EXPECT_EQ(Child<QCheckBox>(IDC_IMPORT_URLS)->isChecked(), stored.m_bImportUrls) << c.name;
         const int mode = stored.m_nStripTldMode;
         EXPECT_EQ(Child<QComboBox>(IDC_STRIP_TLD_MODE)->currentIndex(),
                   mode >= 0 && mode <= 1 ? mode : -1)

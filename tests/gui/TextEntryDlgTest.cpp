@@ -52,6 +52,20 @@ TEST(TextEntryDlg, StartsWithTheGivenTextAndOkWithNothingTypedKeepsIt) {
     EXPECT_EQ(empty.m_strText, "");
 }
 
+// Text copied from a file with a byte-order mark brings the mark (U+FEFF)
+// along; it must not stay in the first name. One further on is text.
+TEST(TextEntryDlg, AByteOrderMarkAtTheStartIsDropped) {
+    CTextEntryDlg dlg;
+    dlg.show();
+    auto* edit = dlg.findChild<QPlainTextEdit*>(QStringLiteral("IDC_ENTRY_TEXT"));
+    ASSERT_NE(edit, nullptr);
+    edit->setPlainText(
+        QString::fromUtf8("\xEF\xBB\xBF"
+                          "bomfirst.com\nbomfirst.com\xEF\xBB\xBF"));
+    QTest::mouseClick(Button(dlg, "ID_OK"), Qt::LeftButton);
+    EXPECT_EQ(dlg.m_strText, "bomfirst.com\r\nbomfirst.com\xEF\xBB\xBF");
+}
+
 TEST(TextEntryDlg, CancelAndEscapeLeaveTheTextAlone) {
     for (const bool escape : {false, true}) {
         CTextEntryDlg dlg;

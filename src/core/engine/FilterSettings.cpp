@@ -50,6 +50,7 @@ FilterSettings FilterSettings::Load(const ProfileStore& store) {
     s.m_strRejectExpression = ReadString(store, kRejectExpression);
     s.m_nIdnForm = ReadInt(store, kIdnForm);
     s.m_bTestLabelOnly = ReadInt(store, kTestLabelOnly) != 0;
+    s.m_bImportUrls = ReadInt(store, kImportUrls) != 0;
     s.m_strRejectList = ReadString(store, kRejectList);
     s.m_strKeepList = ReadString(store, kKeepList);
     // Named by hand or on the command line only, so never written back.
@@ -88,8 +89,10 @@ void FilterSettings::SaveMoreFilters(ProfileStore& store) const {
     Write(store, kMatchExpression, m_strMatchExpression);
     Write(store, kRejectExpression, m_strRejectExpression);
     Write(store, kIdnForm, m_nIdnForm);
-    if (m_bTestLabelOnly || ReadInt(store, kTestLabelOnly) != 0)
-        Write(store, kTestLabelOnly, m_bTestLabelOnly ? 1 : 0);
+    for (const auto& [def, on] :
+         {std::pair{&kTestLabelOnly, m_bTestLabelOnly}, std::pair{&kImportUrls, m_bImportUrls}})
+        if (on || ReadInt(store, *def) != 0)
+            Write(store, *def, on ? 1 : 0);
     for (const auto& [def, file] :
          {std::pair{&kRejectList, &m_strRejectList}, std::pair{&kKeepList, &m_strKeepList}})
         if (!file->empty() || !ReadString(store, *def).empty())

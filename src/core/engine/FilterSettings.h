@@ -43,6 +43,7 @@ struct FilterSettings {
     std::string m_strRejectExpression;  // a name containing a match is rejected
     int32_t m_nIdnForm = 0;             // 0: as typed; 1: ASCII (xn--) form; 2: Unicode form
     bool m_bTestLabelOnly = false;      // length, doubled and word tests on the label only
+    bool m_bImportUrls = false;         // an import takes a URL's host name (not used by a run)
     std::string m_strRejectList;        // a file of names that never pass; empty: none
     std::string m_strKeepList;          // a file of the only names that pass; empty: none
 
@@ -63,8 +64,8 @@ struct FilterSettings {
     void SaveOutputProcessing(ProfileStore& store) const;
     // The values of the More Filters dialog, in the order it writes them:
     // the exclude switch, the extension filter, the strip mode, the pattern,
-    // the two expressions, the IDN form; then the label-only switch and the
-    // reject and keep list files, each only when it is set or the store holds
+    // the two expressions, the IDN form; then the label-only and URL import
+    // switches and the reject and keep list files, each only when it is set or the store holds
     // it (so a store that never had them gains no entries).
     void SaveMoreFilters(ProfileStore& store) const;
 

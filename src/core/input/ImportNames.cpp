@@ -22,10 +22,11 @@ void SeparatorSet::Add(std::string_view bytes) {
     }
 }
 
-SeparatorSet SeparatorSet::FromSetting(std::string_view tokens) {
+SeparatorSet SeparatorSet::FromSetting(std::string_view tokens, bool urls) {
     SeparatorSet set;
     set.Add(tokens);
     set.Add("\r\n");
+    set.m_urls = urls;
     return set;
 }
 
@@ -36,7 +37,8 @@ SeparatorSet SeparatorSet::Exactly(std::string_view bytes) {
 }
 
 SeparatorSet DefaultSeparators(const ProfileStore& store) {
-    return SeparatorSet::FromSetting(settings::ReadString(store, settings::kTextParseTokenString));
+    return SeparatorSet::FromSetting(settings::ReadString(store, settings::kTextParseTokenString),
+                                     settings::ReadInt(store, settings::kImportUrls) != 0);
 }
 
 size_t ImportNames(CSerStringArray& target, std::string_view text, const SeparatorSet& seps,

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/engine/SerStringArray.h"
+#include "core/input/UrlHost.h"
 
 namespace velkarn {
 
@@ -15,11 +16,13 @@ class ProfileStore;
 // The bytes that separate names in imported text.
 class SeparatorSet {
 public:
-    // The setting's bytes plus CR and LF.
-    static SeparatorSet FromSetting(std::string_view tokens);
+    // The setting's bytes plus CR and LF; with urls, a URL in the text gives
+    // its host name alone ("Import URLs").
+    static SeparatorSet FromSetting(std::string_view tokens, bool urls = false);
     // Exactly these bytes (no CR and LF added).
     static SeparatorSet Exactly(std::string_view bytes);
     bool Contains(unsigned char c) const { return c == 0 ? m_bZero : m_class[c] == kSeparator; }
+    bool Urls() const { return m_urls; }
 
     // How the splitter sees each byte: part of a name, a separator, or the end
     // of the text (the zero byte, whether or not it was given as a separator).
@@ -32,16 +35,19 @@ private:
 
     std::array<uint8_t, 256> m_class{};
     bool m_bZero = false;
+    bool m_urls = false;
 };
 
-// The separators of an import: "Text Parse Token String" (read afresh) plus CR and LF.
+// The separators of an import: "Text Parse Token String" (read afresh) plus CR
+// and LF, and whether URLs give their host names ("Import URLs").
 SeparatorSet DefaultSeparators(const ProfileStore& store);
 
 // Calls onName(std::string_view) for each maximal run of non-separator bytes,
-// in order, up to the text's first zero byte. onName returns false to stop.
-// Returns the number of names handed out. One pass, no allocation.
+// in order, up to the text's first zero byte, ignoring seps.Urls(). onName
+// returns false to stop. Returns the number of names handed out. One pass, no
+// allocation.
 template <typename F>
-size_t SplitNames(std::string_view text, const SeparatorSet& seps, F&& onName) {
+size_t SplitPlainNames(std::string_view text, const SeparatorSet& seps, F&& onName) {
     const uint8_t* cls = seps.Classes();
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = p + text.size();
@@ -81,6 +87,50 @@ size_t SplitNames(std::string_view text, const SeparatorSet& seps, F&& onName) {
                                      static_cast<size_t>(p - start))))
             return n;
     }
+}
+
+// As SplitPlainNames, but where a name would begin with a URL (see FindUrl),
+// the whole URL gives its host, cut at the separators as any text is.
+template <typename F>
+size_t SplitNamesAndUrls(std::string_view text, const SeparatorSet& seps, F&& onName) {
+    const uint8_t* cls = seps.Classes();
+    size_t n = 0;
+    bool stopped = false;
+    auto each = [&](std::string_view name) {
+        ++n;
+        stopped = !onName(name);
+        return !stopped;
+    };
+    size_t pos = 0;
+    while (!stopped) {
+        while (pos < text.size() &&
+               cls[static_cast<unsigned char>(text[pos])] == SeparatorSet::kSeparator)
+            ++pos;
+        if (pos == text.size() || cls[static_cast<unsigned char>(text[pos])] == SeparatorSet::kEnd)
+            break;
+        UrlAt url;
+        if (FindUrl(text.substr(pos), cls, url)) {
+            // The host's own separators ("a_b.com", "x.com)") cut it as any text.
+            SplitPlainNames(url.host, seps, each);
+            pos += url.end;
+            continue;
+        }
+        size_t end = pos + 1;
+        while (end < text.size() && !cls[static_cast<unsigned char>(text[end])])
+            ++end;
+        each(text.substr(pos, end - pos));
+        pos = end;
+    }
+    return n;
+}
+
+// Cuts the text into names as an import does: SplitPlainNames, or
+// SplitNamesAndUrls when URLs give their hosts.
+template <typename F>
+size_t SplitNames(std::string_view text, const SeparatorSet& seps, F&& onName) {
+    if (seps.Urls())
+        return SplitNamesAndUrls(text, seps, onName);
+    return SplitPlainNames(text, seps, onName);
 }
 
 // Asked between names whether the import should stop; told the number added so far.

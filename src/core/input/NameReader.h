@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/input/ImportNames.h"
 #include "core/engine/PodBuffer.h"
+#include "core/input/ImportNames.h"
 
 namespace velkarn {
 
@@ -110,9 +110,13 @@ bool NameReader::Read(std::istream& in, F&& onName) {
     if (m_buf.size() < m_chunk)
         m_buf.resize(m_chunk);
     m_gather = Gather::None;
+    // Where URLs give their hosts, the text after the chunk's last byte that
+    // ends a URL (a blank, a line end) is read again at the front of the next
+    // chunk: a URL runs over separators such as "/" and ":".
+    size_t carried = 0;
     for (;;) {
         char* data = m_buf.data();
-        in.read(data, static_cast<std::streamsize>(m_buf.size()));
+        in.read(data + carried, static_cast<std::streamsize>(m_buf.size() - carried));
         const size_t got = static_cast<size_t>(in.gcount());
         if (in.bad()) {
             m_gather = Gather::None;
@@ -120,12 +124,13 @@ bool NameReader::Read(std::istream& in, F&& onName) {
             return false;
         }
         m_bytes += got;
-        size_t len = got;
+        size_t len = carried + got;
         bool last = in.eof() || got == 0;
-        if (const void* zero = std::memchr(data, 0, got)) {
+        if (const void* zero = std::memchr(data + carried, 0, got)) {
             len = static_cast<size_t>(static_cast<const char*>(zero) - data);
             last = true;
         }
+        carried = 0;
 
         // The rest of a name begun in an earlier chunk runs to the first separator.
         size_t from = 0;
@@ -141,6 +146,22 @@ bool NameReader::Read(std::istream& in, F&& onName) {
             if (m_hook)
                 m_hook(m_bytes);
             return true;
+        }
+        if (m_seps.Urls()) {
+            size_t urlEnd = len;
+            while (urlEnd > from &&
+                   !EndsUrl(static_cast<unsigned char>(data[urlEnd - 1]), m_seps.Classes()))
+                --urlEnd;
+            // Half a chunk without a byte that ends a URL is no URL; it is cut
+            // as text is.
+            if (urlEnd > from && len - urlEnd <= m_buf.size() / 2) {
+                SplitNames(std::string_view(data + from, urlEnd - from), m_seps, each);
+                carried = len - urlEnd;
+                std::memmove(data, data + urlEnd, carried);
+                if (m_hook)
+                    m_hook(m_bytes);
+                continue;
+            }
         }
         // Names that end before the chunk's last separator are whole; a name
         // after it runs on into the next chunk.

@@ -8,16 +8,21 @@
 
 #include "core/input/GzipSource.h"
 #include "core/input/InputForm.h"
+#include "core/input/NameEncoding.h"
 #include "core/input/NameReader.h"
 #include "core/input/ReplayBuffer.h"
+#include "core/input/TextDecoder.h"
 #include "core/input/ZoneReader.h"
 
 namespace velkarn {
 
 // The names of one opened input, whatever it holds: gzip data is known by its
-// first bytes and decompressed as it is read, and the form (text or zone), when
-// not given, by the first lines of the text. The names go to a callback as the
-// chunks are read, so memory does not grow with the input.
+// first bytes and decompressed as it is read, then the text's byte-order mark
+// says how it is encoded (UTF-16 is converted to UTF-8 as it is read), and the
+// form (text or zone), when not given, is known by the first lines of the
+// text. A name that is not valid UTF-8 is taken for Windows-1252 and converted.
+// The names go to a callback as the chunks are read, so memory does not grow
+// with the input.
 class NameStream {
 public:
     // How much text the form is decided on: the first line that decides is
@@ -25,7 +30,7 @@ public:
     static constexpr size_t kDetectBytes = size_t{64} << 10;
 
     // Reads from raw, which must outlive this.
-    NameStream(std::streambuf& raw, InputForm form) : m_gzip(raw), m_form(form) {}
+    NameStream(std::streambuf& raw, InputForm form) : m_gzip(raw), m_text(m_gzip), m_form(form) {}
 
     // Hands each name to onName(std::string_view) through the text reader or
     // the zone reader (their hooks apply). False when the input failed: broken
@@ -43,22 +48,29 @@ private:
     bool TakeHead(std::string& head);
 
     GzipSource m_gzip;
+    TextDecoder m_text;
     InputForm m_form;
 };
 
 template <typename F>
 bool NameStream::Read(NameReader& text, ZoneReader& zone, F&& onName) {
+    // Names are looked at only once the text has shown a byte that is not
+    // ASCII; until then they are handed on as they are.
+    std::string converted;
+    auto utf8 = [this, &onName, &converted](std::string_view name) {
+        onName(m_text.SeenNonAscii() ? NameAsUtf8(name, converted) : name);
+    };
     if (m_form != InputForm::Detect) {
-        std::istream in(&m_gzip);
-        return m_form == InputForm::Zone ? zone.Read(in, onName) : text.Read(in, onName);
+        std::istream in(&m_text);
+        return m_form == InputForm::Zone ? zone.Read(in, utf8) : text.Read(in, utf8);
     }
     std::string head;
     if (!TakeHead(head))
         return false;
     m_form = LooksLikeZone(head) ? InputForm::Zone : InputForm::Text;
-    ReplayBuffer replay(std::move(head), m_gzip);
+    ReplayBuffer replay(std::move(head), m_text);
     std::istream in(&replay);
-    return m_form == InputForm::Zone ? zone.Read(in, onName) : text.Read(in, onName);
+    return m_form == InputForm::Zone ? zone.Read(in, utf8) : text.Read(in, utf8);
 }
 
 }  // namespace velkarn

@@ -44,6 +44,8 @@ constexpr SettingDef Str(std::string_view section, std::string_view name, std::s
 inline constexpr SettingDef kMinimize = Int(kSectionSettings, "Minimize", 0);
 inline constexpr SettingDef kTextParseTokenString =
     Str(kSectionSettings, "Text Parse Token String", kDefaultTokens);
+// Off by default: text like "http://shop.com/a" gives the host alone.
+inline constexpr SettingDef kImportUrls = Int(kSectionSettings, "Import URLs", 0);
 inline constexpr SettingDef kIgnoreChars = Str(kSectionSettings, "Ignore Chars", "-xyz");
 inline constexpr SettingDef kMaxChars = Str(kSectionSettings, "Max Chars", "20");
 inline constexpr SettingDef kMinChars = Str(kSectionSettings, "Min Chars", "5");
@@ -77,21 +79,13 @@ inline constexpr SettingDef kTestLabelOnly = Int(kSectionSettings, "Test Label O
 inline constexpr SettingDef kRejectList = Str(kSectionSettings, "Reject List", "");
 inline constexpr SettingDef kKeepList = Str(kSectionSettings, "Keep List", "");
 
-inline constexpr std::array<SettingDef, 27> kSettingsSection = {
-    kMinimize,        kTextParseTokenString,
-    kIgnoreChars,     kMaxChars,
-    kMinChars,        kIgnoreDoubleChar,
-    kStartFilter,     kEndFilter,
-    kAnyFilter,       kQualifyNames,
-    kStripTld,        kAddAtStart,
-    kStartWord,       kAddAtEnd,
-    kEndWord,         kAppendFullDomain,
-    kExcludeFilter,   kExtensionFilter,
-    kStripTldMode,    kPattern,
-    kMatchExpression, kRejectExpression,
-    kIdnForm,         kSuffixList,
-    kTestLabelOnly,   kRejectList,
-    kKeepList};
+inline constexpr std::array<SettingDef, 28> kSettingsSection = {
+    kMinimize,         kTextParseTokenString, kIgnoreChars,     kMaxChars,     kMinChars,
+    kIgnoreDoubleChar, kStartFilter,          kEndFilter,       kAnyFilter,    kQualifyNames,
+    kStripTld,         kAddAtStart,           kStartWord,       kAddAtEnd,     kEndWord,
+    kAppendFullDomain, kExcludeFilter,        kExtensionFilter, kStripTldMode, kPattern,
+    kMatchExpression,  kRejectExpression,     kIdnForm,         kSuffixList,   kImportUrls,
+    kTestLabelOnly,    kRejectList,           kKeepList};
 
 // Section "Window": the main window's place, kept only once the user resized
 // or maximised it (the width is 0 when nothing is kept).

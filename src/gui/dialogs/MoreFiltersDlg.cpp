@@ -20,7 +20,7 @@ namespace {
 
 using namespace res;
 
-// 286 by 304 dialog units: the exclude words on the left, as a word filter
+// 286 by 318 dialog units: the exclude words on the left, as a word filter
 // of Filter Setup; the texts and choices on the right. Controls in template
 // order, which is also the tab order.
 constexpr ControlTemplate kTemplate[] = {
@@ -50,18 +50,20 @@ constexpr ControlTemplate kTemplate[] = {
     {ControlKind::DropList, IDC_STRIP_TLD_MODE, u"", 123, 195, 156, 14},
     {ControlKind::CheckBox, IDC_TEST_LABEL_ONLY,
      u"Test length, doubles and start/any/end words on the label only", 7, 210, 272, 12},
+    {ControlKind::CheckBox, IDC_IMPORT_URLS,
+     u"Import URLs as their host names (http://shop.com/a gives shop.com)", 7, 224, 272, 12},
     {ControlKind::Label, IDC_STATIC_REJECT_LIST,
-     u"Ignore domains listed in this file (reject list)", 7, 226, 272, 10},
-    {ControlKind::Edit, IDC_REJECT_LIST, u"", 7, 237, 226, 13},
-    {ControlKind::PushButton, IDC_BROWSE_REJECT_LIST, u"Browse...", 237, 236, 42, 14},
+     u"Ignore domains listed in this file (reject list)", 7, 240, 272, 10},
+    {ControlKind::Edit, IDC_REJECT_LIST, u"", 7, 251, 226, 13},
+    {ControlKind::PushButton, IDC_BROWSE_REJECT_LIST, u"Browse...", 237, 250, 42, 14},
     {ControlKind::Label, IDC_STATIC_KEEP_LIST, u"Keep only domains listed in this file (keep list)",
-     7, 254, 272, 10},
-    {ControlKind::Edit, IDC_KEEP_LIST, u"", 7, 265, 226, 13},
-    {ControlKind::PushButton, IDC_BROWSE_KEEP_LIST, u"Browse...", 237, 264, 42, 14},
-    {ControlKind::DefPushButton, ID_CANCEL, u"OK", 229, 284, 50, 14},
+     7, 268, 272, 10},
+    {ControlKind::Edit, IDC_KEEP_LIST, u"", 7, 279, 226, 13},
+    {ControlKind::PushButton, IDC_BROWSE_KEEP_LIST, u"Browse...", 237, 278, 42, 14},
+    {ControlKind::DefPushButton, ID_CANCEL, u"OK", 229, 298, 50, 14},
 };
 
-constexpr DialogFrame kFrame = {IDD_MORE_FILTERS, u"More Filters", kTemplate, 286, 304};
+constexpr DialogFrame kFrame = {IDD_MORE_FILTERS, u"More Filters", kTemplate, 286, 318};
 
 // The items of the two choices, in the order of their stored values.
 constexpr const char16_t* kIdnForms[] = {
@@ -116,6 +118,7 @@ void CMoreFiltersDlg::CreateControls() {
     m_pIdnForm = Control<QComboBox>(IDC_IDN_FORM);
     m_pStripTldMode = Control<QComboBox>(IDC_STRIP_TLD_MODE);
     m_pTestLabelOnly = Control<QCheckBox>(IDC_TEST_LABEL_ONLY);
+    m_pImportUrls = Control<QCheckBox>(IDC_IMPORT_URLS);
     m_pRejectList = Control<QLineEdit>(IDC_REJECT_LIST);
     m_pKeepList = Control<QLineEdit>(IDC_KEEP_LIST);
     for (const char16_t* text : kIdnForms)
@@ -152,6 +155,7 @@ void CMoreFiltersDlg::LoadSettings() {
     SetChoice(*m_pIdnForm, m_settings.m_nIdnForm);
     SetChoice(*m_pStripTldMode, m_settings.m_nStripTldMode);
     m_pTestLabelOnly->setChecked(m_settings.m_bTestLabelOnly);
+    m_pImportUrls->setChecked(m_settings.m_bImportUrls);
     m_pRejectList->setText(QString::fromStdString(m_settings.m_strRejectList));
     m_pKeepList->setText(QString::fromStdString(m_settings.m_strKeepList));
 }
@@ -170,6 +174,7 @@ void CMoreFiltersDlg::SaveSettings() {
     m_settings.m_nIdnForm = GetChoice(*m_pIdnForm, m_settings.m_nIdnForm);
     m_settings.m_nStripTldMode = GetChoice(*m_pStripTldMode, m_settings.m_nStripTldMode);
     m_settings.m_bTestLabelOnly = m_pTestLabelOnly->isChecked();
+    m_settings.m_bImportUrls = m_pImportUrls->isChecked();
     // File names, kept as UTF-8 as every path of the settings is; the blanks
     // around a pasted name are not part of it.
     m_settings.m_strRejectList = m_pRejectList->text().trimmed().toStdString();

@@ -19,7 +19,8 @@ class ProfileStore;
 // Edits the filters beyond those of Filter Setup: the exclude words with
 // their list, the extension filter, the pattern, the match and reject
 // expressions, the form of international names, how far stripping an extension
-// cuts and whether the tests look at the label only. Whatever way it is closed,
+// cuts, whether the tests look at the label only and whether an import takes
+// URLs' host names. Whatever way it is closed,
 // it writes its settings and
 // saves the word lists file (the exclude words are its fourth list), so that
 // the next Go runs with what it shows. The reject and keep lists are file
@@ -77,6 +78,7 @@ private:
     QComboBox* m_pIdnForm = nullptr;
     QComboBox* m_pStripTldMode = nullptr;
     QCheckBox* m_pTestLabelOnly = nullptr;
+    QCheckBox* m_pImportUrls = nullptr;
     QLineEdit* m_pRejectList = nullptr;
     QLineEdit* m_pKeepList = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/input/NameEncoding.h"
 #include "gui/DialogUnits.h"
 #include "gui/Resource.h"
 
@@ -76,7 +77,10 @@ void CTextEntryDlg::accept() {
     QString text = m_edit->toPlainText();
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     const QByteArray bytes = text.toUtf8();
-    m_strText.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+    // Text copied from a file saved with a byte-order mark may bring the mark
+    // along; it is no part of the first name.
+    m_strText.assign(
+        WithoutUtf8Bom(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))));
     QDialog::accept();
 }
 
