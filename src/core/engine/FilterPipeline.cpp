@@ -1,6 +1,7 @@
 #include "core/engine/FilterPipeline.h"
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -126,6 +127,11 @@ void FilterPipeline::Sink(FilterBatch& batch, NameSink& sink) {
     for (size_t i = 0; i < batch.PassedCount(); ++i)
         passed.push_back(batch.Passed(i));
     const size_t step = std::max<size_t>(sink.MaxStep(), 1);
+    // A few parts a thread, so that a thread that comes late to help still
+    // finds some, and none waits long for the last.
+    const unsigned parts = 4 * m_run->Threads();
+    const NameSink::PartRunner runParts =
+        [this](unsigned n, const std::function<void(unsigned)>& task) { m_run->RunParts(n, task); };
     // The batch counts as read before any of its names reaches the sink, so
     // that whoever reads the two counts (kept, then read) never sees more
     // names kept than read.
@@ -144,7 +150,8 @@ void FilterPipeline::Sink(FilterBatch& batch, NameSink& sink) {
         // Where the output list grows, memory may run out.
         ThrowIfFaultDue(FaultSite::FilterRun);
         const size_t n = std::min(step, passed.size() - i);
-        const size_t added = sink.Add(passed.data() + i, batch.PassedHashes() + i, n);
+        const size_t added =
+            sink.AddInParts(passed.data() + i, batch.PassedHashes() + i, n, parts, runParts);
         m_sinkStats.m_nDuplicates += n - added;
         i += n;
     }
