@@ -119,6 +119,7 @@ void ShardedAdd::Decide(size_t i, size_t end, size_t& used) noexcept {
 
 size_t ShardedAdd::Finish(bool* added) {
     CSerStringArray& list = *m_list;
+    m_leftOver = 0;
     if (m_serial)
         return list.AddNames(m_names, m_hashes, m_count, added);
     for (size_t used : m_usedSlots)
@@ -127,6 +128,7 @@ size_t ShardedAdd::Finish(bool* added) {
     for (size_t i = 0; i < m_count; ++i) {
         if (m_state[i] != kLeftOver)
             continue;
+        ++m_leftOver;
         const auto tag = static_cast<uint32_t>(m_hashes[i] >> 32);
         m_state[i] = kDuplicate;
         for (size_t s = list.HomeSlot(tag);; s = (s + 1) & mask) {

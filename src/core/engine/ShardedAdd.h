@@ -35,6 +35,8 @@ public:
     // returns how many they were; added[i], when given, says whether names[i]
     // was added.
     size_t Finish(bool* added = nullptr);
+    // Names of the last Finish whose probe ran past the end of their shard.
+    size_t LeftOver() const { return m_leftOver; }
 
 private:
     enum : uint8_t { kDuplicate, kNew, kLeftOver };
@@ -53,6 +55,7 @@ private:
     unsigned m_shards = 0;
     // Whole run on one thread, as AddNames does it.
     bool m_serial = false;
+    size_t m_leftOver = 0;
     std::vector<uint8_t> m_state;     // per name: kDuplicate, kNew or kLeftOver
     std::vector<uint32_t> m_slotOf;   // per new name: the slot it took
     std::vector<size_t> m_usedSlots;  // per shard: slots it filled
