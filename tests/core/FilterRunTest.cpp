@@ -106,6 +106,20 @@ std::string ShapeText(const FilterThreads& t) {
     return std::to_string(t.workers) + " workers, batches of " + std::to_string(t.batchNames);
 }
 
+// Each name of the list is found at its own row, and no two are equal
+// ignoring case: the index stayed in step with the names.
+void ExpectOutputSound(const EngineState& engine) {
+    engine.WithList(ListId::Output, [](const CSerStringArray& list) {
+        std::set<std::string> folded;
+        for (size_t i = 0; i < list.GetSize(); ++i) {
+            std::string s(list.ItemView(i));
+            ToLowerAscii(s);
+            EXPECT_TRUE(folded.insert(s).second) << s;
+            EXPECT_EQ(list.FindName(list.ItemView(i)), static_cast<int64_t>(i));
+        }
+    });
+}
+
 // The counts of a run must add up: each name read met one verdict, and the
 // names that passed are either in the output list or counted as duplicates.
 void ExpectStatsAddUp(const EngineState& engine) {
@@ -300,7 +314,7 @@ TEST(FilterRun, AbortKeepsTheNamesProducedSoFar) {
             ASSERT_TRUE(engine.StartRun(FilterSettings::Load(store), kNoWords));
             // Abort as soon as output appears, while holding the lock: names
             // the workers tested beyond that point must not reach the output
-            // list, only the rest of the step being added (256 names).
+            // list, only the rest of the step being added (a batch).
             size_t produced = 0;
             for (bool aborted = false; !aborted;)
                 aborted = engine.WithList(ListId::Output, [&](const CSerStringArray& output) {
@@ -319,9 +333,10 @@ TEST(FilterRun, AbortKeepsTheNamesProducedSoFar) {
             const std::vector<std::string> got = Output(engine);
             ASSERT_FALSE(got.empty());
             ASSERT_LE(got.size(), full.size());
-            EXPECT_LE(got.size(), produced + 256);
+            EXPECT_LE(got.size(), produced + shape.batchNames);
             EXPECT_TRUE(std::equal(got.begin(), got.end(), full.begin()));
             ExpectStatsAddUp(engine);
+            ExpectOutputSound(engine);
             abortedEarly = got.size() < full.size();
             if (abortedEarly) {
                 EXPECT_LT(engine.Run().Progress(), 99);
@@ -396,6 +411,7 @@ TEST(FilterRun, OutOfMemoryMidRunKeepsTheStartOfTheResult) {
         EXPECT_GT(got.size(), 0u);
         ASSERT_LT(got.size(), full.size());
         EXPECT_TRUE(std::equal(got.begin(), got.end(), full.begin()));
+        ExpectOutputSound(engine);
 
         // The next run is whole again.
         ASSERT_TRUE(engine.StartRun(FilterSettings::Load(store), kNoWords));
