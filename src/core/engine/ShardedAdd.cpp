@@ -52,12 +52,30 @@ unsigned ShardedAdd::Begin(CSerStringArray& list, const std::string_view* names,
         shards /= 2;
     m_shards = shards;
     m_usedSlots.assign(shards, 0);
+    // The names of each shard, in input order, side by side: a counting sort
+    // by shard, so that a shard goes through its own names only.
+    m_shardStart.assign(size_t{shards} + 1, 0);
+    m_order.resize(count);
+    const unsigned bits = list.m_bits;
+    for (size_t i = 0; i < count; ++i)
+        ++m_shardStart[ShardOf(hashes[i], bits) + 1];
+    for (unsigned s = 0; s < shards; ++s)
+        m_shardStart[s + 1] += m_shardStart[s];
+    m_fill.assign(m_shardStart.begin(), m_shardStart.end() - 1);
+    for (size_t i = 0; i < count; ++i)
+        m_order[m_fill[ShardOf(hashes[i], bits)]++] = static_cast<uint32_t>(i);
     return shards;
 }
 
 // Shard s holds the home slots [ShardBegin(s), ShardBegin(s + 1)).
 size_t ShardedAdd::ShardBegin(unsigned shard) const {
     return (m_list->SlotCount() * shard + m_shards - 1) / m_shards;
+}
+
+// The shard whose slots hold the name's home slot: the inverse of ShardBegin.
+unsigned ShardedAdd::ShardOf(uint64_t hash, unsigned bits) const {
+    const size_t home = bits ? static_cast<uint32_t>(hash >> 32) >> (32 - bits) : 0;
+    return static_cast<unsigned>((home * m_shards) >> bits);
 }
 
 std::string_view ShardedAdd::NameOf(uint32_t index1) const {
@@ -68,29 +86,57 @@ std::string_view ShardedAdd::NameOf(uint32_t index1) const {
 void ShardedAdd::RunShard(unsigned shard) noexcept {
     if (m_serial || shard >= m_shards)
         return;
-    CSerStringArray& list = *m_list;
-    const size_t begin = ShardBegin(shard);
+    const CSerStringArray& list = *m_list;
     const size_t end = ShardBegin(shard + 1);
     const CSerStringArray::Slot* slots = list.m_slots.data();
-    // The home slot of each name of the shard is fetched a few names before
-    // the name is decided, so that several of those loads are in flight
-    // instead of one at a time.
+    // A software pipeline over the names of the shard, kAhead names apart:
+    // one stage starts loading a name's home slot, the next looks there for
+    // a slot with the same tag and starts loading that element's offset,
+    // the next its bytes, and the last decides with all of it in cache. The
+    // early stages only warm the cache and never look past the shard.
     constexpr size_t kAhead = 8;
-    size_t ring[kAhead];
-    size_t queued = 0;
-    size_t decided = 0;
+    constexpr size_t kRing = 4 * kAhead;
+    constexpr size_t kPeek = 8;
+    size_t ring[kRing];
+    uint32_t candidates[kRing];
     size_t used = 0;
-    for (size_t i = 0; i < m_count; ++i) {
-        const size_t home = list.HomeSlot(static_cast<uint32_t>(m_hashes[i] >> 32));
-        if (home < begin || home >= end)
-            continue;
-        Prefetch(&slots[home]);
-        if (queued - decided == kAhead)
-            Decide(ring[decided++ % kAhead], end, used);
-        ring[queued++ % kAhead] = i;
+    size_t queued = 0;
+    auto step = [&](size_t t) {
+        if (t >= kAhead && t - kAhead < queued) {
+            const size_t i = ring[(t - kAhead) % kRing];
+            const auto tag = static_cast<uint32_t>(m_hashes[i] >> 32);
+            uint32_t cand = 0;
+            size_t s = list.HomeSlot(tag);
+            for (size_t k = 0; k < kPeek && s < end; ++k, ++s) {
+                const CSerStringArray::Slot sl = slots[s];
+                if (sl.index1 == 0)
+                    break;
+                if (sl.tag == tag) {
+                    cand = sl.index1;
+                    if (cand - 1 < m_base)
+                        Prefetch(&list.m_offsets[cand - 1]);
+                    break;
+                }
+            }
+            candidates[(t - kAhead) % kRing] = cand;
+        }
+        if (t >= 2 * kAhead && t - 2 * kAhead < queued) {
+            const uint32_t cand = candidates[(t - 2 * kAhead) % kRing];
+            if (cand && cand - 1 < m_base)
+                Prefetch(list.m_bytes.data() + list.m_offsets[cand - 1]);
+        }
+        if (t >= 3 * kAhead && t - 3 * kAhead < queued)
+            Decide(ring[(t - 3 * kAhead) % kRing], end, used);
+    };
+    for (size_t k = m_shardStart[shard]; k < m_shardStart[shard + 1]; ++k) {
+        const size_t i = m_order[k];
+        Prefetch(&slots[list.HomeSlot(static_cast<uint32_t>(m_hashes[i] >> 32))]);
+        ring[queued % kRing] = i;
+        ++queued;
+        step(queued - 1);
     }
-    while (decided < queued)
-        Decide(ring[decided++ % kAhead], end, used);
+    for (size_t t = queued; t < queued + 3 * kAhead; ++t)
+        step(t);
     m_usedSlots[shard] = used;
 }
 

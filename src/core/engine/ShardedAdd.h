@@ -43,6 +43,7 @@ private:
 
     std::string_view NameOf(uint32_t index1) const;
     size_t ShardBegin(unsigned shard) const;
+    unsigned ShardOf(uint64_t hash, unsigned bits) const;
     void Decide(size_t i, size_t end, size_t& used) noexcept;
 
     CSerStringArray* m_list = nullptr;
@@ -56,9 +57,12 @@ private:
     // Whole run on one thread, as AddNames does it.
     bool m_serial = false;
     size_t m_leftOver = 0;
-    std::vector<uint8_t> m_state;     // per name: kDuplicate, kNew or kLeftOver
-    std::vector<uint32_t> m_slotOf;   // per new name: the slot it took
-    std::vector<size_t> m_usedSlots;  // per shard: slots it filled
+    std::vector<uint8_t> m_state;      // per name: kDuplicate, kNew or kLeftOver
+    std::vector<uint32_t> m_slotOf;    // per new name: the slot it took
+    std::vector<size_t> m_usedSlots;   // per shard: slots it filled
+    std::vector<uint32_t> m_order;     // the names' places, shard by shard
+    std::vector<size_t> m_shardStart;  // per shard: where its names start in m_order
+    std::vector<size_t> m_fill;        // per shard: the next place to fill in m_order
 };
 
 }  // namespace velkarn
