@@ -128,8 +128,10 @@ void FilterPipeline::Sink(FilterBatch& batch, NameSink& sink) {
         passed.push_back(batch.Passed(i));
     const size_t step = std::max<size_t>(sink.MaxStep(), 1);
     // A few parts a thread, so that a thread that comes late to help still
-    // finds some, and none waits long for the last.
-    const unsigned parts = 4 * m_run->Threads();
+    // finds some, and none waits long for the last. A run on one thread adds
+    // the names in one go, as the list's own AddNames does.
+    const unsigned threads = m_run->Threads();
+    const unsigned parts = threads > 1 ? 4 * threads : 1;
     const NameSink::PartRunner runParts =
         [this](unsigned n, const std::function<void(unsigned)>& task) { m_run->RunParts(n, task); };
     // The batch counts as read before any of its names reaches the sink, so
