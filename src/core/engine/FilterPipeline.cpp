@@ -102,8 +102,11 @@ void FilterPipeline::Wait() {
 
 void FilterPipeline::Body(NameSource& source, NameSink& sink) {
     const FilterRules rules(m_settings, m_words);
+    // The sink's thread reaches the run through its own reference: m_run is
+    // the reading thread's, and is forgotten while the sink may still work.
     ParallelFilter run(
-        rules, [this, &sink](FilterBatch& batch) { Sink(batch, sink); }, m_threads, &m_abort);
+        rules, [this, &sink, &run](FilterBatch& batch) { Sink(batch, sink, run); }, m_threads,
+        &m_abort);
     m_sink = &sink;
     m_run = &run;
     struct Forget {
@@ -119,7 +122,7 @@ void FilterPipeline::Body(NameSource& source, NameSink& sink) {
     sink.Finish();
 }
 
-void FilterPipeline::Sink(FilterBatch& batch, NameSink& sink) {
+void FilterPipeline::Sink(FilterBatch& batch, NameSink& sink, ParallelFilter& run) {
     // Views into the batch, gathered once: the sink takes them a step at a
     // time, as large as it takes them.
     std::vector<std::string_view>& passed = m_passed;
@@ -130,10 +133,10 @@ void FilterPipeline::Sink(FilterBatch& batch, NameSink& sink) {
     // A few parts a thread, so that a thread that comes late to help still
     // finds some, and none waits long for the last. A run on one thread adds
     // the names in one go, as the list's own AddNames does.
-    const unsigned threads = m_run->Threads();
+    const unsigned threads = run.Threads();
     const unsigned parts = threads > 1 ? 4 * threads : 1;
     const NameSink::PartRunner runParts =
-        [this](unsigned n, const std::function<void(unsigned)>& task) { m_run->RunParts(n, task); };
+        [&run](unsigned n, const std::function<void(unsigned)>& task) { run.RunParts(n, task); };
     // The batch counts as read before any of its names reaches the sink, so
     // that whoever reads the two counts (kept, then read) never sees more
     // names kept than read.
