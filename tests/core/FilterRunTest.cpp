@@ -11,6 +11,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,7 +22,10 @@
 #include "core/engine/FilterRules.h"
 #include "core/engine/InputListSource.h"
 #include "core/engine/NameSink.h"
+#include "core/engine/NameSource.h"
+#include "core/engine/OutputListSink.h"
 #include "core/engine/ParallelFilter.h"
+#include "core/engine/PipelineFeed.h"
 #include "core/input/ImportNames.h"
 #include "core/storage/MemoryProfileStore.h"
 
@@ -419,6 +423,43 @@ TEST(FilterRun, OutOfMemoryMidRunKeepsTheStartOfTheResult) {
         EXPECT_FALSE(engine.Run().Failed());
         EXPECT_TRUE(Output(engine) == full);
         ExpectStatsAddUp(engine);
+    }
+}
+
+// A source that fails halfway (a broken file) while the sink threads are still
+// adding batches in parts: the error reaches the caller, nothing crashes, and
+// the output list holds the start of the result with its index sound.
+TEST(FilterRun, ASourceFailingMidRunLeavesASoundOutputList) {
+    const std::vector<std::string> names = MakeNames(40000, 17);
+    struct FailingSource : NameSource {
+        const std::vector<std::string>* names = nullptr;
+        void Feed(PipelineFeed& feed) override {
+            for (size_t i = 0; i < names->size(); ++i) {
+                if (i == names->size() / 2)
+                    throw std::runtime_error("broken input");
+                if (!feed.Add((*names)[i]))
+                    return;
+            }
+        }
+    };
+    const std::vector<std::string> full = OneAtATime(FilterSettings(), kNoWords, names);
+    for (const FilterThreads& shape : {FilterThreads{0, 4096}, FilterThreads{2, 4096},
+                                       FilterThreads{4, 1000}, FilterThreads{8, 4096}}) {
+        SCOPED_TRACE(ShapeText(shape));
+        std::mutex lock;
+        CSerStringArray output(true);
+        OutputListSink sink(output, lock);
+        FailingSource source;
+        source.names = &names;
+        FilterPipeline pipeline;
+        pipeline.SetThreads(shape);
+        EXPECT_THROW(pipeline.Run(FilterSettings(), kNoWords, source, sink), std::runtime_error);
+        EXPECT_FALSE(pipeline.IsBusy());
+        const std::vector<std::string> got = Items(output);
+        EXPECT_LT(got.size(), full.size());
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), full.begin()));
+        for (size_t i = 0; i < output.GetSize(); ++i)
+            EXPECT_EQ(output.FindName(output.ItemView(i)), static_cast<int64_t>(i));
     }
 }
 
