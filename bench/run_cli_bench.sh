@@ -11,6 +11,13 @@
 #   cli          velkarn-cli filter on the machine's threads
 #   window-1     the window's filter run (bench/filter_driver) on one thread
 #   window       the same on the machine's threads
+#   save-1       velkarn-cli filter --save-lists (the window's path: import,
+#                run into the output list, save, print) on one thread
+#   save         the same on the machine's threads
+#
+# Before the timed runs, velkarn-cli and filter_driver run once each with 4
+# and with 8 worker threads forced (VELKARN_FILTER_THREADS), whatever the
+# machine's cores: their output must be the same too.
 #
 # For each it prints the median wall time with the spread (fastest and slowest
 # run), the median CPU time (user + system) and the peak memory (maximum
@@ -62,6 +69,17 @@ echo "corpus: $(du -h "$work/corpus.txt" | cut -f1)"
 printf '\0\0\0\0\377\377\377\377%.0s' 1 2 3 > "$work/empty.flt"
 export AWK_PROG=$awk_prog FILTER_AWK=$filter_awk CORPUS=$work/corpus.txt
 
+# More workers than cores change nothing in the output.
+LC_ALL=C "$awk_prog" -f "$filter_awk" "$work/corpus.txt" > "$work/awk.out"
+for n in 4 8; do
+    VELKARN_FILTER_THREADS=$n "$cli" filter --defaults --words "$work/empty.flt" \
+        "$work/corpus.txt" > "$work/cli.out"
+    cmp -s "$work/awk.out" "$work/cli.out" || { echo "velkarn-cli on $n threads: output DIFFERS" >&2; exit 1; }
+    VELKARN_FILTER_THREADS=$n "$driver" "$work/corpus.txt" "$work/window.out" > /dev/null
+    cmp -s "$work/awk.out" "$work/window.out" || { echo "window's run on $n threads: output DIFFERS" >&2; exit 1; }
+done
+echo "4 and 8 worker threads: outputs identical"
+
 # measure LABEL OUTPUT COMMAND...: appends "LABEL WALL CPU KILOBYTES" to results.
 # /usr/bin/time counts the CPU time of every process the command waited for,
 # so a pipeline run through bash is counted whole.
@@ -110,6 +128,14 @@ for ((r = 1; r <= runs; r++)); do
     same "$work/window.out" window-1
     measure window "$work/driver.txt" "$driver" "$work/corpus.txt" "$work/window.out"
     same "$work/window.out" window
+    measure save-1 "$work/save.out" env VELKARN_FILTER_THREADS=0 "$cli" filter --defaults \
+        --words "$work/empty.flt" --save-lists "$work/lists.dat" "$work/corpus.txt"
+    same "$work/save.out" save-1
+    cp "$work/lists.dat" "$work/lists-1.dat"
+    measure save "$work/save.out" "$cli" filter --defaults --words "$work/empty.flt" \
+        --save-lists "$work/lists.dat" "$work/corpus.txt"
+    same "$work/save.out" save
+    cmp -s "$work/lists-1.dat" "$work/lists.dat" || { echo "saved lists DIFFER between 1 and all threads" >&2; exit 1; }
 done
 echo "outputs: identical, $(wc -l < "$work/awk.out") names"
 
@@ -131,7 +157,7 @@ summary() {
 declare -A wall cpu
 echo
 printf '%-10s %9s %19s %9s %12s\n' "" "median" "spread" "cpu" "peak memory"
-for label in awk awk-pipe cli-1 cli window-1 window; do
+for label in awk awk-pipe cli-1 cli window-1 window save-1 save; do
     read -r med lo hi c m < <(summary "$label")
     wall[$label]=$med
     cpu[$label]=$c
@@ -145,6 +171,7 @@ echo "velkarn-cli against awk:      wall $(ratio "${wall[awk]}" "${wall[cli]}")x
     "cpu $(ratio "${cpu[awk]}" "${cpu[cli]}")x"
 echo "velkarn-cli threads against one thread: wall $(ratio "${wall[cli-1]}" "${wall[cli]}")x"
 echo "window's run threads against one thread: wall $(ratio "${wall[window-1]}" "${wall[window]}")x"
+echo "--save-lists threads against one thread: wall $(ratio "${wall[save-1]}" "${wall[save]}")x"
 r=$(ratio "${wall[awk-pipe]}" "${wall[cli]}")
 if awk -v r="$r" -v f="$floor" 'BEGIN { exit !(r < f) }'; then
     echo "run_cli_bench: below the floor" >&2

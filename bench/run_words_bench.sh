@@ -73,6 +73,13 @@ make_words "$work/end-first.flt" end "${end_words[@]}"
 one_any=$("$print_keywords" any 1)
 one_end=$("$print_keywords" end 1)
 make_words "$work/any-one.flt" any "$one_any"
+# The one any word and 9,999 more that no name holds (keywords with "zqj"
+# after them): as many words as the pipeline's, the same names kept as one
+# word keeps, so that the cost of the words is seen apart from the cost of
+# keeping more names.
+mapfile -t same_words < <("$print_keywords" any "$nwords" | sed '1!s/$/zqj/')
+[[ ${same_words[0]} == "$one_any" ]] || { echo "run_words_bench: the first keyword is not $one_any" >&2; exit 1; }
+make_words "$work/any-same.flt" any "${same_words[@]}"
 make_words "$work/end-one.flt" end "$one_end"
 rm -f "$work/clean.txt"
 
@@ -86,14 +93,16 @@ cmd[pipe_end]="mawk -v 'ORS=|\\n' -f '$clean_awk' '$corpus' | grep -F -f '$work/
 cmd[cli_any_many]="'$cli' filter --defaults --any-filter --words '$work/any-many.flt' '$corpus'"
 cmd[cli_any_first]="'$cli' filter --defaults --any-filter --words '$work/any-first.flt' '$corpus'"
 cmd[cli_any_one]="'$cli' filter --defaults --any-filter --words '$work/any-one.flt' '$corpus'"
+cmd[cli_any_same]="'$cli' filter --defaults --any-filter --words '$work/any-same.flt' '$corpus'"
 cmd[cli_end_many]="'$cli' filter --defaults --end-filter --words '$work/end-many.flt' '$corpus'"
 cmd[cli_end_first]="'$cli' filter --defaults --end-filter --words '$work/end-first.flt' '$corpus'"
 cmd[cli_end_one]="'$cli' filter --defaults --end-filter --words '$work/end-one.flt' '$corpus'"
-order=(pipe_any cli_any_many cli_any_first cli_any_one pipe_end cli_end_many cli_end_first
+order=(pipe_any cli_any_many cli_any_first cli_any_one cli_any_same pipe_end cli_end_many cli_end_first
     cli_end_one)
 
 echo "pipe_*: the pipeline with the $nwords words; cli_*_many: velkarn-cli with the same words;"
 echo "cli_*_first: with the first $nwords keywords, none left out; cli_*_one: with one word"
+echo "cli_any_same: the one any word and $((nwords - 1)) words no name holds (the names of cli_any_one)"
 echo "(any: $one_any, end: $one_end)"
 echo "pipeline, any: ${cmd[pipe_any]//$work\//}"
 echo "pipeline, end: ${cmd[pipe_end]//$work\//}"
@@ -119,6 +128,10 @@ for ((r = 1; r <= runs; r++)); do
     for name in "${order[@]}"; do
         measure "$name"
     done
+    if ! cmp -s "$work/cli_any_one.out" "$work/cli_any_same.out"; then
+        echo "FAIL: any words: the added words that no name holds changed the output" >&2
+        status=1
+    fi
     for t in any end; do
         if ! cmp -s "$work/pipe_$t.out" "$work/cli_${t}_many.out"; then
             echo "FAIL: $t words: the outputs differ" >&2
@@ -163,4 +176,8 @@ for t in any end; do
         "cpu $(ratio "cli_${t}_many" "cli_${t}_one" 3)x (target: at most 2)"
     echo "  velkarn-cli, the first words / one word: wall $(ratio "cli_${t}_first" "cli_${t}_one" 2)x," \
         "cpu $(ratio "cli_${t}_first" "cli_${t}_one" 3)x (target: at most 2)"
+    if [[ $t == any ]]; then
+        echo "  velkarn-cli, $nwords words keeping one word's names / one word:" \
+            "wall $(ratio cli_any_same cli_any_one 2)x, cpu $(ratio cli_any_same cli_any_one 3)x (target: at most 2)"
+    fi
 done

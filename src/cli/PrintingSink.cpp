@@ -4,17 +4,34 @@
 
 namespace velkarn::cli {
 
-size_t PrintingSink::Add(const std::string_view* names, const uint64_t* hashes, size_t n) {
+bool* PrintingSink::AddedRoom(size_t n) {
     if (m_addedRoom < n) {
         m_added.reset(new bool[n]);
         m_addedRoom = n;
     }
-    const size_t added = m_output.AddNames(names, hashes, n, m_added.get());
+    return m_added.get();
+}
+
+size_t PrintingSink::Print(const std::string_view* names, size_t n, size_t added) {
     for (size_t i = 0; i < n; ++i)
         if (m_added[i])
             m_out.Line(names[i], m_lineEnd);
     m_count.store(m_output.GetSize(), std::memory_order_relaxed);
     return added;
+}
+
+size_t PrintingSink::Add(const std::string_view* names, const uint64_t* hashes, size_t n) {
+    bool* added = AddedRoom(n);
+    return Print(names, n, m_output.AddNames(names, hashes, n, added));
+}
+
+size_t PrintingSink::AddInParts(const std::string_view* names, const uint64_t* hashes, size_t n,
+                                unsigned parts, const PartRunner& runParts) {
+    bool* added = AddedRoom(n);
+    const unsigned shards = m_add.Begin(m_output, names, hashes, n, parts);
+    if (shards > 0)
+        runParts(shards, [this](unsigned shard) { m_add.RunShard(shard); });
+    return Print(names, n, m_add.Finish(added));
 }
 
 }  // namespace velkarn::cli

@@ -7,6 +7,7 @@
 
 #include "core/engine/NameSink.h"
 #include "core/engine/SerStringArray.h"
+#include "core/engine/ShardedAdd.h"
 
 namespace velkarn::cli {
 
@@ -21,14 +22,20 @@ public:
     PrintingSink(OutputBuffer& out, std::string_view lineEnd) : m_out(out), m_lineEnd(lineEnd) {}
 
     size_t Add(const std::string_view* names, const uint64_t* hashes, size_t n) override;
+    size_t AddInParts(const std::string_view* names, const uint64_t* hashes, size_t n,
+                      unsigned parts, const PartRunner& runParts) override;
 
     // Names in the output list, readable from any thread while the run goes on.
     uint64_t Count() const { return m_count.load(std::memory_order_relaxed); }
 
 private:
+    bool* AddedRoom(size_t n);
+    size_t Print(const std::string_view* names, size_t n, size_t added);
+
     OutputBuffer& m_out;
     std::string_view m_lineEnd;
     CSerStringArray m_output{true};
+    ShardedAdd m_add;
     std::unique_ptr<bool[]> m_added;
     size_t m_addedRoom = 0;
     std::atomic<uint64_t> m_count{0};

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,7 +22,10 @@
 #include "core/engine/FilterRules.h"
 #include "core/engine/InputListSource.h"
 #include "core/engine/NameSink.h"
+#include "core/engine/NameSource.h"
+#include "core/engine/OutputListSink.h"
 #include "core/engine/ParallelFilter.h"
+#include "core/engine/PipelineFeed.h"
 #include "core/input/ImportNames.h"
 #include "core/storage/MemoryProfileStore.h"
 
@@ -104,6 +108,20 @@ const FilterThreads kShapes[] = {
 
 std::string ShapeText(const FilterThreads& t) {
     return std::to_string(t.workers) + " workers, batches of " + std::to_string(t.batchNames);
+}
+
+// Each name of the list is found at its own row, and no two are equal
+// ignoring case: the index stayed in step with the names.
+void ExpectOutputSound(const EngineState& engine) {
+    engine.WithList(ListId::Output, [](const CSerStringArray& list) {
+        std::set<std::string> folded;
+        for (size_t i = 0; i < list.GetSize(); ++i) {
+            std::string s(list.ItemView(i));
+            ToLowerAscii(s);
+            EXPECT_TRUE(folded.insert(s).second) << s;
+            EXPECT_EQ(list.FindName(list.ItemView(i)), static_cast<int64_t>(i));
+        }
+    });
 }
 
 // The counts of a run must add up: each name read met one verdict, and the
@@ -300,7 +318,7 @@ TEST(FilterRun, AbortKeepsTheNamesProducedSoFar) {
             ASSERT_TRUE(engine.StartRun(FilterSettings::Load(store), kNoWords));
             // Abort as soon as output appears, while holding the lock: names
             // the workers tested beyond that point must not reach the output
-            // list, only the rest of the step being added (256 names).
+            // list, only the rest of the step being added (a batch).
             size_t produced = 0;
             for (bool aborted = false; !aborted;)
                 aborted = engine.WithList(ListId::Output, [&](const CSerStringArray& output) {
@@ -319,9 +337,10 @@ TEST(FilterRun, AbortKeepsTheNamesProducedSoFar) {
             const std::vector<std::string> got = Output(engine);
             ASSERT_FALSE(got.empty());
             ASSERT_LE(got.size(), full.size());
-            EXPECT_LE(got.size(), produced + 256);
+            EXPECT_LE(got.size(), produced + shape.batchNames);
             EXPECT_TRUE(std::equal(got.begin(), got.end(), full.begin()));
             ExpectStatsAddUp(engine);
+            ExpectOutputSound(engine);
             abortedEarly = got.size() < full.size();
             if (abortedEarly) {
                 EXPECT_LT(engine.Run().Progress(), 99);
@@ -396,6 +415,7 @@ TEST(FilterRun, OutOfMemoryMidRunKeepsTheStartOfTheResult) {
         EXPECT_GT(got.size(), 0u);
         ASSERT_LT(got.size(), full.size());
         EXPECT_TRUE(std::equal(got.begin(), got.end(), full.begin()));
+        ExpectOutputSound(engine);
 
         // The next run is whole again.
         ASSERT_TRUE(engine.StartRun(FilterSettings::Load(store), kNoWords));
@@ -403,6 +423,43 @@ TEST(FilterRun, OutOfMemoryMidRunKeepsTheStartOfTheResult) {
         EXPECT_FALSE(engine.Run().Failed());
         EXPECT_TRUE(Output(engine) == full);
         ExpectStatsAddUp(engine);
+    }
+}
+
+// A source that fails halfway (a broken file) while the sink threads are still
+// adding batches in parts: the error reaches the caller, nothing crashes, and
+// the output list holds the start of the result with its index sound.
+TEST(FilterRun, ASourceFailingMidRunLeavesASoundOutputList) {
+    const std::vector<std::string> names = MakeNames(40000, 17);
+    struct FailingSource : NameSource {
+        const std::vector<std::string>* names = nullptr;
+        void Feed(PipelineFeed& feed) override {
+            for (size_t i = 0; i < names->size(); ++i) {
+                if (i == names->size() / 2)
+                    throw std::runtime_error("broken input");
+                if (!feed.Add((*names)[i]))
+                    return;
+            }
+        }
+    };
+    const std::vector<std::string> full = OneAtATime(FilterSettings(), kNoWords, names);
+    for (const FilterThreads& shape : {FilterThreads{0, 4096}, FilterThreads{2, 4096},
+                                       FilterThreads{4, 1000}, FilterThreads{8, 4096}}) {
+        SCOPED_TRACE(ShapeText(shape));
+        std::mutex lock;
+        CSerStringArray output(true);
+        OutputListSink sink(output, lock);
+        FailingSource source;
+        source.names = &names;
+        FilterPipeline pipeline;
+        pipeline.SetThreads(shape);
+        EXPECT_THROW(pipeline.Run(FilterSettings(), kNoWords, source, sink), std::runtime_error);
+        EXPECT_FALSE(pipeline.IsBusy());
+        const std::vector<std::string> got = Items(output);
+        EXPECT_LT(got.size(), full.size());
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), full.begin()));
+        for (size_t i = 0; i < output.GetSize(); ++i)
+            EXPECT_EQ(output.FindName(output.ItemView(i)), static_cast<int64_t>(i));
     }
 }
 

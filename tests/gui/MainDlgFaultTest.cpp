@@ -111,8 +111,10 @@ TEST_F(MainDlgFaultTest, ListsEmptiedOrReplacedDropTheirSelectionAndRows) {
 }
 
 TEST_F(MainDlgFaultTest, ARunThatRunsOutOfMemorySaysSoAtTheNextRefresh) {
+    // Three batches of the run (4096 names each, the last one short): the
+    // output list grows once a batch.
     std::vector<std::string> names;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 10000; ++i)
         names.push_back("name" + std::to_string(i) + ".com");
     FillList(m_engine, ListId::Input, names);
     CMainDlg& dlg = Open();
@@ -124,13 +126,13 @@ TEST_F(MainDlgFaultTest, ARunThatRunsOutOfMemorySaysSoAtTheNextRefresh) {
     EXPECT_EQ(shown[0], QStringLiteral("The filter run stopped early: not enough memory. The "
                                        "output list holds the names found until then."));
     EXPECT_GT(dlg.OutputView().GetItemCount(), 0);
-    EXPECT_LT(dlg.OutputView().GetItemCount(), 3000);
+    EXPECT_LT(dlg.OutputView().GetItemCount(), 10000);
     EXPECT_EQ(dlg.GoButton().text(), QStringLiteral("&Go >>"));
     // Said once; a whole run afterwards says nothing.
     dlg.OnTimer(res::IDT_REFRESH);
     GoAndShow();
     EXPECT_TRUE(seam::TakeMessageBoxTexts().isEmpty());
-    EXPECT_EQ(dlg.OutputView().GetItemCount(), 3000);
+    EXPECT_EQ(dlg.OutputView().GetItemCount(), 10000);
 }
 
 TEST_F(MainDlgFaultTest, OutOfMemoryEndsTheCommandNotTheProgramAndKeepsTheLists) {

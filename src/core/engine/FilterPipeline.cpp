@@ -1,6 +1,7 @@
 #include "core/engine/FilterPipeline.h"
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -101,8 +102,11 @@ void FilterPipeline::Wait() {
 
 void FilterPipeline::Body(NameSource& source, NameSink& sink) {
     const FilterRules rules(m_settings, m_words);
+    // The sink's thread reaches the run through its own reference: m_run is
+    // the reading thread's, and is forgotten while the sink may still work.
     ParallelFilter run(
-        rules, [this, &sink](FilterBatch& batch) { Sink(batch, sink); }, m_threads, &m_abort);
+        rules, [this, &sink, &run](FilterBatch& batch) { Sink(batch, sink, run); }, m_threads,
+        &m_abort);
     m_sink = &sink;
     m_run = &run;
     struct Forget {
@@ -118,7 +122,7 @@ void FilterPipeline::Body(NameSource& source, NameSink& sink) {
     sink.Finish();
 }
 
-void FilterPipeline::Sink(FilterBatch& batch, NameSink& sink) {
+void FilterPipeline::Sink(FilterBatch& batch, NameSink& sink, ParallelFilter& run) {
     // Views into the batch, gathered once: the sink takes them a step at a
     // time, as large as it takes them.
     std::vector<std::string_view>& passed = m_passed;
@@ -126,6 +130,13 @@ void FilterPipeline::Sink(FilterBatch& batch, NameSink& sink) {
     for (size_t i = 0; i < batch.PassedCount(); ++i)
         passed.push_back(batch.Passed(i));
     const size_t step = std::max<size_t>(sink.MaxStep(), 1);
+    // A few parts a thread, so that a thread that comes late to help still
+    // finds some, and none waits long for the last. A run on one thread adds
+    // the names in one go, as the list's own AddNames does.
+    const unsigned threads = run.Threads();
+    const unsigned parts = threads > 1 ? 4 * threads : 1;
+    const NameSink::PartRunner runParts =
+        [&run](unsigned n, const std::function<void(unsigned)>& task) { run.RunParts(n, task); };
     // The batch counts as read before any of its names reaches the sink, so
     // that whoever reads the two counts (kept, then read) never sees more
     // names kept than read.
@@ -144,7 +155,8 @@ void FilterPipeline::Sink(FilterBatch& batch, NameSink& sink) {
         // Where the output list grows, memory may run out.
         ThrowIfFaultDue(FaultSite::FilterRun);
         const size_t n = std::min(step, passed.size() - i);
-        const size_t added = sink.Add(passed.data() + i, batch.PassedHashes() + i, n);
+        const size_t added =
+            sink.AddInParts(passed.data() + i, batch.PassedHashes() + i, n, parts, runParts);
         m_sinkStats.m_nDuplicates += n - added;
         i += n;
     }

@@ -106,7 +106,7 @@ private:
     // The whole run; throws what stopped it.
     void Body(NameSource& source, NameSink& sink);
     // Hands the batch's survivors to the sink, on the run's sink thread.
-    void Sink(FilterBatch& batch, NameSink& sink);
+    void Sink(FilterBatch& batch, NameSink& sink, ParallelFilter& run);
     // A name judged on the reading thread, once every earlier one is through.
     // False when the run has stopped.
     bool TakeJudged(FilterVerdict verdict, std::string_view output);

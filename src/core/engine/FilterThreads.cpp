@@ -7,8 +7,9 @@
 namespace velkarn {
 
 namespace {
-// Beyond this many workers the single sink thread, which adds the names to
-// the output list in order, is the limit.
+// Beyond this many workers the sink thread's own part (sorting each batch by
+// shard, appending the new names in order) and the reading thread are the
+// limit, and the index lookups wait on memory rather than on cores.
 constexpr unsigned kMaxWorkers = 16;
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string_view>
 
@@ -19,6 +20,19 @@ public:
     // Adds n names (hashes: FoldedHash of each) in order; returns how many
     // were new. The rest count as duplicates.
     virtual size_t Add(const std::string_view* names, const uint64_t* hashes, size_t n) = 0;
+    // Runs task(0) to task(parts - 1), some of them on the run's other
+    // threads, and returns once every one has returned. The tasks must not
+    // throw.
+    using PartRunner =
+        std::function<void(unsigned parts, const std::function<void(unsigned)>& task)>;
+    // The same as Add, for a sink that can spread the work over the run's
+    // threads through runParts; up to `parts` parts are worth having.
+    virtual size_t AddInParts(const std::string_view* names, const uint64_t* hashes, size_t n,
+                              unsigned parts, const PartRunner& runParts) {
+        (void)parts;
+        (void)runParts;
+        return Add(names, hashes, n);
+    }
     // After the last Add of a run that was not cut short by a failure.
     virtual void Finish() {}
     // The most names handed to Add at once. A sink that holds a lock shared

@@ -25,4 +25,13 @@ size_t OutputListSink::Add(const std::string_view* names, const uint64_t* hashes
     return m_list.AddNames(names, hashes, n);
 }
 
+size_t OutputListSink::AddInParts(const std::string_view* names, const uint64_t* hashes, size_t n,
+                                  unsigned parts, const PartRunner& runParts) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const unsigned shards = m_add.Begin(m_list, names, hashes, n, parts);
+    if (shards > 0)
+        runParts(shards, [this](unsigned shard) { m_add.RunShard(shard); });
+    return m_add.Finish();
+}
+
 }  // namespace velkarn

@@ -129,7 +129,15 @@ void ParallelFilter::WorkerLoop() {
         FilterBatch* batch = nullptr;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_workReady.wait(lock, [this] { return !m_todo.empty() || m_stopped || m_ending; });
+            m_workReady.wait(lock, [this] {
+                return !m_todo.empty() || m_stopped || m_ending ||
+                       m_helpWanted.load(std::memory_order_relaxed);
+            });
+            if (m_helpWanted.load(std::memory_order_relaxed) && !m_stopped) {
+                lock.unlock();
+                HelpWithParts();
+                continue;
+            }
             if (m_stopped || m_todo.empty())
                 return;
             batch = m_todo.front();
@@ -188,7 +196,54 @@ void ParallelFilter::SinkLoop() {
     }
 }
 
-void ParallelFilter::Test(FilterBatch& batch) const {
+void ParallelFilter::RunParts(unsigned parts, const std::function<void(unsigned)>& task) {
+    if (m_threads.workers == 0 || parts <= 1) {
+        for (unsigned p = 0; p < parts; ++p)
+            task(p);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_helpLock);
+        m_helpTask = &task;
+        m_helpParts = parts;
+        m_helpNext = 0;
+        m_helpRunning = 0;
+        m_helpWanted.store(true, std::memory_order_relaxed);
+    }
+    {
+        // Taken and let go so that a worker about to wait sees the flag
+        // before it sleeps, or is asleep and gets the call.
+        std::lock_guard<std::mutex> lock(m_mutex);
+    }
+    m_workReady.notify_all();
+    HelpWithParts();
+    std::unique_lock<std::mutex> lock(m_helpLock);
+    m_partsDone.wait(lock, [this] { return m_helpNext >= m_helpParts && m_helpRunning == 0; });
+    m_helpTask = nullptr;
+}
+
+void ParallelFilter::HelpWithParts() {
+    for (;;) {
+        const std::function<void(unsigned)>* task = nullptr;
+        unsigned part = 0;
+        {
+            std::lock_guard<std::mutex> guard(m_helpLock);
+            if (!m_helpTask || m_helpNext >= m_helpParts)
+                return;
+            task = m_helpTask;
+            part = m_helpNext++;
+            ++m_helpRunning;
+            if (m_helpNext >= m_helpParts)
+                m_helpWanted.store(false, std::memory_order_relaxed);
+        }
+        (*task)(part);
+        std::lock_guard<std::mutex> guard(m_helpLock);
+        if (--m_helpRunning == 0 && m_helpNext >= m_helpParts)
+            m_partsDone.notify_one();
+    }
+}
+
+void ParallelFilter::Test(FilterBatch& batch) {
     // Each name that passes is written straight to the end of the batch's
     // output bytes; the buffer grows only for names longer than any before.
     batch.m_outEnds.clear();
@@ -200,6 +255,10 @@ void ParallelFilter::Test(FilterBatch& batch) const {
     size_t begin = 0;
     const size_t count = batch.InputCount();
     for (size_t i = 0; i < count; ++i) {
+        // The sink waits for its parts while this batch could wait: a worker
+        // takes them between two names.
+        if (i % 64 == 0 && m_helpWanted.load(std::memory_order_relaxed))
+            HelpWithParts();
         if (m_abort && m_abort->load(std::memory_order_relaxed)) {
             batch.m_bCut = true;
             break;

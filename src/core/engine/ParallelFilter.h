@@ -68,10 +68,19 @@ public:
     // Drain, then ends the threads. Returns and throws as Submit.
     bool Finish();
 
+    // For the sink, on the sink's thread: runs task(0) to task(parts - 1),
+    // on this thread and on every worker that is free or between two names,
+    // and returns once all have returned. The tasks must not throw.
+    void RunParts(unsigned parts, const std::function<void(unsigned)>& task);
+    // The threads that may run parts at once: the workers and the sink's.
+    unsigned Threads() const { return m_threads.workers + 1; }
+
 private:
     void WorkerLoop();
     void SinkLoop();
-    void Test(FilterBatch& batch) const;
+    void Test(FilterBatch& batch);
+    // Runs parts of the task RunParts posted until none is left to take.
+    void HelpWithParts();
     // Records the first error and stops everything. Called with m_mutex held.
     void FailLocked(std::exception_ptr error);
     void EndThreads(bool stop) noexcept;
@@ -100,6 +109,15 @@ private:
     bool m_ending = false;             // no batch comes any more
     bool m_stopped = false;            // abort or error: stop now
     std::exception_ptr m_error;
+    // The parts RunParts posted, taken one at a time under m_helpLock.
+    std::mutex m_helpLock;
+    std::condition_variable m_partsDone;
+    const std::function<void(unsigned)>* m_helpTask = nullptr;
+    unsigned m_helpParts = 0;
+    unsigned m_helpNext = 0;     // the next part to take
+    unsigned m_helpRunning = 0;  // parts taken and not yet done
+    // Parts are waiting to be taken: looked at by the workers between names.
+    std::atomic<bool> m_helpWanted{false};
     std::vector<std::thread> m_workers;
     std::thread m_sinkThread;
 };

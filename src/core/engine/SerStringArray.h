@@ -110,6 +110,9 @@ public:
     int32_t m_nCurrent = -1;
 
 private:
+    // Adds runs of names with the index lookups spread over threads.
+    friend class ShardedAdd;
+
     struct Slot {
         uint32_t index1;  // element index + 1; 0 marks an empty slot
         uint32_t tag;     // the top 32 bits of the name's hash

@@ -1,0 +1,164 @@
+#include "core/engine/ShardedAdd.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "core/engine/CaseFold.h"
+#include "core/engine/SerStringArray.h"
+
+using namespace velkarn;
+
+namespace {
+
+// Names drawn again and again from a small pool, each time in another mix of
+// upper and lower case: most are duplicates of an earlier one, in the same
+// batch or many batches back.
+std::vector<std::string> CaseVariants(size_t n, size_t pool, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<std::string> bases;
+    for (size_t i = 0; i < pool; ++i) {
+        std::string s;
+        const size_t len = 1 + rng() % 24;
+        for (size_t k = 0; k < len; ++k)
+            s += "abcdefghijklmnopqrstuvwxyz0123456789-."[rng() % 38];
+        bases.push_back(s);
+    }
+    std::vector<std::string> names;
+    for (size_t i = 0; i < n; ++i) {
+        std::string s = bases[rng() % pool];
+        for (char& c : s)
+            if (c >= 'a' && c <= 'z' && rng() % 3 == 0)
+                c = static_cast<char>(c - 32);
+        names.push_back(s);
+    }
+    return names;
+}
+
+std::vector<std::string> Items(const CSerStringArray& list) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < list.GetSize(); ++i)
+        out.emplace_back(list.ItemView(i));
+    return out;
+}
+
+// Each element is found at its own place and no two are equal ignoring case.
+void ExpectIndexSound(const CSerStringArray& list) {
+    std::set<std::string> folded;
+    for (size_t i = 0; i < list.GetSize(); ++i) {
+        std::string s(list.ItemView(i));
+        ToLowerAscii(s);
+        EXPECT_TRUE(folded.insert(s).second) << s;
+        EXPECT_EQ(list.FindName(list.ItemView(i)), static_cast<int64_t>(i));
+    }
+}
+
+enum class Order { Forward, Backward, Threads };
+
+struct Case {
+    const char* what;
+    size_t names;
+    size_t pool;
+    size_t batch;
+    unsigned shards;
+    Order order;
+    size_t before;  // names in the list before the first batch
+};
+
+}  // namespace
+
+// Batch after batch, the sharded add gives the list, the order, the counts and
+// the flags of AddNames, and leaves an index that finds every name, whatever
+// order the shards run in and however the probes cross shard ends.
+TEST(ShardedAdd, GivesWhatAddNamesGives) {
+    const Case cases[] = {
+        {"few shards, big batches", 30000, 10000, 4096, 4, Order::Forward, 0},
+        {"many shards, backward", 30000, 10000, 1000, 64, Order::Backward, 0},
+        {"threads, a full list first", 40000, 15000, 4096, 16, Order::Threads, 5000},
+        {"threads, small table, crowded shards", 20000, 3000, 700, 32, Order::Threads, 0},
+        {"batches below the parallel size", 3000, 500, 40, 8, Order::Threads, 0},
+        {"one shard", 10000, 2000, 512, 1, Order::Forward, 0},
+    };
+    size_t leftOverSeen = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> names = CaseVariants(c.names, c.pool, c.names + c.batch);
+        CSerStringArray single(true);
+        CSerStringArray sharded(true);
+        for (size_t i = 0; i < c.before; ++i) {
+            single.AddName("pre" + std::to_string(i) + names[i]);
+            sharded.AddName("pre" + std::to_string(i) + names[i]);
+        }
+        ShardedAdd add;
+        std::vector<std::string_view> views;
+        std::vector<uint64_t> hashes;
+        for (size_t at = 0; at < names.size(); at += c.batch) {
+            views.clear();
+            hashes.clear();
+            for (size_t i = at; i < names.size() && i < at + c.batch; ++i) {
+                views.emplace_back(names[i]);
+                hashes.push_back(FoldedHash(names[i]));
+            }
+            std::vector<char> want(views.size());
+            std::vector<char> got(views.size());
+            const size_t n = views.size();
+            const size_t added = single.AddNames(views.data(), hashes.data(), n,
+                                                 reinterpret_cast<bool*>(want.data()));
+            const unsigned shards = add.Begin(sharded, views.data(), hashes.data(), n, c.shards);
+            if (c.order == Order::Forward) {
+                for (unsigned s = 0; s < shards; ++s)
+                    add.RunShard(s);
+            } else if (c.order == Order::Backward) {
+                for (unsigned s = shards; s-- > 0;)
+                    add.RunShard(s);
+            } else {
+                std::atomic<unsigned> next{0};
+                std::vector<std::thread> threads;
+                for (int t = 0; t < 3; ++t)
+                    threads.emplace_back([&] {
+                        for (unsigned s; (s = next++) < shards;)
+                            add.RunShard(s);
+                    });
+                for (std::thread& t : threads)
+                    t.join();
+            }
+            ASSERT_EQ(add.Finish(reinterpret_cast<bool*>(got.data())), added) << "at " << at;
+            ASSERT_EQ(got, want) << "at " << at;
+            leftOverSeen += add.LeftOver();
+        }
+        EXPECT_EQ(Items(sharded), Items(single));
+        EXPECT_GT(single.GetSize(), c.before + c.pool / 2);
+        EXPECT_LT(single.GetSize(), c.before + names.size() / 2);
+        ExpectIndexSound(sharded);
+        // The index keeps working for what comes after the run.
+        for (size_t i = 0; i < 200; ++i) {
+            EXPECT_EQ(sharded.FindName(names[i]), single.FindName(names[i]));
+            EXPECT_EQ(sharded.RemoveName(names[i]), single.RemoveName(names[i]));
+            EXPECT_EQ(sharded.AddName(names[i + 1]), single.AddName(names[i + 1]));
+        }
+        EXPECT_EQ(Items(sharded), Items(single));
+        ExpectIndexSound(sharded);
+    }
+    // The names left to Finish at shard ends were among those checked.
+    EXPECT_GT(leftOverSeen, 0u);
+}
+
+// A list that keeps equal names takes them all, as AddNames does.
+TEST(ShardedAdd, ListWithDuplicatesTakesEveryName) {
+    const std::vector<std::string> names = CaseVariants(5000, 100, 3);
+    std::vector<std::string_view> views(names.begin(), names.end());
+    std::vector<uint64_t> hashes;
+    for (const std::string& n : names)
+        hashes.push_back(FoldedHash(n));
+    CSerStringArray list(false);
+    ShardedAdd add;
+    EXPECT_EQ(add.Begin(list, views.data(), hashes.data(), views.size(), 8), 0u);
+    EXPECT_EQ(add.Finish(), names.size());
+    EXPECT_EQ(Items(list), names);
+}
