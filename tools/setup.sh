@@ -8,7 +8,7 @@ BUILD_DIR=${VELKARN_BUILD_DIR:-$VELKARN_ROOT/build}
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-charts-dev libgl-dev
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth mawk fonts-dejavu-core
   libpsl-dev publicsuffix libre2-dev libidn2-dev

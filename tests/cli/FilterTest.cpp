@@ -166,7 +166,7 @@ TEST_F(CliFilter, StatsCountTheNamesEachTestRejected) {
 // output list's distributions.
 TEST_F(CliFilter, StatsJsonHoldsThePlainCountsAndTheDistributions) {
     const std::string list = (m_dir / "list.dat").string();
-    WriteFile(list, "===BEGIN ICANN DOMAINS===\ncom\nuk\nco.uk\n===END ICANN DOMAINS===\n");
+    WriteFile(list, "// ===BEGIN ICANN DOMAINS===\ncom\nuk\nco.uk\n// ===END ICANN DOMAINS===\n");
     const std::string input =
         "abc.com ABC.com shop.com a.co.uk bb.co.uk toolongname.com ab.qq plain dd.co.uk";
     const std::vector<std::string> options = {"--defaults", "--max", "10", "--suffix-list", list};

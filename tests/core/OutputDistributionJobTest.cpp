@@ -18,7 +18,7 @@ class OutputDistributionJobTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::ofstream(m_list, std::ios::binary)
-            << "===BEGIN ICANN DOMAINS===\ncom\nnet\nuk\nco.uk\n===END ICANN DOMAINS===\n";
+            << "// ===BEGIN ICANN DOMAINS===\ncom\nnet\nuk\nco.uk\n// ===END ICANN DOMAINS===\n";
         // Several slices, so the job lets the lock go and takes it again.
         m_engine.WithList(ListId::Output, [](CSerStringArray& list) {
             for (size_t i = 0; i < 3 * OutputDistributionJob::kSlice + 17; ++i)

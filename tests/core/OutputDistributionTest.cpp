@@ -19,8 +19,8 @@ using Extension = OutputDistribution::Extension;
 std::unique_ptr<PublicSuffixIndex> SmallList(const TempDir& dir) {
     const auto path = dir / "list.dat";
     std::ofstream(path, std::ios::binary)
-        << "// a small list\n===BEGIN ICANN DOMAINS===\ncom\nde\nuk\nco.uk\n"
-           "===END ICANN DOMAINS===\n";
+        << "// a small list\n// ===BEGIN ICANN DOMAINS===\ncom\nde\nuk\nco.uk\n"
+           "// ===END ICANN DOMAINS===\n";
     return PublicSuffixIndex::LoadFile(path.string());
 }
 

@@ -31,7 +31,7 @@ QString Name(res::ResourceId id) {
 CRunStatsDlg::Summary RunOfSeven() {
     test::TempDir dir;
     std::ofstream(dir / "list.dat", std::ios::binary)
-        << "===BEGIN ICANN DOMAINS===\ncom\nuk\nco.uk\n===END ICANN DOMAINS===\n";
+        << "// ===BEGIN ICANN DOMAINS===\ncom\nuk\nco.uk\n// ===END ICANN DOMAINS===\n";
     const auto suffixes = PublicSuffixIndex::LoadFile((dir / "list.dat").string());
     EXPECT_NE(suffixes, nullptr);
     CSerStringArray output(true);

@@ -23,7 +23,7 @@ TEST(ProgramFolder, InstalledCopiesKeepTheirListsWithTheUsersData) {
     EXPECT_FALSE(IsSystemProgramFolder(build.path()));
     EXPECT_EQ(ProgramFolderFor(build.path()), ToPath(build.path()));
 
-    for (const QString folder : {QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin")}) {
+    for (const QString& folder : {QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin")}) {
         SCOPED_TRACE(folder.toStdString());
         if (!QDir(folder).exists())
             continue;
