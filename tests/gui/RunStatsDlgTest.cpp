@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractBarSeries>
+#include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
@@ -75,9 +76,17 @@ std::vector<double> BarsOf(QChart* chart) {
     return values;
 }
 
-// Every picture and line of the dialog lies inside it at its own size, and
-// no line of text is cut short.
+// Every picture and line of the dialog lies inside it at its own size, no
+// line of text is cut short, and each chart's axes leave its bars the room
+// to be read.
 void ExpectNothingClipped(const QWidget& dlg) {
+    for (const QChartView* view : dlg.findChildren<QChartView*>()) {
+        SCOPED_TRACE(view->chart()->title().toStdString());
+        EXPECT_GT(view->chart()->plotArea().width(), view->width() / 4.0);
+        EXPECT_GT(view->chart()->plotArea().height(), view->height() / 2.0);
+        for (const QAbstractAxis* axis : view->chart()->axes())
+            EXPECT_FALSE(axis->labelsTruncated());
+    }
     const QRect inside(QPoint(0, 0), dlg.size());
     for (const QWidget* child : dlg.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         SCOPED_TRACE(child->objectName().toStdString());
@@ -150,6 +159,8 @@ TEST(RunStatsDlg, FiguresWorkedOutWhileOpenReplaceTheNote) {
     EXPECT_NE(ChartOf(dlg, res::IDC_STATS_LENGTH_CHART), nullptr);
     EXPECT_NE(ChartOf(dlg, res::IDC_STATS_EXTENSION_CHART), nullptr);
     EXPECT_TRUE(note->text().isEmpty());
+    QApplication::processEvents();
+    ExpectNothingClipped(dlg);
 
     // Without a suffix list, the extensions say why they are missing.
     summary.distribution->extensionsKnown = false;

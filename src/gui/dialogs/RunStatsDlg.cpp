@@ -55,8 +55,11 @@ QChartView* NewChartView(QWidget* parent, QChart* chart, const QString& title) {
     titleFont.setBold(true);
     chart->setTitleFont(titleFont);
     chart->setTitle(title);
-    for (QAbstractAxis* axis : chart->axes())
+    for (QAbstractAxis* axis : chart->axes()) {
         axis->setLabelsFont(parent->font());
+        // A name cut to "..." says nothing: the axis takes the room it needs.
+        axis->setTruncateLabels(false);
+    }
     auto* view = new QChartView(chart, parent);
     view->setRenderHint(QPainter::Antialiasing);
     return view;
@@ -71,19 +74,20 @@ QValueAxis* CountAxis(uint64_t largest) {
     return axis;
 }
 
-// One bar a row, the first at the top, each label holding its count.
+// One bar a row, the first at the top, each label holding its count. The
+// rows count from the bottom up, so they go in last first.
 QChart* HorizontalBars(const QStringList& labels, const std::vector<uint64_t>& values) {
     auto* set = new QBarSet(QString());
-    for (const uint64_t v : values)
-        *set << static_cast<double>(v);
+    for (auto v = values.rbegin(); v != values.rend(); ++v)
+        *set << static_cast<double>(*v);
     auto* series = new QHorizontalBarSeries;
     series->append(set);
     series->setBarWidth(0.75);
     auto* chart = new QChart;
     chart->addSeries(series);
     auto* rows = new QBarCategoryAxis;
-    rows->append(labels);
-    rows->setReverse(true);
+    for (auto label = labels.rbegin(); label != labels.rend(); ++label)
+        rows->append(*label);
     rows->setGridLineVisible(false);
     chart->addAxis(rows, Qt::AlignLeft);
     series->attachAxis(rows);
