@@ -10,6 +10,7 @@
 #include <QChartView>
 #include <QLabel>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -76,6 +77,13 @@ std::vector<double> BarsOf(QChart* chart) {
     return values;
 }
 
+// A chart of rows lists them from the bottom up: the rows as seen, top down.
+template <typename List>
+List TopDown(List rows) {
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
 // Every picture and line of the dialog lies inside it at its own size, no
 // line of text is cut short, and each chart's axes leave its bars the room
 // to be read.
@@ -91,11 +99,16 @@ void ExpectNothingClipped(const QWidget& dlg) {
     for (const QWidget* child : dlg.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         SCOPED_TRACE(child->objectName().toStdString());
         EXPECT_TRUE(inside.contains(child->geometry()));
-        if (const auto* label = qobject_cast<const QLabel*>(child); label && !label->wordWrap())
-            EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
-        if (const auto* label = qobject_cast<const QLabel*>(child); label && label->wordWrap())
+        const auto* label = qobject_cast<const QLabel*>(child);
+        if (!label) {
+            continue;
+        }
+        if (label->wordWrap()) {
             EXPECT_LE(label->heightForWidth(label->width()), label->height())
                 << label->text().toStdString();
+        } else {
+            EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
+        }
     }
 }
 
@@ -108,13 +121,13 @@ TEST(RunStatsDlg, ChartsShowTheRejectionsAndTheOutputListsFigures) {
 
     QChart* rejected = ChartOf(dlg, res::IDC_STATS_REJECT_CHART);
     ASSERT_NE(rejected, nullptr);
-    const QStringList tests = CategoriesOf(rejected);
+    const QStringList tests = TopDown(CategoriesOf(rejected));
     ASSERT_EQ(tests.size(), static_cast<qsizetype>(kFilterVerdictCount - 1));
     EXPECT_EQ(tests.front(), QStringLiteral("length  2"));
     EXPECT_EQ(tests.back(), QStringLiteral("idn conversion  0"));
     std::vector<double> rejections(kFilterVerdictCount - 1, 0.0);
     rejections[0] = 2;
-    EXPECT_EQ(BarsOf(rejected), rejections);
+    EXPECT_EQ(TopDown(BarsOf(rejected)), rejections);
 
     QChart* lengths = ChartOf(dlg, res::IDC_STATS_LENGTH_CHART);
     ASSERT_NE(lengths, nullptr);
@@ -127,9 +140,9 @@ TEST(RunStatsDlg, ChartsShowTheRejectionsAndTheOutputListsFigures) {
 
     QChart* extensions = ChartOf(dlg, res::IDC_STATS_EXTENSION_CHART);
     ASSERT_NE(extensions, nullptr);
-    EXPECT_EQ(CategoriesOf(extensions),
+    EXPECT_EQ(TopDown(CategoriesOf(extensions)),
               (QStringList{QStringLiteral("com  3"), QStringLiteral("co.uk  1")}));
-    EXPECT_EQ(BarsOf(extensions), (std::vector<double>{3, 1}));
+    EXPECT_EQ(TopDown(BarsOf(extensions)), (std::vector<double>{3, 1}));
     const auto* line = dlg.findChild<QLabel*>(Name(res::IDC_STATIC_STATS_EXTENSIONS));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->text(), QStringLiteral("2 extensions in all; 0 names with others, 1 without one"));
