@@ -69,7 +69,8 @@ void WriteBashCompletion(std::ostream& out) {
         << ValuedOptions(false)
         << ") ((i++)) ;;\n"
            "            -*) ;;\n"
-           "            *) if [[ -z $command ]]; then command=$word; else operands+=(\"$word\"); fi ;;\n"
+           "            *) if [[ -z $command ]]; then command=$word; else operands+=(\"$word\"); "
+           "fi ;;\n"
            "        esac\n"
            "    done\n"
            "    case $prev in\n"
@@ -85,8 +86,7 @@ void WriteBashCompletion(std::ostream& out) {
            "    local options\n"
            "    case $command in\n";
     for (const CommandMaskName& command : kCommandMasks)
-        out << "        " << command.name << ") options='" << OptionWords(command.mask)
-            << "' ;;\n";
+        out << "        " << command.name << ") options='" << OptionWords(command.mask) << "' ;;\n";
     out << "        *) COMPREPLY=($(compgen -W \"";
     for (const CommandMaskName& command : kCommandMasks)
         out << command.name << ' ';

@@ -100,8 +100,9 @@ void PrintStatsJson(const CliContext& ctx, const FilterStats& s, uint64_t output
                                        {QStringLiteral("names"), number(d.byLength[length])}});
     QJsonArray extensions;
     for (const OutputDistribution::Extension& e : d.topExtensions)
-        extensions.append(QJsonObject{{QStringLiteral("extension"), QString::fromStdString(e.suffix)},
-                                      {QStringLiteral("names"), number(e.names)}});
+        extensions.append(
+            QJsonObject{{QStringLiteral("extension"), QString::fromStdString(e.suffix)},
+                        {QStringLiteral("names"), number(e.names)}});
     const QJsonObject figures{
         {QStringLiteral("counts"), counts},
         {QStringLiteral("lengths"), lengths},

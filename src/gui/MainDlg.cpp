@@ -760,9 +760,9 @@ void CMainDlg::TakeRunSummary() {
         if (m_distributionJob.Start(m_engine, m_runSuffixList))
             summary.distributionNote = QStringLiteral("Working out the output list's figures...");
         else
-            summary.distributionNote =
-                QStringLiteral("The output list's figures could not be worked out: no thread "
-                               "could be started.");
+            summary.distributionNote = QStringLiteral(
+                "The output list's figures could not be worked out: no thread "
+                "could be started.");
     }
     m_lastRun = summary;
     m_pOutputCount->setToolTip(CRunStatsDlg::Text(summary));

@@ -23,8 +23,7 @@ std::set<std::string> Complete(const TempDir& dir, const std::vector<std::string
                           "\n_velkarn_cli\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n");
     const auto out = dir / "complete.out";
     const std::string cmd = "cd " + ShellQuote(dir.path().string()) + " && bash --norc " +
-                            ShellQuote(script.string()) + " >" + ShellQuote(out.string()) +
-                            " 2>&1";
+                            ShellQuote(script.string()) + " >" + ShellQuote(out.string()) + " 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << ReadFile(out);
     std::set<std::string> offered;
     std::istringstream lines(ReadFile(out));

@@ -188,7 +188,8 @@ TEST_F(CliFilter, StatsJsonHoldsThePlainCountsAndTheDistributions) {
         ASSERT_FALSE(json.err.empty());
         EXPECT_EQ(json.err.find('\n'), json.err.size() - 1);
         QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json.err), &error);
+        const QJsonDocument doc =
+            QJsonDocument::fromJson(QByteArray::fromStdString(json.err), &error);
         ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
         ASSERT_TRUE(doc.isObject());
         const QJsonObject root = doc.object();
@@ -200,7 +201,8 @@ TEST_F(CliFilter, StatsJsonHoldsThePlainCountsAndTheDistributions) {
         while (std::getline(lines, line)) {
             const size_t colon = line.rfind(": ");
             ASSERT_NE(colon, std::string::npos) << line;
-            const std::string label = line.substr(line.find_first_not_of(' '), colon - line.find_first_not_of(' '));
+            const std::string label =
+                line.substr(line.find_first_not_of(' '), colon - line.find_first_not_of(' '));
             const QJsonValue value = counts.value(QString::fromStdString(label));
             EXPECT_TRUE(value.isDouble()) << label;
             EXPECT_EQ(value.toInteger(-1), std::stoll(line.substr(colon + 2))) << label;
@@ -222,7 +224,8 @@ TEST_F(CliFilter, StatsJsonHoldsThePlainCountsAndTheDistributions) {
         for (const QJsonValue& v : top)
             gotTop.emplace_back(v[QStringLiteral("extension")].toString().toStdString(),
                                 v[QStringLiteral("names")].toInteger());
-        EXPECT_EQ(gotTop, (std::vector<std::pair<std::string, qint64>>{{"co.uk", 3}, {"com", 2}, {"qq", 1}}));
+        EXPECT_EQ(gotTop, (std::vector<std::pair<std::string, qint64>>{
+                              {"co.uk", 3}, {"com", 2}, {"qq", 1}}));
         EXPECT_EQ(root.value(QStringLiteral("names without extension")).toInteger(), 1);
         EXPECT_EQ(root.value(QStringLiteral("names with other extensions")).toInteger(), 0);
         EXPECT_EQ(root.value(QStringLiteral("extensions")).toInteger(), 3);

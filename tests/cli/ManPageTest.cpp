@@ -61,8 +61,9 @@ TEST(CliManPage, ShowsEveryOptionTheHelpShows) {
 
 // The check itself: a page without one option of the help is caught.
 TEST(CliManPage, CheckFindsAnOptionThePageLacks) {
-    const std::string help = "  --min N, --max N    lengths\n  -h, --help   help\n"
-                             "  --stats[=json]   counts (see --words)\n";
+    const std::string help =
+        "  --min N, --max N    lengths\n  -h, --help   help\n"
+        "  --stats[=json]   counts (see --words)\n";
     EXPECT_EQ(MissingFrom(help, help), std::set<std::string>{});
     EXPECT_EQ(MissingFrom(help, "--min N --help -h --stats --words"),
               std::set<std::string>{"--max"});

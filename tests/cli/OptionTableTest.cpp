@@ -97,9 +97,9 @@ TEST(CliOptionTable, EveryOptionParsesForItsCommandsOnly) {
             else
                 lines = {{{command.name, std::string(info.name)}, ""}};
             if (!info.optionalValue.empty())
-                lines.push_back({{command.name, std::string(info.name) + "=" +
-                                                    std::string(info.optionalValue)},
-                                 std::string(info.optionalValue)});
+                lines.push_back(
+                    {{command.name, std::string(info.name) + "=" + std::string(info.optionalValue)},
+                     std::string(info.optionalValue)});
             for (const auto& [args, value] : lines) {
                 if (!(info.commands & command.mask)) {
                     EXPECT_THROW(cli::CommandLine::Parse(args), cli::CliError);

@@ -36,9 +36,9 @@ TEST(OutputDistribution, CountsLengthsAndTheMostCommonExtensions) {
     const auto suffixes = SmallList(dir);
     ASSERT_NE(suffixes, nullptr);
     const CSerStringArray list = ListOf({
-        "shop.com", "ab.com", "m\xC3\xBCnchen.de",     // 10 characters in 11 bytes
-        "a.co.uk", "b.co.uk", "c.co.uk", "x.zz",       // co.uk, not uk; an unknown extension
-        "example", "co.uk", "trail.com.", "",          // no label before a suffix
+        "shop.com", "ab.com", "m\xC3\xBCnchen.de",  // 10 characters in 11 bytes
+        "a.co.uk", "b.co.uk", "c.co.uk", "x.zz",    // co.uk, not uk; an unknown extension
+        "example", "co.uk", "trail.com.", "",       // no label before a suffix
     });
 
     const OutputDistribution d = ComputeOutputDistribution(list, suffixes.get());
@@ -53,7 +53,8 @@ TEST(OutputDistribution, CountsLengthsAndTheMostCommonExtensions) {
     lengths[10] = 2;  // münchen.de trail.com.
     EXPECT_EQ(d.byLength, lengths);
     EXPECT_TRUE(d.extensionsKnown);
-    EXPECT_EQ(d.topExtensions, (std::vector<Extension>{{"co.uk", 3}, {"com", 2}, {"de", 1}, {"zz", 1}}));
+    EXPECT_EQ(d.topExtensions,
+              (std::vector<Extension>{{"co.uk", 3}, {"com", 2}, {"de", 1}, {"zz", 1}}));
     EXPECT_EQ(d.extensionKinds, 4u);
     EXPECT_EQ(d.withoutExtension, 4u);
     EXPECT_EQ(d.otherExtensionNames, 0u);

@@ -326,8 +326,8 @@ TEST_F(MainDlgMoreFiltersTest, AfterARunTheOutputListsFiguresFollow) {
         << m_dlg->LastRun()->distributionNote.toStdString();
     EXPECT_TRUE(m_dlg->LastRun()->distributionNote.isEmpty());
     const OutputDistribution& got = *m_dlg->LastRun()->distribution;
-    const OutputDistribution want = m_engine.WithList(
-        ListId::Output, [](const CSerStringArray& output) {
+    const OutputDistribution want =
+        m_engine.WithList(ListId::Output, [](const CSerStringArray& output) {
             return ComputeOutputDistribution(output, PublicSuffixIndex::System());
         });
     EXPECT_EQ(got.names, 5u);

@@ -145,7 +145,8 @@ TEST(RunStatsDlg, ChartsShowTheRejectionsAndTheOutputListsFigures) {
     EXPECT_EQ(TopDown(BarsOf(extensions)), (std::vector<double>{3, 1}));
     const auto* line = dlg.findChild<QLabel*>(Name(res::IDC_STATIC_STATS_EXTENSIONS));
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->text(), QStringLiteral("2 extensions in all; 0 names with others, 1 without one"));
+    EXPECT_EQ(line->text(),
+              QStringLiteral("2 extensions in all; 0 names with others, 1 without one"));
 }
 
 // Opened before the figures are worked out, the dialog says so in their

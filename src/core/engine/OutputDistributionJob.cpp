@@ -15,8 +15,8 @@ bool OutputDistributionJob::Start(const EngineState& engine, std::string suffixL
     m_done.store(false);
     m_outcome = {};
     try {
-        m_thread = std::thread(
-            [this, &engine, path = std::move(suffixListPath)] { Work(engine, path); });
+        m_thread =
+            std::thread([this, &engine, path = std::move(suffixListPath)] { Work(engine, path); });
     } catch (const std::system_error&) {
         return false;
     }

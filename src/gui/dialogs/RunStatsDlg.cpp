@@ -264,8 +264,8 @@ CRunStatsDlg::CRunStatsDlg(const Summary& summary, QWidget* parent) : QDialog(pa
                           QStringLiteral("  ") + Count(n);
         rejected.push_back(n);
     }
-    QChartView* rejectView =
-        NewChartView(this, HorizontalBars(testLabels, rejected), QStringLiteral("Names rejected by each test"));
+    QChartView* rejectView = NewChartView(this, HorizontalBars(testLabels, rejected),
+                                          QStringLiteral("Names rejected by each test"));
     place(rejectView, IDC_STATS_REJECT_CHART, kChartsX, 7, kLeftChartWidth, kChartHeight);
 
     m_pLengthArea = new QWidget(this);
@@ -318,8 +318,8 @@ void CRunStatsDlg::ShowDistribution(const Summary& summary) {
             names.push_back(e.names);
         }
         if (labels.isEmpty())
-            Fill(m_pExtensionArea, CentredNote(QStringLiteral("No name has an extension."),
-                                               m_pExtensionArea));
+            Fill(m_pExtensionArea,
+                 CentredNote(QStringLiteral("No name has an extension."), m_pExtensionArea));
         else
             Fill(m_pExtensionArea,
                  NewChartView(m_pExtensionArea, HorizontalBars(labels, names),
