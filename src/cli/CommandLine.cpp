@@ -80,6 +80,8 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
                 opt.value = args[++i];
             else
                 throw CliError::Usage("option '" + name + "' needs a value");
+        } else if (eq != std::string::npos && !info->optionalValue.empty()) {
+            opt.value = arg.substr(eq + 1);
         } else if (eq != std::string::npos) {
             throw CliError::Usage("option '" + name + "' takes no value");
         }

@@ -1,3 +1,7 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +27,8 @@
 #include "core/engine/FilterSettings.h"
 #include "core/engine/FilterStats.h"
 #include "core/engine/FilterStatsRows.h"
+#include "core/engine/OutputDistribution.h"
+#include "core/engine/PublicSuffixIndex.h"
 #include "core/engine/WordLists.h"
 #include "core/input/ImportNames.h"
 #include "core/input/NameEncoding.h"
@@ -83,6 +89,46 @@ void PrintStats(const CliContext& ctx, const FilterStats& s, uint64_t outputName
     ctx.err << std::flush;
 }
 
+// The same counts with the distributions of the output list, as one JSON
+// object on one line, for scripts.
+void PrintStatsJson(const CliContext& ctx, const FilterStats& s, uint64_t outputNames,
+                    const OutputDistribution& d) {
+    const auto number = [](uint64_t n) { return QJsonValue(static_cast<qint64>(n)); };
+    QJsonObject counts;
+    for (const FilterStatsRow& row : FilterStatsRows(s, outputNames))
+        counts.insert(QString::fromStdString(row.Text()), number(row.count));
+    QJsonArray lengths;
+    for (size_t length = 0; length < d.byLength.size(); ++length)
+        if (d.byLength[length] != 0)
+            lengths.append(QJsonObject{{QStringLiteral("length"), number(length)},
+                                       {QStringLiteral("names"), number(d.byLength[length])}});
+    QJsonArray extensions;
+    for (const OutputDistribution::Extension& e : d.topExtensions)
+        extensions.append(
+            QJsonObject{{QStringLiteral("extension"), QString::fromStdString(e.suffix)},
+                        {QStringLiteral("names"), number(e.names)}});
+    const QJsonObject figures{
+        {QStringLiteral("counts"), counts},
+        {QStringLiteral("lengths"), lengths},
+        {QStringLiteral("top extensions"), extensions},
+        {QStringLiteral("names with other extensions"), number(d.otherExtensionNames)},
+        {QStringLiteral("names without extension"), number(d.withoutExtension)},
+        {QStringLiteral("extensions"), number(d.extensionKinds)},
+    };
+    ctx.out.flush();
+    ctx.err << QJsonDocument(figures).toJson(QJsonDocument::Compact).toStdString() << '\n'
+            << std::flush;
+}
+
+// The statistics asked for, plain or with the distributions of the list.
+void ReportStats(const CliContext& ctx, const FilterOptions& o, const FilterStats& s,
+                 const CSerStringArray& output, const PublicSuffixIndex* suffixes) {
+    if (o.statsJson)
+        PrintStatsJson(ctx, s, output.GetSize(), ComputeOutputDistribution(output, suffixes));
+    else if (o.stats)
+        PrintStats(ctx, s, output.GetSize());
+}
+
 std::string Mebibytes(uint64_t bytes) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
@@ -110,7 +156,8 @@ void CheckedFlush(OutputBuffer& out) {
 // sink's thread. A fixed number of batches is in use at once: memory grows
 // with the output list only.
 int RunStreaming(const CliContext& ctx, const FilterOptions& o, const FilterSettings& settings,
-                 const SeparatorSet& seps, const WordLists& words, const InputFiles& inputs) {
+                 const SeparatorSet& seps, const WordLists& words, const InputFiles& inputs,
+                 const PublicSuffixIndex* suffixes) {
     OutputBuffer out(ctx.out);
     PrintingSink sink(out, o.exportText ? "\t\r\n" : "\n");
     ProgressLine progress(ctx.err, ctx.showProgress);
@@ -124,15 +171,15 @@ int RunStreaming(const CliContext& ctx, const FilterOptions& o, const FilterSett
         throw std::bad_alloc();
     progress.Clear();
     CheckedFlush(out);
-    if (o.stats)
-        PrintStats(ctx, pipeline.Stats(), sink.Count());
+    ReportStats(ctx, o, pipeline.Stats(), sink.Names(), suffixes);
     return kExitOk;
 }
 
 // The window's way: import everything into the input list, run the filter
 // over it into the output list, and keep both lists for the saved lists file.
 int RunInMemory(const CliContext& ctx, const FilterOptions& o, const FilterSettings& settings,
-                const SeparatorSet& seps, const WordLists& words, const InputFiles& inputs) {
+                const SeparatorSet& seps, const WordLists& words, const InputFiles& inputs,
+                const PublicSuffixIndex* suffixes) {
     auto engine = std::make_unique<EngineState>();
     ProgressLine progress(ctx.err, ctx.showProgress);
     engine->WithList(ListId::Input, [&](CSerStringArray& input) {
@@ -175,14 +222,12 @@ int RunInMemory(const CliContext& ctx, const FilterOptions& o, const FilterSetti
 
     OutputBuffer out(ctx.out);
     const std::string_view lineEnd = o.exportText ? "\t\r\n" : "\n";
-    const size_t outputNames = engine->WithList(ListId::Output, [&](const CSerStringArray& output) {
+    engine->WithList(ListId::Output, [&](const CSerStringArray& output) {
         for (size_t i = 0; i < output.GetSize(); ++i)
             out.Line(output.ItemView(i), lineEnd);
-        return output.GetSize();
+        CheckedFlush(out);
+        ReportStats(ctx, o, engine->Run().Stats(), output, suffixes);
     });
-    CheckedFlush(out);
-    if (o.stats)
-        PrintStats(ctx, engine->Run().Stats(), outputNames);
     return kExitOk;
 }
 
@@ -203,11 +248,20 @@ int RunFilter(const CliContext& ctx, const CommandLine& cl) {
     ReferenceLists lists(ctx, settings, seps, o.form, o.rejectLists, o.keepLists);
     WordLists words;
     LoadRunWords(o, seps, words);
+    // The extensions of --stats=json need the suffix list the run's filters
+    // use: one that cannot be had stops the command before any input is read.
+    const PublicSuffixIndex* suffixes = nullptr;
+    if (o.statsJson) {
+        std::string why;
+        suffixes = PublicSuffixIndex::ForFile(settings.m_strSuffixList, &why);
+        if (!suffixes)
+            throw CliError::File(why + "; --stats=json cannot count the extensions");
+    }
     const InputFiles inputs(ctx, cl.operands, o.form);
     lists.Finish(settings);
     if (o.saveLists)
-        return RunInMemory(ctx, o, settings, seps, words, inputs);
-    return RunStreaming(ctx, o, settings, seps, words, inputs);
+        return RunInMemory(ctx, o, settings, seps, words, inputs, suffixes);
+    return RunStreaming(ctx, o, settings, seps, words, inputs, suffixes);
 }
 
 }  // namespace velkarn::cli

@@ -80,6 +80,8 @@ std::string Spelling(const OptionInfo& info) {
     text.append(info.name);
     if (info.TakesValue())
         text.append(" ").append(info.placeholder);
+    if (!info.optionalValue.empty())
+        text.append("[=").append(info.optionalValue).append("]");
     return text;
 }
 
@@ -147,6 +149,8 @@ std::string ManSpelling(const OptionInfo& info) {
     text.append("\\fB").append(Roff(info.name, true)).append("\\fR");
     if (info.TakesValue())
         text.append(" \\fI").append(Roff(info.placeholder, false)).append("\\fR");
+    if (!info.optionalValue.empty())
+        text.append("[=\\fI").append(Roff(info.optionalValue, false)).append("\\fR]");
     return text;
 }
 

@@ -1,5 +1,6 @@
 #include "cli/OptionTable.h"
 
+#include "cli/CliError.h"
 #include "cli/CommandLine.h"
 #include "cli/RunOptions.h"
 
@@ -53,8 +54,11 @@ void ApplyExport(RunOptions& o, const Option&) {
 void ApplySaveLists(RunOptions& o, const Option& opt) {
     o.saveLists = opt.value;
 }
-void ApplyStats(RunOptions& o, const Option&) {
+void ApplyStats(RunOptions& o, const Option& opt) {
+    if (!opt.value.empty() && opt.value != "json")
+        throw CliError::Usage("option '--stats' takes no value or =json, not '" + opt.value + "'");
     o.stats = true;
+    o.statsJson = !opt.value.empty();
 }
 void ApplyZone(RunOptions& o, const Option&) {
     o.form = InputForm::Zone;
@@ -117,6 +121,12 @@ std::vector<OptionInfo> MakeOptions() {
     OptionInfo help =
         Acts("--help", {}, kForAll, Group::General, nullptr, "show this help and exit");
     help.shortName = "-h";
+    OptionInfo stats = Acts("--stats", {}, kForFilter, Group::MoreFilter, &ApplyStats,
+                            "print on standard error how many names were read,\n"
+                            "passed, and were rejected by each test; =json: the\n"
+                            "same counts, the output names by length and the top\n"
+                            "20 extensions as one JSON object");
+    stats.optionalValue = "json";
 
     return {
         Acts("--zone", {}, kForSplit | kForFilter, Group::Input, &ApplyZone,
@@ -249,9 +259,7 @@ std::vector<OptionInfo> MakeOptions() {
         Acts("--save-lists", "FILE", kForFilter, Group::MoreFilter, &ApplySaveLists,
              "also write the input and output lists to FILE in the\n"
              "saved lists format (velkarn.dta), for Prev List"),
-        Acts("--stats", {}, kForFilter, Group::MoreFilter, &ApplyStats,
-             "print on standard error how many names were read,\n"
-             "passed, and were rejected by each test"),
+        stats,
 
         help,
         Acts("--version", {}, kForAll, Group::General, nullptr, "show the version and exit"),

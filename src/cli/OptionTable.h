@@ -47,6 +47,9 @@ struct OptionInfo {
     // --version, which the parser itself acts on.
     void (*apply)(RunOptions& options, const Option& option) = nullptr;
     std::string_view shortName{};  // a one-letter spelling, e.g. -h
+    // The value an option without placeholder may take after "=" (--stats=json);
+    // empty: none.
+    std::string_view optionalValue{};
 
     bool TakesValue() const { return !placeholder.empty(); }
 };

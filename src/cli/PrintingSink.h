@@ -27,6 +27,8 @@ public:
 
     // Names in the output list, readable from any thread while the run goes on.
     uint64_t Count() const { return m_count.load(std::memory_order_relaxed); }
+    // The names taken in; only once the run is over.
+    const CSerStringArray& Names() const { return m_output; }
 
 private:
     bool* AddedRoom(size_t n);

@@ -29,6 +29,7 @@ struct RunOptions {
     bool exportText = false;
     std::optional<std::string> saveLists;
     bool stats = false;
+    bool statsJson = false;  // --stats=json
     InputForm form = InputForm::Detect;
 };
 

@@ -545,6 +545,8 @@ void CMainDlg::DeleteSelected(CStyledListCtrl& view, ListId list) {
     for (const RowSelection::Range& r : view.GetSelectedRanges())
         rows.push_back({static_cast<size_t>(r.first), static_cast<size_t>(r.last)});
     const CWaitCursor wait;
+    if (list == ListId::Output)
+        StopDistribution();
     m_engine.RemoveNamesOfRows(list, rows);
     // The selected names are gone; the rows now at those places were not chosen.
     view.ClearSelection();
@@ -564,6 +566,8 @@ void CMainDlg::Wipe(CStyledListCtrl& view, ListId list, const QString& question)
     if (m_engine.GetCount(list) > 5 &&
         ShowMessageBox(this, question, MsgButtons::YesNoCancel) != MsgAnswer::Yes)
         return;
+    if (list == ListId::Output)
+        StopDistribution();
     m_engine.EmptyList(list);
     ResetView(view, m_engine.GetCount(list));
 }
@@ -737,7 +741,9 @@ void CMainDlg::OnRunStatistics() {
         return;
     }
     CRunStatsDlg dlg(*m_lastRun, this);
+    m_pStatsDlg = &dlg;
     dlg.exec();
+    m_pStatsDlg = nullptr;
 }
 
 void CMainDlg::TakeRunSummary() {
@@ -749,9 +755,50 @@ void CMainDlg::TakeRunSummary() {
     summary.outputNames = m_engine.GetCount(ListId::Output);
     summary.aborted = run.AbortAsked();
     summary.failed = run.Failed();
+    // One pass over the output list, on a thread of its own: ten million
+    // names take a second or two, during which the window stays usable.
+    if (!summary.failed) {
+        if (m_distributionJob.Start(m_engine, m_runSuffixList))
+            summary.distributionNote = QStringLiteral("Working out the output list's figures...");
+        else
+            summary.distributionNote = QStringLiteral(
+                "The output list's figures could not be worked out: no thread "
+                "could be started.");
+    }
     m_lastRun = summary;
     m_pOutputCount->setToolTip(CRunStatsDlg::Text(summary));
     UpdateWindowMenu();
+}
+
+void CMainDlg::TakeDistribution() {
+    std::optional<OutputDistributionJob::Outcome> outcome = m_distributionJob.Take();
+    if (!outcome || !m_lastRun)
+        return;
+    m_lastRun->distribution = std::move(outcome->figures);
+    m_lastRun->distributionNote =
+        m_lastRun->distribution
+            ? QString()
+            : QStringLiteral("The output list's figures could not be worked out: %1")
+                  .arg(QString::fromStdString(outcome->problem));
+    if (m_pStatsDlg)
+        m_pStatsDlg->ShowDistribution(*m_lastRun);
+}
+
+void CMainDlg::StopDistribution() {
+    if (!m_distributionJob.Pending())
+        return;
+    // Figures that are ready describe the list as the run left it: kept.
+    if (m_distributionJob.Done()) {
+        TakeDistribution();
+        return;
+    }
+    m_distributionJob.Cancel();
+    if (!m_lastRun)
+        return;
+    m_lastRun->distributionNote =
+        QStringLiteral("The output list changed before its figures were worked out.");
+    if (m_pStatsDlg)
+        m_pStatsDlg->ShowDistribution(*m_lastRun);
 }
 
 // ---------------------------------------------------------------- export
@@ -868,8 +915,10 @@ void CMainDlg::OnGo() {
         return;
 
     m_pProgress->setValue(0);
+    StopDistribution();
     if (!m_engine.StartRun(settings, m_words))
         return;
+    m_runSuffixList = settings.m_strSuffixList;
     // The counts of the last run no longer describe the output list.
     m_lastRun.reset();
     m_pOutputCount->setToolTip(QString());
@@ -882,6 +931,8 @@ void CMainDlg::OnGo() {
 void CMainDlg::OnTimer(int nIDEvent) {
     if (nIDEvent != IDT_REFRESH)
         return;
+    if (m_distributionJob.Pending() && m_distributionJob.Done())
+        TakeDistribution();
     // The notification area went away (its panel ended) while the window
     // was hidden in it: the window comes back rather than stay unreachable.
     if (!isVisible() && m_tray.IsEnabled() && !m_tray.IsHidden() && !CSystemTray::IsAreaAvailable())
@@ -945,6 +996,7 @@ void CMainDlg::OnPrevList() {
         } catch (const ArchiveError& error) {
             failure = QString::fromUtf8(error.what());
         }
+        StopDistribution();
         m_engine.SwapLists(input, output);
         // Both lists were replaced. The output view shows its new rows at the
         // next refresh tick.

@@ -2,12 +2,14 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QPointer>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/engine/OutputDistributionJob.h"
 #include "gui/dialogs/RunStatsDlg.h"
 #include "gui/tray/SystemTray.h"
 
@@ -142,8 +144,14 @@ private:
     // Puts each count between the end of its list's caption and the list's
     // right edge, so that the two never overlap.
     void PlaceCountLabels();
-    // Takes over the counts of the run that has just ended.
+    // Takes over the counts of the run that has just ended, and starts
+    // working out the output list's figures.
     void TakeRunSummary();
+    // Takes over the output list's figures once they are worked out.
+    void TakeDistribution();
+    // Called before anything changes the output list: figures still being
+    // worked out are given up, as they would count a list that moves.
+    void StopDistribution();
     // A run has ended (told by the run's thread, posted to this one).
     void OnRunEnded();
     void UpdateWindowMenu();
@@ -184,6 +192,10 @@ private:
     QSize m_templateSize;
 
     std::optional<CRunStatsDlg::Summary> m_lastRun;
+    // The public suffix list of the last Go's settings, for the extensions.
+    std::string m_runSuffixList;
+    OutputDistributionJob m_distributionJob;
+    QPointer<CRunStatsDlg> m_pStatsDlg;  // while Run Statistics is open
     int m_nRefreshTimer = 0;
     bool m_bImporting = false;
     bool m_bSavesLists = true;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -32,9 +33,23 @@ bool CanWriteIn(const QString& folder) {
 
 }  // namespace
 
+bool IsSystemProgramFolder(const QString& folder) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.startsWith(QStringLiteral("/usr/")) ||
+           canonical.startsWith(QStringLiteral("/opt/"));
+#else
+    Q_UNUSED(folder);
+    return false;
+#endif
+}
+
 std::filesystem::path GetProgramFolder() {
-    const QString exeFolder = ExecutableFolder();
-    if (CanWriteIn(exeFolder))
+    return ProgramFolderFor(ExecutableFolder());
+}
+
+std::filesystem::path ProgramFolderFor(const QString& exeFolder) {
+    if (!IsSystemProgramFolder(exeFolder) && CanWriteIn(exeFolder))
         return ToPath(exeFolder);
     // An installed copy: keep the lists with the user's data instead.
     QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);

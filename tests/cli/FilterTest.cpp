@@ -2,9 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 #include <algorithm>
 #include <random>
+#include <sstream>
 
 #include "../core/GzipUtil.h"
 #include "CliTestSupport.h"
@@ -156,6 +161,91 @@ TEST_F(CliFilter, StatsCountTheNamesEachTestRejected) {
                   "rejected by reject expression: 0\n"
                   "rejected by idn conversion: 0\n");
     }
+}
+
+// The JSON form holds the plain form's counts, label for label, and the
+// output list's distributions.
+TEST_F(CliFilter, StatsJsonHoldsThePlainCountsAndTheDistributions) {
+    const std::string list = (m_dir / "list.dat").string();
+    WriteFile(list, "// ===BEGIN ICANN DOMAINS===\ncom\nuk\nco.uk\n// ===END ICANN DOMAINS===\n");
+    const std::string input =
+        "abc.com ABC.com shop.com a.co.uk bb.co.uk toolongname.com ab.qq plain dd.co.uk";
+    const std::vector<std::string> options = {"--defaults", "--max", "10", "--suffix-list", list};
+    for (const bool inMemory : {false, true}) {
+        SCOPED_TRACE(inMemory);
+        auto args = options;
+        if (inMemory)
+            args.insert(args.end(), {"--save-lists", (m_dir / "l.dta").string()});
+        auto plainArgs = args;
+        plainArgs.push_back("--stats");
+        auto jsonArgs = args;
+        jsonArgs.push_back("--stats=json");
+        const CliResult plain = Filter(plainArgs, input);
+        const CliResult json = Filter(jsonArgs, input);
+        ASSERT_EQ(plain.code, 0) << plain.err;
+        ASSERT_EQ(json.code, 0) << json.err;
+        EXPECT_EQ(json.out, plain.out);
+        // One line, one object.
+        ASSERT_FALSE(json.err.empty());
+        EXPECT_EQ(json.err.find('\n'), json.err.size() - 1);
+        QJsonParseError error;
+        const QJsonDocument doc =
+            QJsonDocument::fromJson(QByteArray::fromStdString(json.err), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+        ASSERT_TRUE(doc.isObject());
+        const QJsonObject root = doc.object();
+
+        const QJsonObject counts = root.value(QStringLiteral("counts")).toObject();
+        std::istringstream lines(plain.err);
+        std::string line;
+        int rows = 0;
+        while (std::getline(lines, line)) {
+            const size_t colon = line.rfind(": ");
+            ASSERT_NE(colon, std::string::npos) << line;
+            const std::string label =
+                line.substr(line.find_first_not_of(' '), colon - line.find_first_not_of(' '));
+            const QJsonValue value = counts.value(QString::fromStdString(label));
+            EXPECT_TRUE(value.isDouble()) << label;
+            EXPECT_EQ(value.toInteger(-1), std::stoll(line.substr(colon + 2))) << label;
+            ++rows;
+        }
+        EXPECT_EQ(counts.size(), rows);
+        EXPECT_EQ(counts.value(QStringLiteral("names read")).toInteger(), 9);
+        EXPECT_EQ(counts.value(QStringLiteral("in the output list")).toInteger(), 7);
+
+        // abc.com shop.com a.co.uk bb.co.uk ab.qq plain dd.co.uk (5 to 10 characters)
+        const QJsonArray lengths = root.value(QStringLiteral("lengths")).toArray();
+        std::vector<std::pair<qint64, qint64>> gotLengths;
+        for (const QJsonValue& v : lengths)
+            gotLengths.emplace_back(v[QStringLiteral("length")].toInteger(),
+                                    v[QStringLiteral("names")].toInteger());
+        EXPECT_EQ(gotLengths, (std::vector<std::pair<qint64, qint64>>{{5, 2}, {7, 2}, {8, 3}}));
+        const QJsonArray top = root.value(QStringLiteral("top extensions")).toArray();
+        std::vector<std::pair<std::string, qint64>> gotTop;
+        for (const QJsonValue& v : top)
+            gotTop.emplace_back(v[QStringLiteral("extension")].toString().toStdString(),
+                                v[QStringLiteral("names")].toInteger());
+        EXPECT_EQ(gotTop, (std::vector<std::pair<std::string, qint64>>{
+                              {"co.uk", 3}, {"com", 2}, {"qq", 1}}));
+        EXPECT_EQ(root.value(QStringLiteral("names without extension")).toInteger(), 1);
+        EXPECT_EQ(root.value(QStringLiteral("names with other extensions")).toInteger(), 0);
+        EXPECT_EQ(root.value(QStringLiteral("extensions")).toInteger(), 3);
+    }
+}
+
+TEST_F(CliFilter, StatsJsonRefusesOtherFormsAndAListItCannotLoad) {
+    const CliResult xml = Filter({"--defaults", "--stats=xml"}, "a.com");
+    EXPECT_EQ(xml.code, 2);
+    EXPECT_EQ(xml.out, "");
+    EXPECT_NE(xml.err.find("--stats"), std::string::npos) << xml.err;
+
+    const std::string missing = (m_dir / "missing.dat").string();
+    const CliResult noList =
+        Filter({"--defaults", "--suffix-list", missing, "--stats=json"}, "a.com");
+    EXPECT_EQ(noList.code, 1);
+    EXPECT_EQ(noList.out, "");  // stopped before any input was read
+    EXPECT_EQ(std::count(noList.err.begin(), noList.err.end(), '\n'), 1) << noList.err;
+    EXPECT_NE(noList.err.find(missing), std::string::npos) << noList.err;
 }
 
 TEST_F(CliFilter, ExcludeWordsComeFromTheFileAndTheCommandLine) {

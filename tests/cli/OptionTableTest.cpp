@@ -27,9 +27,10 @@ constexpr CommandOfMask kCommands[] = {
     {cli::kForDump, "dump"},
 };
 
-// The option's name as a word of its own: "--set" is not found in "--settings".
+// The option's name as a word of its own: "--set" is not found in "--settings";
+// "--stats[=json]" names "--stats".
 bool MentionsOption(const std::string& text, std::string_view name) {
-    const std::regex word("(^|[\\s,])" + std::string(name) + "($|[\\s,=])");
+    const std::regex word("(^|[\\s,])" + std::string(name) + "($|[\\s,=\\[])");
     return std::regex_search(text, word);
 }
 
@@ -69,6 +70,12 @@ TEST(CliOptionTable, EveryOptionIsInTheHelpAndTheManPage) {
             EXPECT_NE(help.find(spelled), std::string::npos) << spelled;
             EXPECT_NE(man.find(spelled), std::string::npos) << spelled;
         }
+        if (!info.optionalValue.empty()) {
+            const std::string spelled =
+                std::string(info.name) + "[=" + std::string(info.optionalValue) + "]";
+            EXPECT_NE(help.find(spelled), std::string::npos) << spelled;
+            EXPECT_NE(man.find(spelled), std::string::npos) << spelled;
+        }
         if (!info.shortName.empty()) {
             EXPECT_TRUE(MentionsOption(help, info.shortName));
             EXPECT_TRUE(MentionsOption(man, info.shortName));
@@ -82,13 +89,18 @@ TEST(CliOptionTable, EveryOptionParsesForItsCommandsOnly) {
     for (const OptionInfo& info : cli::AllOptions()) {
         for (const CommandOfMask& command : kCommands) {
             SCOPED_TRACE(std::string(info.name) + " with " + command.name);
-            std::vector<std::vector<std::string>> lines;
+            // The arguments and the value they give the option.
+            std::vector<std::pair<std::vector<std::string>, std::string>> lines;
             if (info.TakesValue())
-                lines = {{command.name, std::string(info.name), "3"},
-                         {command.name, std::string(info.name) + "=3"}};
+                lines = {{{command.name, std::string(info.name), "3"}, "3"},
+                         {{command.name, std::string(info.name) + "=3"}, "3"}};
             else
-                lines = {{command.name, std::string(info.name)}};
-            for (const auto& args : lines) {
+                lines = {{{command.name, std::string(info.name)}, ""}};
+            if (!info.optionalValue.empty())
+                lines.push_back(
+                    {{command.name, std::string(info.name) + "=" + std::string(info.optionalValue)},
+                     std::string(info.optionalValue)});
+            for (const auto& [args, value] : lines) {
                 if (!(info.commands & command.mask)) {
                     EXPECT_THROW(cli::CommandLine::Parse(args), cli::CliError);
                     continue;
@@ -101,7 +113,7 @@ TEST(CliOptionTable, EveryOptionParsesForItsCommandsOnly) {
                 EXPECT_EQ(cli::CommandName(cl.command), command.name);
                 ASSERT_EQ(cl.options.size(), 1u);
                 EXPECT_EQ(cl.options[0].info, &info);
-                EXPECT_EQ(cl.options[0].value, info.TakesValue() ? "3" : "");
+                EXPECT_EQ(cl.options[0].value, value);
                 EXPECT_NE(info.apply, nullptr);
             }
         }

@@ -20,6 +20,8 @@
 #include "ModalDialog.h"
 #include "core/engine/ExtraFilters.h"
 #include "core/engine/FilterRun.h"
+#include "core/engine/OutputDistribution.h"
+#include "core/engine/PublicSuffixIndex.h"
 #include "core/engine/WordLists.h"
 #include "core/storage/ListFiles.h"
 #include "core/storage/MemoryProfileStore.h"
@@ -377,6 +379,40 @@ TEST_F(MainDlgMoreFiltersTest, AfterARunTheCountsPerTestAreShownAndTheNextGoClea
     m_engine.WaitForRun();
     m_dlg->OnTimer(res::IDT_REFRESH);
     EXPECT_TRUE(m_dlg->LastRun().has_value());
+}
+
+// The output list's figures are worked out after the run on a thread of
+// their own; a refresh tick takes them over, and Run Statistics shows them.
+TEST_F(MainDlgMoreFiltersTest, AfterARunTheOutputListsFiguresFollow) {
+    FillList(m_engine, ListId::Input,
+             {"hello.com", "world.net", "shopping.co.uk", "another.com", "plainname"});
+    RunToEnd();
+    ASSERT_TRUE(m_dlg->LastRun().has_value());
+    for (int i = 0; i < 1000 && !m_dlg->LastRun()->distribution; ++i) {
+        QTest::qWait(5);
+        m_dlg->OnTimer(res::IDT_REFRESH);
+    }
+    ASSERT_TRUE(m_dlg->LastRun()->distribution.has_value())
+        << m_dlg->LastRun()->distributionNote.toStdString();
+    EXPECT_TRUE(m_dlg->LastRun()->distributionNote.isEmpty());
+    const OutputDistribution& got = *m_dlg->LastRun()->distribution;
+    const OutputDistribution want =
+        m_engine.WithList(ListId::Output, [](const CSerStringArray& output) {
+            return ComputeOutputDistribution(output, PublicSuffixIndex::System());
+        });
+    EXPECT_EQ(got.names, 5u);
+    EXPECT_EQ(got.byLength, want.byLength);
+    EXPECT_EQ(got.topExtensions, want.topExtensions);
+    ASSERT_FALSE(got.topExtensions.empty());
+    EXPECT_EQ(got.topExtensions.front(), (OutputDistribution::Extension{"com", 2}));
+    EXPECT_EQ(got.withoutExtension, 1u);
+
+    // Figures already worked out describe the run: emptying the output list
+    // afterwards keeps them.
+    m_dlg->OnCommand(res::IDC_WIPE_OUTPUT);
+    EXPECT_EQ(m_engine.GetCount(ListId::Output), 0u);
+    ASSERT_TRUE(m_dlg->LastRun()->distribution.has_value());
+    EXPECT_EQ(m_dlg->LastRun()->distribution->names, 5u);
 }
 
 TEST(RunStatsText, SaysWhenTheCountsAreShortOrMissing) {

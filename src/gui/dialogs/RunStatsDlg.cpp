@@ -1,9 +1,19 @@
 #include "gui/dialogs/RunStatsDlg.h"
 
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QGraphicsLayout>
 #include <QGroupBox>
+#include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QLocale>
 #include <QStringList>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
 #include <string>
 
 #include "core/engine/FilterStatsRows.h"
@@ -16,15 +26,138 @@ namespace {
 
 using namespace res;
 
-// 180 dialog units wide; the height follows the number of rows, 10 units each.
-constexpr int kDialogWidth = 180;
+// The counts take a column 180 dialog units wide, its height following the
+// number of rows, 10 units each; the charts stand to the right of it.
+constexpr int kCountsWidth = 180;
 constexpr int kRowHeight = 10;
+constexpr int kChartsX = kCountsWidth;
+constexpr int kLeftChartWidth = 210;
+constexpr int kChartHeight = 150;
+constexpr int kExtensionsX = kChartsX + kLeftChartWidth + 7;
+constexpr int kExtensionsWidth = 180;
+constexpr int kExtensionsLineHeight = 16;
+constexpr int kChartsBottom = 7 + 2 * kChartHeight + 5;
+constexpr int kWideWidth = kExtensionsX + kExtensionsWidth + 7;
 
 QString Count(uint64_t n) {
     return QLocale(QLocale::English).toString(static_cast<qulonglong>(n));
 }
 
+// A chart as the dialog shows them: no legend, no animation, little margin,
+// the dialog's font for the title (in bold) and the axes.
+QChartView* NewChartView(QWidget* parent, QChart* chart, const QString& title) {
+    chart->legend()->hide();
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setBackgroundRoundness(0);
+    chart->setMargins(QMargins(2, 2, 6, 2));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    QFont titleFont = parent->font();
+    titleFont.setBold(true);
+    chart->setTitleFont(titleFont);
+    chart->setTitle(title);
+    for (QAbstractAxis* axis : chart->axes()) {
+        axis->setLabelsFont(parent->font());
+        // A name cut to "..." says nothing: the axis takes the room it needs.
+        axis->setTruncateLabels(false);
+    }
+    auto* view = new QChartView(chart, parent);
+    view->setRenderHint(QPainter::Antialiasing);
+    return view;
+}
+
+// Counts from nought to a little over the largest, in a few round steps.
+QValueAxis* CountAxis(uint64_t largest) {
+    auto* axis = new QValueAxis;
+    axis->setLabelFormat(QStringLiteral("%.0f"));
+    axis->setRange(0, static_cast<double>(std::max<uint64_t>(largest, 4)));
+    axis->applyNiceNumbers();
+    return axis;
+}
+
+// One bar a row, the first at the top, each label holding its count. The
+// rows count from the bottom up, so they go in last first.
+QChart* HorizontalBars(const QStringList& labels, const std::vector<uint64_t>& values) {
+    auto* set = new QBarSet(QString());
+    for (auto v = values.rbegin(); v != values.rend(); ++v)
+        *set << static_cast<double>(*v);
+    auto* series = new QHorizontalBarSeries;
+    series->append(set);
+    series->setBarWidth(0.75);
+    auto* chart = new QChart;
+    chart->addSeries(series);
+    auto* rows = new QBarCategoryAxis;
+    for (auto label = labels.rbegin(); label != labels.rend(); ++label)
+        rows->append(*label);
+    rows->setGridLineVisible(false);
+    chart->addAxis(rows, Qt::AlignLeft);
+    series->attachAxis(rows);
+    QValueAxis* counts =
+        CountAxis(values.empty() ? 0 : *std::max_element(values.begin(), values.end()));
+    counts->setTickCount(3);
+    chart->addAxis(counts, Qt::AlignBottom);
+    series->attachAxis(counts);
+    return chart;
+}
+
+// The bar of length k stands at k on a numbered axis, so that the axis can
+// label every fifth length rather than crowd every one.
+QChart* LengthHistogram(const std::vector<uint64_t>& bars) {
+    size_t first = 0;
+    while (first + 1 < bars.size() && bars[first] == 0)
+        ++first;
+    auto* set = new QBarSet(QString());
+    for (const uint64_t v : bars)
+        *set << static_cast<double>(v);
+    auto* series = new QBarSeries;
+    series->append(set);
+    series->setBarWidth(0.85);
+    auto* chart = new QChart;
+    chart->addSeries(series);
+    auto* lengths = new QValueAxis;
+    lengths->setLabelFormat(QStringLiteral("%.0f"));
+    lengths->setRange(static_cast<double>(first) - 0.5, static_cast<double>(bars.size()) - 0.5);
+    lengths->setTickType(QValueAxis::TicksDynamic);
+    lengths->setTickAnchor(0);
+    lengths->setTickInterval(bars.size() - first > 30 ? 10 : 5);
+    lengths->setGridLineVisible(false);
+    chart->addAxis(lengths, Qt::AlignBottom);
+    series->attachAxis(lengths);
+    QValueAxis* counts = CountAxis(bars.empty() ? 0 : *std::max_element(bars.begin(), bars.end()));
+    counts->setTickCount(5);
+    chart->addAxis(counts, Qt::AlignLeft);
+    series->attachAxis(counts);
+    return chart;
+}
+
+// An area whose one child is replaced: a note while there is nothing to
+// draw, the chart once there is.
+void Fill(QWidget* area, QWidget* content) {
+    QLayout* layout = area->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    layout->addWidget(content);
+}
+
+QLabel* CentredNote(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
 }  // namespace
+
+std::vector<uint64_t> CRunStatsDlg::LengthBars(const OutputDistribution& d) {
+    std::vector<uint64_t> bars(d.byLength.begin(),
+                               d.byLength.begin() + static_cast<ptrdiff_t>(std::min(
+                                                        d.byLength.size(), kLongestLengthBar + 1)));
+    for (size_t k = kLongestLengthBar + 1; k < d.byLength.size(); ++k)
+        bars[kLongestLengthBar] += d.byLength[k];
+    return bars;
+}
 
 std::vector<std::pair<QString, QString>> CRunStatsDlg::Rows(const Summary& summary) {
     std::vector<std::pair<QString, QString>> rows;
@@ -68,21 +201,27 @@ CRunStatsDlg::CRunStatsDlg(const Summary& summary, QWidget* parent) : QDialog(pa
 
     const std::vector<std::pair<QString, QString>> rows = Rows(summary);
     const QString note = Note(summary);
+    // A failed run has no counts to draw either: the narrow dialog says so.
+    const bool charts = !summary.failed;
+    const int width = charts ? kWideWidth : kCountsWidth;
     const int rowsHeight = rows.empty() ? 0 : 12 + kRowHeight * static_cast<int>(rows.size()) + 4;
     int y = 7 + rowsHeight + (rows.empty() ? 0 : 4);
     const int noteY = y;
     if (!note.isEmpty())
         y += 20;
+    const int figuresNoteY = y;
+    if (charts)
+        y = std::max(y + 30, kChartsBottom + 4);
     const int buttonY = y;
     const ControlTemplate buttons[] = {
-        {ControlKind::DefPushButton, ID_OK, u"OK", kDialogWidth - 57, buttonY, 50, 14},
+        {ControlKind::DefPushButton, ID_OK, u"OK", width - 57, buttonY, 50, 14},
     };
 
     CDialogBuilder builder(*this, [this](int nID) {
         if (nID == ID_OK)
             accept();
     });
-    const DialogUnits du = builder.Build(buttons, kDialogWidth, buttonY + 21);
+    const DialogUnits du = builder.Build(buttons, width, buttonY + 21);
 
     // The rows are as many as the run has tests: placed here rather than in
     // the template, in the same dialog units.
@@ -92,7 +231,7 @@ CRunStatsDlg::CRunStatsDlg(const Summary& summary, QWidget* parent) : QDialog(pa
         w->show();
     };
     if (!rows.empty()) {
-        place(new QGroupBox(this), IDC_STATIC_STATS_GROUP, 7, 7, kDialogWidth - 14, rowsHeight);
+        place(new QGroupBox(this), IDC_STATIC_STATS_GROUP, 7, 7, kCountsWidth - 14, rowsHeight);
         int top = 7 + 12;
         for (const auto& [name, count] : rows) {
             auto* nameLabel = new QLabel(name, this);
@@ -101,7 +240,7 @@ CRunStatsDlg::CRunStatsDlg(const Summary& summary, QWidget* parent) : QDialog(pa
             auto* countLabel = new QLabel(count, this);
             countLabel->setTextFormat(Qt::PlainText);
             countLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            place(countLabel, IDC_STATIC_STATS_COUNT, 124, top, kDialogWidth - 14 - 124, 8);
+            place(countLabel, IDC_STATIC_STATS_COUNT, 124, top, kCountsWidth - 14 - 124, 8);
             top += kRowHeight;
         }
     }
@@ -110,8 +249,93 @@ CRunStatsDlg::CRunStatsDlg(const Summary& summary, QWidget* parent) : QDialog(pa
         noteLabel->setTextFormat(Qt::PlainText);
         noteLabel->setWordWrap(true);
         noteLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        place(noteLabel, IDC_STATIC_STATS_NOTE, 7, noteY, kDialogWidth - 14, 16);
+        place(noteLabel, IDC_STATIC_STATS_NOTE, 7, noteY, kCountsWidth - 14, 16);
     }
+    if (!charts)
+        return;
+
+    // What each test rejected: the tests of the rows, in their order.
+    QStringList testLabels;
+    std::vector<uint64_t> rejected;
+    for (const FilterStatsRow& row : FilterStatsRows(summary.stats, summary.outputNames)) {
+        if (row.verdict.empty())
+            continue;
+        testLabels << QString::fromUtf8(row.verdict.data(),
+                                        static_cast<qsizetype>(row.verdict.size())) +
+                          QStringLiteral("  ") + Count(row.count);
+        rejected.push_back(row.count);
+    }
+    QChartView* rejectView = NewChartView(this, HorizontalBars(testLabels, rejected),
+                                          QStringLiteral("Names rejected by each test"));
+    place(rejectView, IDC_STATS_REJECT_CHART, kChartsX, 7, kLeftChartWidth, kChartHeight);
+
+    m_pLengthArea = new QWidget(this);
+    new QVBoxLayout(m_pLengthArea);
+    m_pLengthArea->layout()->setContentsMargins(0, 0, 0, 0);
+    place(m_pLengthArea, IDC_STATS_LENGTH_CHART, kChartsX, 7 + kChartHeight + 5, kLeftChartWidth,
+          kChartHeight);
+    m_pExtensionArea = new QWidget(this);
+    new QVBoxLayout(m_pExtensionArea);
+    m_pExtensionArea->layout()->setContentsMargins(0, 0, 0, 0);
+    place(m_pExtensionArea, IDC_STATS_EXTENSION_CHART, kExtensionsX, 7, kExtensionsWidth,
+          kChartsBottom - 7 - kExtensionsLineHeight - 2);
+    m_pExtensionsLine = new QLabel(this);
+    m_pExtensionsLine->setTextFormat(Qt::PlainText);
+    m_pExtensionsLine->setWordWrap(true);
+    m_pExtensionsLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    place(m_pExtensionsLine, IDC_STATIC_STATS_EXTENSIONS, kExtensionsX + 4,
+          kChartsBottom - kExtensionsLineHeight, kExtensionsWidth - 4, kExtensionsLineHeight);
+    m_pFiguresNote = new QLabel(this);
+    m_pFiguresNote->setTextFormat(Qt::PlainText);
+    m_pFiguresNote->setWordWrap(true);
+    m_pFiguresNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    place(m_pFiguresNote, IDC_STATIC_STATS_FIGURES_NOTE, 7, figuresNoteY, kCountsWidth - 14, 28);
+    ShowDistribution(summary);
+}
+
+void CRunStatsDlg::ShowDistribution(const Summary& summary) {
+    if (!m_pLengthArea)
+        return;
+    const std::optional<OutputDistribution>& d = summary.distribution;
+    QString note = summary.distributionNote;
+    if (!d) {
+        const QString waiting = note.isEmpty() ? QStringLiteral("No figures.") : note;
+        Fill(m_pLengthArea, CentredNote(waiting, m_pLengthArea));
+        Fill(m_pExtensionArea, CentredNote(waiting, m_pExtensionArea));
+        m_pExtensionsLine->clear();
+        m_pFiguresNote->setText(note);
+        return;
+    }
+    const QString lengthTitle =
+        d->byLength.size() > kLongestLengthBar + 1
+            ? QStringLiteral("Output names by length (last bar: %1 or more)").arg(kLongestLengthBar)
+            : QStringLiteral("Output names by length");
+    Fill(m_pLengthArea, NewChartView(m_pLengthArea, LengthHistogram(LengthBars(*d)), lengthTitle));
+    if (d->extensionsKnown) {
+        QStringList labels;
+        std::vector<uint64_t> names;
+        for (const OutputDistribution::Extension& e : d->topExtensions) {
+            labels << QString::fromStdString(e.suffix) + QStringLiteral("  ") + Count(e.names);
+            names.push_back(e.names);
+        }
+        if (labels.isEmpty())
+            Fill(m_pExtensionArea,
+                 CentredNote(QStringLiteral("No name has an extension."), m_pExtensionArea));
+        else
+            Fill(m_pExtensionArea,
+                 NewChartView(m_pExtensionArea, HorizontalBars(labels, names),
+                              QStringLiteral("Top %1 extensions").arg(labels.size())));
+        m_pExtensionsLine->setText(
+            QStringLiteral("%1 extensions in all; %2 names with others, %3 without one")
+                .arg(Count(d->extensionKinds), Count(d->otherExtensionNames),
+                     Count(d->withoutExtension)));
+    } else {
+        const QString why = QStringLiteral("The extensions are not known: %1.")
+                                .arg(QString::fromStdString(d->extensionsProblem));
+        Fill(m_pExtensionArea, CentredNote(why, m_pExtensionArea));
+        m_pExtensionsLine->clear();
+    }
+    m_pFiguresNote->setText(note);
 }
 
 }  // namespace velkarn

@@ -3,17 +3,22 @@
 #include <QDialog>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "core/engine/FilterStats.h"
+#include "core/engine/OutputDistribution.h"
+
+class QLabel;
 
 namespace velkarn {
 
 // What the last finished filter run did with the names it read: how many
 // passed, how many of those the output list refused as duplicates, and how
-// many each test rejected. Shown by the main window on request; the same
-// text is the tooltip of the output list's count.
+// many each test rejected; beside the counts, the same as a chart, and the
+// output list by length and by extension. Shown by the main window on
+// request; the counts as text are the tooltip of the output list's count.
 class CRunStatsDlg : public QDialog {
     Q_OBJECT
 
@@ -24,9 +29,18 @@ public:
         uint64_t outputNames = 0;  // in the output list when the run ended
         bool aborted = false;      // stopped by Abort!: the counts are of the names read
         bool failed = false;       // stopped for want of memory: no counts
+        // The output list's figures, worked out after the run off the
+        // window's thread; until then, or when they cannot be had, the note
+        // says why there are none.
+        std::optional<OutputDistribution> distribution;
+        QString distributionNote;
     };
 
     explicit CRunStatsDlg(const Summary& summary, QWidget* parent = nullptr);
+
+    // Shows the output list's figures (or the note) of the summary, for
+    // figures that were worked out while the dialog was open.
+    void ShowDistribution(const Summary& summary);
 
     // The rows, a name and a count each, in the order shown; empty for a
     // failed run.
@@ -35,6 +49,17 @@ public:
     static QString Note(const Summary& summary);
     // Rows and note as plain text, one "name: count" a line.
     static QString Text(const Summary& summary);
+
+    // The bars of the length chart: lengths from 0 to the last shown, the
+    // last one also counting every longer name.
+    static std::vector<uint64_t> LengthBars(const OutputDistribution& d);
+    static constexpr size_t kLongestLengthBar = 64;
+
+private:
+    QWidget* m_pLengthArea = nullptr;
+    QWidget* m_pExtensionArea = nullptr;
+    QLabel* m_pExtensionsLine = nullptr;
+    QLabel* m_pFiguresNote = nullptr;
 };
 
 }  // namespace velkarn

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+
+#include "CliTestSupport.h"
+
+namespace velkarn::test {
+namespace {
+
+// The options a text names: "--name" or "-h" standing as a word of its own
+// (after a blank, a comma, "[" or "(" or at a line's start).
+std::set<std::string> OptionsIn(const std::string& text) {
+    static const std::regex option("(^|[\\s,\\[(])(-h|--[a-z][a-z0-9-]*[a-z0-9])");
+    std::set<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+         it != std::sregex_iterator(); ++it)
+        found.insert((*it)[2].str());
+    return found;
+}
+
+std::set<std::string> MissingFrom(const std::string& help, const std::string& page) {
+    const std::set<std::string> shown = OptionsIn(page);
+    std::set<std::string> missing;
+    for (const std::string& name : OptionsIn(help))
+        if (!shown.count(name))
+            missing.insert(name);
+    return missing;
+}
+
+// The page as man shows it, plain text: no terminal, so no bold or
+// underline, and the C locale, so that a minus is "-" and not U+2212.
+std::string RenderedManPage(const TempDir& dir) {
+    const auto out = dir / "man.txt";
+    const std::string cmd = "LC_ALL=C MANWIDTH=200 MANPAGER=cat man -l " +
+                            ShellQuote(VELKARN_MAN_PAGE) + " >" + ShellQuote(out.string()) +
+                            " 2>&1";
+    const int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "man -l failed (tools/setup.sh installs man-db): " << ReadFile(out);
+    return ReadFile(out);
+}
+
+TEST(CliManPage, ShowsEveryOptionTheHelpShows) {
+    TempDir dir;
+    const CliResult help = RunCliProcess(dir, {"--help"});
+    ASSERT_EQ(help.code, 0);
+    // The help names options in its descriptions too; all of them are the
+    // tool's.
+    ASSERT_GT(OptionsIn(help.out).size(), 40u);
+    EXPECT_TRUE(OptionsIn(help.out).count("--stats"));
+    EXPECT_TRUE(OptionsIn(help.out).count("-h"));
+
+    const std::string page = RenderedManPage(dir);
+    EXPECT_NE(page.find("velkarn-cli"), std::string::npos) << page;
+    EXPECT_EQ(MissingFrom(help.out, page), std::set<std::string>{}) << page;
+    // The value --stats may take is shown as the help shows it.
+    EXPECT_NE(page.find("--stats[=json]"), std::string::npos);
+}
+
+// The check itself: a page without one option of the help is caught.
+TEST(CliManPage, CheckFindsAnOptionThePageLacks) {
+    const std::string help =
+        "  --min N, --max N    lengths\n  -h, --help   help\n"
+        "  --stats[=json]   counts (see --words)\n";
+    EXPECT_EQ(MissingFrom(help, help), std::set<std::string>{});
+    EXPECT_EQ(MissingFrom(help, "--min N --help -h --stats --words"),
+              std::set<std::string>{"--max"});
+    EXPECT_EQ(MissingFrom(help, "--min N, --maximum N -h --help --stats --words"),
+              std::set<std::string>{"--max"});
+}
+
+}  // namespace
+}  // namespace velkarn::test

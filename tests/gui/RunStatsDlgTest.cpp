@@ -1,0 +1,209 @@
+#include "gui/dialogs/RunStatsDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractBarSeries>
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QLabel>
+#include <QTest>
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../core/TestUtil.h"
+#include "core/engine/PublicSuffixIndex.h"
+#include "core/engine/SerStringArray.h"
+#include "gui/Resource.h"
+
+namespace velkarn {
+namespace {
+
+QString Name(res::ResourceId id) {
+    return QString::fromLatin1(id.name);
+}
+
+// A finished run of 7 names read, 5 of them in the output list, with the
+// output list's figures under a small suffix list of our own.
+CRunStatsDlg::Summary RunOfSeven() {
+    test::TempDir dir;
+    std::ofstream(dir / "list.dat", std::ios::binary)
+        << "// ===BEGIN ICANN DOMAINS===\ncom\nuk\nco.uk\n// ===END ICANN DOMAINS===\n";
+    const auto suffixes = PublicSuffixIndex::LoadFile((dir / "list.dat").string());
+    EXPECT_NE(suffixes, nullptr);
+    CSerStringArray output(true);
+    for (const char* name : {"hello.com", "world.com", "shop.co.uk", "plain", "longer.name.com"})
+        output.AddName(name);
+    CRunStatsDlg::Summary summary;
+    for (FilterVerdict v : {FilterVerdict::Passed, FilterVerdict::Passed, FilterVerdict::Passed,
+                            FilterVerdict::Passed, FilterVerdict::Passed, FilterVerdict::Length,
+                            FilterVerdict::Length})
+        summary.stats.Count(v);
+    summary.outputNames = output.GetSize();
+    summary.distribution = ComputeOutputDistribution(output, suffixes.get());
+    return summary;
+}
+
+QChart* ChartOf(const QWidget& dlg, res::ResourceId area) {
+    const auto* widget = dlg.findChild<QWidget*>(Name(area));
+    if (!widget)
+        return nullptr;
+    auto* view = widget->findChild<QChartView*>();
+    if (!view && widget->inherits("QChartView"))
+        view = static_cast<QChartView*>(const_cast<QWidget*>(widget));
+    return view ? view->chart() : nullptr;
+}
+
+QStringList CategoriesOf(QChart* chart) {
+    for (QAbstractAxis* axis : chart->axes())
+        if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis))
+            return categories->categories();
+    return {};
+}
+
+std::vector<double> BarsOf(QChart* chart) {
+    std::vector<double> values;
+    const auto* series = qobject_cast<QAbstractBarSeries*>(chart->series().value(0));
+    if (!series || series->barSets().isEmpty())
+        return values;
+    const QBarSet* set = series->barSets().front();
+    for (int i = 0; i < set->count(); ++i)
+        values.push_back(set->at(i));
+    return values;
+}
+
+// A chart of rows lists them from the bottom up: the rows as seen, top down.
+template <typename List>
+List TopDown(List rows) {
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+// Every picture and line of the dialog lies inside it at its own size, no
+// line of text is cut short, and each chart's axes leave its bars the room
+// to be read.
+void ExpectNothingClipped(const QWidget& dlg) {
+    for (const QChartView* view : dlg.findChildren<QChartView*>()) {
+        SCOPED_TRACE(view->chart()->title().toStdString());
+        EXPECT_GT(view->chart()->plotArea().width(), view->width() / 4.0);
+        EXPECT_GT(view->chart()->plotArea().height(), view->height() / 2.0);
+        for (const QAbstractAxis* axis : view->chart()->axes())
+            EXPECT_FALSE(axis->labelsTruncated());
+    }
+    const QRect inside(QPoint(0, 0), dlg.size());
+    for (const QWidget* child : dlg.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        SCOPED_TRACE(child->objectName().toStdString());
+        EXPECT_TRUE(inside.contains(child->geometry()));
+        const auto* label = qobject_cast<const QLabel*>(child);
+        if (!label) {
+            continue;
+        }
+        if (label->wordWrap()) {
+            EXPECT_LE(label->heightForWidth(label->width()), label->height())
+                << label->text().toStdString();
+        } else {
+            EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
+        }
+    }
+}
+
+TEST(RunStatsDlg, ChartsShowTheRejectionsAndTheOutputListsFigures) {
+    const CRunStatsDlg::Summary summary = RunOfSeven();
+    CRunStatsDlg dlg(summary);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    ExpectNothingClipped(dlg);
+
+    QChart* rejected = ChartOf(dlg, res::IDC_STATS_REJECT_CHART);
+    ASSERT_NE(rejected, nullptr);
+    const QStringList tests = TopDown(CategoriesOf(rejected));
+    // Every test but the reject and keep lists, which show only when they
+    // rejected names, as in the rows.
+    ASSERT_EQ(tests.size(), static_cast<qsizetype>(kFilterVerdictCount - 3));
+    EXPECT_EQ(tests.front(), QStringLiteral("length  2"));
+    EXPECT_EQ(tests.back(), QStringLiteral("idn conversion  0"));
+    std::vector<double> rejections(kFilterVerdictCount - 3, 0.0);
+    rejections[0] = 2;
+    EXPECT_EQ(TopDown(BarsOf(rejected)), rejections);
+
+    QChart* lengths = ChartOf(dlg, res::IDC_STATS_LENGTH_CHART);
+    ASSERT_NE(lengths, nullptr);
+    std::vector<double> byLength(16, 0.0);
+    byLength[5] = 1;   // plain
+    byLength[9] = 2;   // hello.com world.com
+    byLength[10] = 1;  // shop.co.uk
+    byLength[15] = 1;  // longer.name.com
+    EXPECT_EQ(BarsOf(lengths), byLength);
+
+    QChart* extensions = ChartOf(dlg, res::IDC_STATS_EXTENSION_CHART);
+    ASSERT_NE(extensions, nullptr);
+    EXPECT_EQ(TopDown(CategoriesOf(extensions)),
+              (QStringList{QStringLiteral("com  3"), QStringLiteral("co.uk  1")}));
+    EXPECT_EQ(TopDown(BarsOf(extensions)), (std::vector<double>{3, 1}));
+    const auto* line = dlg.findChild<QLabel*>(Name(res::IDC_STATIC_STATS_EXTENSIONS));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(),
+              QStringLiteral("2 extensions in all; 0 names with others, 1 without one"));
+}
+
+// Opened before the figures are worked out, the dialog says so in their
+// place, and shows them when the window hands them over.
+TEST(RunStatsDlg, FiguresWorkedOutWhileOpenReplaceTheNote) {
+    CRunStatsDlg::Summary summary = RunOfSeven();
+    const std::optional<OutputDistribution> figures = summary.distribution;
+    summary.distribution.reset();
+    summary.distributionNote = QStringLiteral("Working out the output list's figures...");
+    CRunStatsDlg dlg(summary);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    EXPECT_EQ(ChartOf(dlg, res::IDC_STATS_LENGTH_CHART), nullptr);
+    EXPECT_EQ(ChartOf(dlg, res::IDC_STATS_EXTENSION_CHART), nullptr);
+    EXPECT_NE(ChartOf(dlg, res::IDC_STATS_REJECT_CHART), nullptr);  // the counts are known
+    const auto* note = dlg.findChild<QLabel*>(Name(res::IDC_STATIC_STATS_FIGURES_NOTE));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), summary.distributionNote);
+    ExpectNothingClipped(dlg);
+
+    summary.distribution = figures;
+    summary.distributionNote.clear();
+    dlg.ShowDistribution(summary);
+    EXPECT_NE(ChartOf(dlg, res::IDC_STATS_LENGTH_CHART), nullptr);
+    EXPECT_NE(ChartOf(dlg, res::IDC_STATS_EXTENSION_CHART), nullptr);
+    EXPECT_TRUE(note->text().isEmpty());
+    QApplication::processEvents();
+    ExpectNothingClipped(dlg);
+
+    // Without a suffix list, the extensions say why they are missing.
+    summary.distribution->extensionsKnown = false;
+    summary.distribution->extensionsProblem = "the public suffix list \"/x.dat\" cannot be read";
+    dlg.ShowDistribution(summary);
+    EXPECT_EQ(ChartOf(dlg, res::IDC_STATS_EXTENSION_CHART), nullptr);
+    const auto* area = dlg.findChild<QWidget*>(Name(res::IDC_STATS_EXTENSION_CHART));
+    ASSERT_NE(area, nullptr);
+    const auto* why = area->findChild<QLabel*>();
+    ASSERT_NE(why, nullptr);
+    EXPECT_TRUE(why->text().contains(QStringLiteral("/x.dat")));
+}
+
+TEST(RunStatsDlg, TheLastLengthBarHoldsEveryLongerName) {
+    OutputDistribution d;
+    d.byLength.assign(100, 0);
+    d.byLength[3] = 7;
+    d.byLength[CRunStatsDlg::kLongestLengthBar] = 1;
+    d.byLength[65] = 2;
+    d.byLength[99] = 4;
+    const std::vector<uint64_t> bars = CRunStatsDlg::LengthBars(d);
+    ASSERT_EQ(bars.size(), CRunStatsDlg::kLongestLengthBar + 1);
+    EXPECT_EQ(bars[3], 7u);
+    EXPECT_EQ(bars.back(), 7u);
+    d.byLength.resize(10);
+    EXPECT_EQ(CRunStatsDlg::LengthBars(d), d.byLength);
+}
+
+}  // namespace
+}  // namespace velkarn
