@@ -33,15 +33,6 @@ std::set<std::string> Complete(const TempDir& dir, const std::vector<std::string
     return offered;
 }
 
-std::set<std::string> OptionsIn(const std::string& text) {
-    static const std::regex option("(^|[\\s,\\[(])(-h|--[a-z][a-z0-9-]*[a-z0-9])");
-    std::set<std::string> found;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
-         it != std::sregex_iterator(); ++it)
-        found.insert((*it)[2].str());
-    return found;
-}
-
 TEST(CliBashCompletion, OffersCommandsOptionsWordListsAndFiles) {
     TempDir dir;
     WriteFile(dir / "names.txt", "a.com\n");

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,6 +14,8 @@
 
 #include "../core/TestUtil.h"
 #include "cli/Cli.h"
+#include "core/engine/WordLists.h"
+#include "core/storage/ListFiles.h"
 
 namespace velkarn::test {
 
@@ -74,5 +79,40 @@ inline CliResult RunCliProcess(const TempDir& dir, const std::vector<std::string
     r.err = ReadFile(err);
     return r;
 }
+
+// The options a text names: "--name" or "-h" standing as a word of its own
+// (after a blank, a comma, "[" or "(" or at a line's start).
+inline std::set<std::string> OptionsIn(const std::string& text) {
+    static const std::regex option("(^|[\\s,\\[(])(-h|--[a-z][a-z0-9-]*[a-z0-9])");
+    std::set<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+         it != std::sregex_iterator(); ++it)
+        found.insert((*it)[2].str());
+    return found;
+}
+
+// A test folder with an empty word lists file, so no run reads the user's;
+// input files written into it, and filter arguments that use both.
+class CliFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CSerStringArray none(true);
+        ASSERT_TRUE(SaveWordLists(m_words, WordLists{none, none, none}));
+    }
+
+    std::string Path(const char* name, const std::string& bytes) {
+        const auto path = m_dir / name;
+        WriteFile(path, bytes);
+        return path.string();
+    }
+
+    std::vector<std::string> Filter(std::vector<std::string> args) {
+        args.insert(args.begin(), {"filter", "--defaults", "--words", m_words.string()});
+        return args;
+    }
+
+    TempDir m_dir;
+    std::filesystem::path m_words = m_dir / "words.flt";
+};
 
 }  // namespace velkarn::test

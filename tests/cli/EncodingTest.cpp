@@ -11,27 +11,7 @@ namespace {
 
 // Inputs saved by Windows programs: a byte-order mark, "Unicode" (UTF-16) and
 // ANSI (Windows-1252) text; and URLs given as text.
-class CliEncodings : public ::testing::Test {
-protected:
-    void SetUp() override {
-        CSerStringArray none(true);
-        ASSERT_TRUE(SaveWordLists(m_words, WordLists{none, none, none}));
-    }
-
-    std::string Path(const char* name, const std::string& bytes) {
-        const auto path = m_dir / name;
-        WriteFile(path, bytes);
-        return path.string();
-    }
-
-    std::vector<std::string> Filter(std::vector<std::string> args) {
-        args.insert(args.begin(), {"filter", "--defaults", "--words", m_words.string()});
-        return args;
-    }
-
-    TempDir m_dir;
-    std::filesystem::path m_words = m_dir / "words.flt";
-};
+class CliEncodings : public CliFilesTest {};
 
 TEST_F(CliEncodings, EveryEncodingGivesTheNamesOfTheText) {
     const std::string text = "bomfirst.com\r\ncaf\xC3\xA9.fr\r\nbomfirst.com\r\n";

@@ -10,27 +10,7 @@ namespace {
 
 // Gzip data and zone files as inputs of split and filter, from files and
 // standard input, with an empty word lists file so no run reads the user's.
-class CliInputForms : public ::testing::Test {
-protected:
-    void SetUp() override {
-        CSerStringArray none(true);
-        ASSERT_TRUE(SaveWordLists(m_words, WordLists{none, none, none}));
-    }
-
-    std::string Path(const char* name, const std::string& bytes) {
-        const auto path = m_dir / name;
-        WriteFile(path, bytes);
-        return path.string();
-    }
-
-    std::vector<std::string> Filter(std::vector<std::string> args) {
-        args.insert(args.begin(), {"filter", "--defaults", "--words", m_words.string()});
-        return args;
-    }
-
-    TempDir m_dir;
-    std::filesystem::path m_words = m_dir / "words.flt";
-};
+class CliInputForms : public CliFilesTest {};
 
 TEST_F(CliInputForms, GzipDataIsReadWhereverItComesFrom) {
     const std::string text = "Alpha.com beta.net\nALPHA.com\n";

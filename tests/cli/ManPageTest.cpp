@@ -9,17 +9,6 @@
 namespace velkarn::test {
 namespace {
 
-// The options a text names: "--name" or "-h" standing as a word of its own
-// (after a blank, a comma, "[" or "(" or at a line's start).
-std::set<std::string> OptionsIn(const std::string& text) {
-    static const std::regex option("(^|[\\s,\\[(])(-h|--[a-z][a-z0-9-]*[a-z0-9])");
-    std::set<std::string> found;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
-         it != std::sregex_iterator(); ++it)
-        found.insert((*it)[2].str());
-    return found;
-}
-
 std::set<std::string> MissingFrom(const std::string& help, const std::string& page) {
     const std::set<std::string> shown = OptionsIn(page);
     std::set<std::string> missing;

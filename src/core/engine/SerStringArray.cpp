@@ -12,6 +12,7 @@
 #endif
 
 #include "core/engine/CaseFold.h"
+#include "core/engine/Prefetch.h"
 #include "core/storage/Archive.h"
 
 namespace velkarn {
@@ -63,13 +64,6 @@ void AskForLargePages(void* p, size_t bytes) {
 #endif
 }
 
-inline void Prefetch(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
-}
 }  // namespace
 
 CSerStringArray::CSerStringArray(bool noDuplicates) : m_bNoDuplicates(noDuplicates) {

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/engine/CaseFold.h"
+#include "core/engine/Prefetch.h"
 #include "core/engine/SerStringArray.h"
 
 namespace velkarn {
@@ -11,13 +12,6 @@ namespace {
 // Below this many names the threads would cost more than they save.
 constexpr size_t kMinParallel = 64;
 
-inline void Prefetch(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
-}
 }  // namespace
 
 unsigned ShardedAdd::Begin(CSerStringArray& list, const std::string_view* names,
