@@ -50,7 +50,6 @@ private:
     // The bytes looked at for a mark that turned out to be text.
     char m_head[3] = {};
     size_t m_headLen = 0;
-    size_t m_headPos = 0;
     // UTF-16: raw bytes in, UTF-8 out (the get area).
     std::vector<unsigned char> m_raw;
     std::vector<char> m_out;
