@@ -340,7 +340,7 @@ TEST_F(CliFilter, ABadSettingStopsTheRunWithOneLine) {
 
 TEST_F(CliFilter, SuffixListOptionNamesTheListOrStopsTheRun) {
     const auto good = m_dir / "good.dat";
-    WriteFile(good, "===BEGIN ICANN DOMAINS===\nuk\n===END ICANN DOMAINS===\n");
+    WriteFile(good, "// ===BEGIN ICANN DOMAINS===\nuk\n// ===END ICANN DOMAINS===\n");
     const auto damaged = m_dir / "damaged.dat";
     WriteFile(damaged, std::string("\x8f\x01\xfe\x00junk\x7f\n\xc3\x28", 12));
     const std::string input = "a.com b.co.uk";

@@ -236,8 +236,12 @@ TEST(DomainFilters, SuffixListFileIsCheckedAndUsed) {
     };
     // "uk" is a suffix there but "co.uk" is not, unlike the system's list.
     const std::string good = write("good.dat",
-                                   "// a small list\n===BEGIN ICANN DOMAINS===\nuk\nzz\n"
-                                   "===END ICANN DOMAINS===\n");
+                                   "// a small list\n// ===BEGIN ICANN DOMAINS===\nuk\nzz\n"
+                                   "// ===END ICANN DOMAINS===\n");
+    // The marker outside a comment: the library would take none of the rules
+    // as a registry's.
+    const std::string bare =
+        write("bare.dat", "===BEGIN ICANN DOMAINS===\nuk\nzz\n===END ICANN DOMAINS===\n");
     std::string noise(4096, '\0');
     for (size_t i = 0; i < noise.size(); ++i)
         noise[i] = static_cast<char>((i * 2654435761u) >> 13);
@@ -263,6 +267,9 @@ TEST(DomainFilters, SuffixListFileIsCheckedAndUsed) {
              "\" is not a public suffix list (no \"===BEGIN ICANN DOMAINS===\" section)"},
         {with(strip, noIcann),
          "the public suffix list \"" + noIcann +
+             "\" is not a public suffix list (no \"===BEGIN ICANN DOMAINS===\" section)"},
+        {with(Ext("zz"), bare),
+         "the public suffix list \"" + bare +
              "\" is not a public suffix list (no \"===BEGIN ICANN DOMAINS===\" section)"},
         {with(Ext("com"), missing),
          "the public suffix list \"" + missing + "\" cannot be read: No such file or directory"},

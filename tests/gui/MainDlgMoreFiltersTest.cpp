@@ -205,7 +205,7 @@ TEST_F(MainDlgMoreFiltersTest, ADamagedSuffixListStopsGoNamingTheFile) {
         f.write(QByteArray("\x8f\x01\xfe\x00junk\x7f\n", 9));
         QFile g(QString::fromStdString(good));
         ASSERT_TRUE(g.open(QIODevice::WriteOnly));
-        g.write("===BEGIN ICANN DOMAINS===\nuk\n===END ICANN DOMAINS===\n");
+        g.write("// ===BEGIN ICANN DOMAINS===\nuk\n// ===END ICANN DOMAINS===\n");
     }
     FillList(m_engine, ListId::Input, {"kept.co.uk", "other.net"});
     RunToEnd();

@@ -32,8 +32,24 @@ bool IsAscii(std::string_view s) {
 constexpr size_t kLongestLine = 250;
 
 // Every published list has it; the library takes any bytes at all for a list,
-// so a damaged file would otherwise pass as one with almost no rules.
+// so a damaged file would otherwise pass as one with almost no rules. The
+// library sees the marker only in a comment line ("// ===BEGIN..."): outside
+// one, the rules that follow would count as no registry's, and every name
+// would silently fall back to its last label.
 constexpr std::string_view kIcannBegin = "===BEGIN ICANN DOMAINS===";
+
+bool HasIcannSection(std::string_view text) {
+    for (size_t at = text.find(kIcannBegin); at != std::string_view::npos;
+         at = text.find(kIcannBegin, at + 1)) {
+        const size_t lineStart = text.rfind('\n', at) + 1;  // npos + 1 is 0
+        std::string_view before = text.substr(lineStart, at - lineStart);
+        while (!before.empty() && (before.front() == ' ' || before.front() == '\t'))
+            before.remove_prefix(1);
+        if (before.substr(0, 2) == "//")
+            return true;
+    }
+    return false;
+}
 
 // The system's package keeps the list in the plain text form beside the
 // compiled one the library would pick.
@@ -104,7 +120,7 @@ std::unique_ptr<PublicSuffixIndex> PublicSuffixIndex::LoadFile(const std::string
         std::fclose(f);
         return refuse("cannot be read: " + std::string(std::strerror(readError)));
     }
-    if (text.find(kIcannBegin) == std::string::npos) {
+    if (!HasIcannSection(text)) {
         std::fclose(f);
         return refuse("is not a public suffix list (no \"" + std::string(kIcannBegin) +
                       "\" section)");
