@@ -7,6 +7,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/engine/LargeBlocks.h"
+
 namespace velkarn {
 
 // A growable array of trivially copyable values on malloc/realloc. Large blocks
@@ -42,6 +44,7 @@ public:
         std::swap(m_data, other.m_data);
         std::swap(m_size, other.m_size);
         std::swap(m_capacity, other.m_capacity);
+        std::swap(m_mapped, other.m_mapped);
     }
 
     T* data() { return m_data; }
@@ -59,7 +62,7 @@ public:
     void Release() {
         std::free(m_data);
         m_data = nullptr;
-        m_size = m_capacity = 0;
+        m_size = m_capacity = m_mapped = 0;
     }
 
     void Reserve(size_t n) {
@@ -84,6 +87,8 @@ public:
     void push_back(T v) {
         if (m_size == m_capacity)
             Grow(m_size + 1);
+        if (m_size >= m_mapped)
+            MapAhead(m_size + 1);
         m_data[m_size++] = v;
     }
 
@@ -91,6 +96,8 @@ public:
     T* Extend(size_t n) {
         if (m_capacity - m_size < n)
             Grow(m_size + n);
+        if (m_size + n > m_mapped)
+            MapAhead(m_size + n);
         T* p = m_data + m_size;
         m_size += n;
         return p;
@@ -128,11 +135,26 @@ private:
             throw std::bad_alloc();
         m_data = static_cast<T*>(p);
         m_capacity = cap;
+        // Moved or grown: only what was written is known to be mapped.
+        m_mapped = m_size < cap ? m_size : cap;
+    }
+
+    // Values appended one after another reach fresh pages of a large block a
+    // page at a time; mapping the next megabyte in one call costs a fraction
+    // of the faults it saves, and leaves at most that much mapped unused.
+    void MapAhead(size_t need) {
+        constexpr size_t kAhead = (size_t{1} << 20) / sizeof(T);
+        const size_t to = need + kAhead < m_capacity ? need + kAhead : m_capacity;
+        if (to > m_mapped)
+            PrefaultForWrite(m_data + m_mapped, (to - m_mapped) * sizeof(T));
+        m_mapped = to;
     }
 
     T* m_data = nullptr;
     size_t m_size = 0;
     size_t m_capacity = 0;
+    // Values from the start known to lie on mapped pages.
+    size_t m_mapped = 0;
 };
 
 }  // namespace velkarn

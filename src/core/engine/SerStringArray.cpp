@@ -7,11 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include "core/engine/CaseFold.h"
+#include "core/engine/LargeBlocks.h"
 #include "core/engine/Prefetch.h"
 #include "core/storage/Archive.h"
 
@@ -23,47 +20,6 @@ constexpr unsigned kMinBits = 4;
 constexpr size_t kLoadNum = 13;
 constexpr size_t kLoadDen = 16;
 constexpr size_t kBatch = 16;
-
-// Maps a fresh block's pages in one call, where the system offers it. A list
-// of millions of names builds its index anew each time it doubles, and every
-// page of the new table is written at once; taking the pages one fault at a
-// time costs more than filling them.
-void PrefaultForWrite(void* p, size_t bytes) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    constexpr size_t kPage = 4096;
-    if (bytes < (size_t{1} << 20))
-        return;
-    const auto begin = reinterpret_cast<uintptr_t>(p);
-    const uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
-    const uintptr_t last = (begin + bytes) & ~(kPage - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#else
-    (void)p;
-    (void)bytes;
-#endif
-}
-
-// Asks for a large table to be mapped in large pages, where the system offers
-// them on request. The index is read at random, one slot per name: with small
-// pages nearly every lookup in a table of tens of megabytes also misses the
-// address translation cache, and that walk costs as much as the load itself.
-void AskForLargePages(void* p, size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr size_t kLarge = size_t{2} << 20;
-    if (bytes < 2 * kLarge)
-        return;
-    const auto begin = reinterpret_cast<uintptr_t>(p);
-    const uintptr_t first = (begin + kLarge - 1) & ~(kLarge - 1);
-    const uintptr_t last = (begin + bytes) & ~(kLarge - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    (void)p;
-    (void)bytes;
-#endif
-}
-
 }  // namespace
 
 CSerStringArray::CSerStringArray(bool noDuplicates) : m_bNoDuplicates(noDuplicates) {
