@@ -217,8 +217,10 @@ TEST_F(FilterRunPipeline, EverySourceAndSinkGivesTheResultOfOneNameAtATime) {
     ASSERT_EQ(std::count(want.output.begin(), want.output.end(), "longshop.com"), 1);
 
     for (const FilterThreads threads :
-         {FilterThreads{0, 4096}, FilterThreads{1, 97}, FilterThreads{3, 500}}) {
-        const std::string shape = std::to_string(threads.workers) + " workers";
+         {FilterThreads{0, 4096}, FilterThreads{1, 97}, FilterThreads{3, 500},
+          FilterThreads{0, 500, size_t{1} << 20, true}}) {
+        const std::string shape = std::to_string(threads.workers) + " workers" +
+                                  (threads.readerTests ? " (reader tests)" : "");
         for (const bool stream : {false, true})
             for (const bool printing : {false, true}) {
                 SCOPED_TRACE(shape + (stream ? ", stream" : ", input list") +
@@ -289,8 +291,10 @@ TEST_F(FilterRunPipeline, StreamingAndSavingTheListsPrintTheSame) {
 TEST_F(FilterRunPipeline, AbortKeepsAConsistentStart) {
     const Strings names = MakeNames(60000, 7);
     const Expected want = OneAtATime(names);
-    for (const FilterThreads threads : {FilterThreads{0, 256}, FilterThreads{2, 256}}) {
-        SCOPED_TRACE(std::to_string(threads.workers) + " workers");
+    for (const FilterThreads threads : {FilterThreads{0, 256}, FilterThreads{2, 256},
+                                        FilterThreads{0, 256, size_t{1} << 20, true}}) {
+        SCOPED_TRACE(std::to_string(threads.workers) + " workers" +
+                     (threads.readerTests ? " (reader tests)" : ""));
         FilterPipeline pipeline;
         pipeline.SetThreads(threads);
         VectorSource source(names);
@@ -325,8 +329,10 @@ TEST_F(FilterRunPipeline, AbortKeepsAConsistentStart) {
 TEST_F(FilterRunPipeline, FailuresEndTheRunAndSaySo) {
     const Strings names = MakeNames(30000, 9);
     const Expected want = OneAtATime(names);
-    for (const FilterThreads threads : {FilterThreads{0, 1000}, FilterThreads{3, 1000}}) {
-        SCOPED_TRACE(std::to_string(threads.workers) + " workers");
+    for (const FilterThreads threads : {FilterThreads{0, 1000}, FilterThreads{3, 1000},
+                                        FilterThreads{0, 1000, size_t{1} << 20, true}}) {
+        SCOPED_TRACE(std::to_string(threads.workers) + " workers" +
+                     (threads.readerTests ? " (reader tests)" : ""));
         FilterPipeline pipeline;
         pipeline.SetThreads(threads);
         VectorSource source(names);

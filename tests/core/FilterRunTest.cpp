@@ -103,11 +103,22 @@ const WordLists kNoWords;
 // Shapes of the run from one thread to more workers than cores, with batches
 // small enough that a few thousand names make hundreds of them.
 const FilterThreads kShapes[] = {
-    {0, 4096}, {0, 1}, {1, 1}, {1, 256}, {2, 7}, {3, 64}, {4, 4096}, {8, 33},
+    {0, 4096},
+    {0, 1},
+    {1, 1},
+    {1, 256},
+    {2, 7},
+    {3, 64},
+    {4, 4096},
+    {8, 33},
+    {0, 4096, size_t{1} << 20, true},
+    {0, 1, size_t{1} << 20, true},
+    {0, 97, size_t{1} << 20, true},
 };
 
 std::string ShapeText(const FilterThreads& t) {
-    return std::to_string(t.workers) + " workers, batches of " + std::to_string(t.batchNames);
+    return std::to_string(t.workers) + " workers" + (t.readerTests ? " (reader tests)" : "") +
+           ", batches of " + std::to_string(t.batchNames);
 }
 
 // Each name of the list is found at its own row, and no two are equal
@@ -221,7 +232,7 @@ TEST(FilterRun, EveryThreadShapeGivesTheSequentialResult) {
 
 TEST(FilterRun, ThreadCountFromTheEnvironment) {
     const unsigned cores = std::thread::hardware_concurrency();
-    const unsigned machine = cores <= 1 ? 0 : std::min(cores, 16u);
+    const unsigned machine = cores <= 2 ? 0 : std::min(cores - 1, 16u);
     const struct {
         const char* value;
         unsigned workers;
@@ -234,6 +245,12 @@ TEST(FilterRun, ThreadCountFromTheEnvironment) {
     }
     unsetenv("VELKARN_FILTER_THREADS");
     EXPECT_EQ(FilterThreads::ForMachine().workers, machine);
+    // Two cores: the reader tests and the sink has a thread; a forced count
+    // of workers never has the reader test as well.
+    EXPECT_EQ(FilterThreads::ForMachine().readerTests, cores == 2);
+    setenv("VELKARN_FILTER_THREADS", "2", 1);
+    EXPECT_FALSE(FilterThreads::ForMachine().readerTests);
+    unsetenv("VELKARN_FILTER_THREADS");
 }
 
 TEST(FilterRun, EmptyInputAndBusyRun) {
@@ -308,7 +325,8 @@ TEST(FilterRun, AbortKeepsTheNamesProducedSoFar) {
         return OneAtATime(FilterSettings::Load(store), kNoWords, names);
     }();
     for (const FilterThreads& shape :
-         {FilterThreads{0, 4096}, FilterThreads{2, 64}, FilterThreads{3, 4096}}) {
+         {FilterThreads{0, 4096}, FilterThreads{2, 64}, FilterThreads{3, 4096},
+          FilterThreads{0, 64, size_t{1} << 20, true}}) {
         SCOPED_TRACE(ShapeText(shape));
         EngineState engine;
         engine.SetRunThreads(shape);
@@ -395,7 +413,8 @@ TEST(FilterRun, OutOfMemoryMidRunKeepsTheStartOfTheResult) {
     const std::vector<std::string> names = MakeNames(20000, 8);
     MemoryProfileStore store;
     for (const FilterThreads& shape :
-         {FilterThreads{0, 4096}, FilterThreads{2, 100}, FilterThreads{4, 4096}}) {
+         {FilterThreads{0, 4096}, FilterThreads{2, 100}, FilterThreads{4, 4096},
+          FilterThreads{0, 100, size_t{1} << 20, true}}) {
         SCOPED_TRACE(ShapeText(shape));
         EngineState engine;
         engine.SetRunThreads(shape);
@@ -443,8 +462,9 @@ TEST(FilterRun, ASourceFailingMidRunLeavesASoundOutputList) {
         }
     };
     const std::vector<std::string> full = OneAtATime(FilterSettings(), kNoWords, names);
-    for (const FilterThreads& shape : {FilterThreads{0, 4096}, FilterThreads{2, 4096},
-                                       FilterThreads{4, 1000}, FilterThreads{8, 4096}}) {
+    for (const FilterThreads& shape :
+         {FilterThreads{0, 4096}, FilterThreads{2, 4096}, FilterThreads{4, 1000},
+          FilterThreads{8, 4096}, FilterThreads{0, 1000, size_t{1} << 20, true}}) {
         SCOPED_TRACE(ShapeText(shape));
         std::mutex lock;
         CSerStringArray output(true);

@@ -23,9 +23,17 @@ FilterThreads FilterThreads::ForMachine() {
             return threads;
         }
     }
-    // On one core, threads would only take turns: the run stays on one.
+    // On one core, threads would only take turns: the run stays on one. The
+    // sink's thread is busy most of a run and the reading thread a fraction
+    // of it, so they take one core between them and the workers the rest.
     const unsigned cores = std::thread::hardware_concurrency();
-    threads.workers = cores <= 1 ? 0 : std::min(cores, kMaxWorkers);
+    if (cores <= 1)
+        return threads;
+    if (cores == 2) {
+        threads.readerTests = true;
+        return threads;
+    }
+    threads.workers = std::min(cores - 1, kMaxWorkers);
     return threads;
 }
 

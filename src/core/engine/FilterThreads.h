@@ -17,9 +17,14 @@ struct FilterThreads {
     // A batch is also handed on once its names hold this many bytes, so a
     // file of very long names does not make batches of gigabytes.
     size_t batchBytes = size_t{1} << 20;
+    // With no workers: the reading thread tests each batch itself and hands
+    // it to a sink on a thread of its own, so two cores share the run without
+    // more threads than cores taking turns on them.
+    bool readerTests = false;
 
-    // One worker per core, up to a cap, on a machine with more than one core;
-    // the environment variable VELKARN_FILTER_THREADS (0 for the run on one
+    // On two cores the reading thread tests and the sink has the other core;
+    // beyond that one worker per core but one (the sink's), up to a cap. The
+    // environment variable VELKARN_FILTER_THREADS (0 for the run on one
     // thread) sets the number of workers instead.
     static FilterThreads ForMachine();
 };

@@ -12,13 +12,19 @@ ParallelFilter::ParallelFilter(const FilterRules& rules, Sink sink, const Filter
     : m_rules(rules), m_sink(std::move(sink)), m_threads(threads), m_abort(abort) {
     if (m_threads.batchNames == 0)
         m_threads.batchNames = 1;
+    if (m_threads.workers > 0)
+        m_threads.readerTests = false;
     // Two batches a worker (one tested, one waiting), one being filled and
-    // one in the sink's hands.
-    const size_t poolSize = m_threads.workers == 0 ? 1 : 2 * size_t{m_threads.workers} + 2;
+    // one in the sink's hands; with the reader testing, one being filled, two
+    // waiting for the sink (so that neither side waits on the other's every
+    // hiccup) and one in its hands.
+    const size_t poolSize = m_threads.readerTests    ? 4
+                            : m_threads.workers == 0 ? 1
+                                                     : 2 * size_t{m_threads.workers} + 2;
     for (size_t i = 0; i < poolSize; ++i)
         m_pool.push_back(std::make_unique<FilterBatch>());
     m_cur = m_pool[0].get();
-    if (m_threads.workers == 0)
+    if (!SinkOnItsThread())
         return;
     for (size_t i = 1; i < poolSize; ++i)
         m_free.push_back(m_pool[i].get());
@@ -32,7 +38,9 @@ ParallelFilter::ParallelFilter(const FilterRules& rules, Sink sink, const Filter
         EndThreads(true);
         m_workers.clear();
         m_stopped = false;
+        m_ending = false;
         m_threads.workers = 0;
+        m_threads.readerTests = false;
     }
 }
 
@@ -43,7 +51,7 @@ ParallelFilter::~ParallelFilter() {
 bool ParallelFilter::Submit() {
     if (!m_cur)
         return false;
-    if (m_threads.workers == 0) {
+    if (!SinkOnItsThread()) {
         if (m_cur->InputCount() == 0)
             return true;
         Test(*m_cur);
@@ -54,6 +62,16 @@ bool ParallelFilter::Submit() {
             m_cur = nullptr;
         return !cut;
     }
+    if (m_threads.readerTests && m_cur->InputCount() > 0) {
+        // Tested before the lock is taken: the sink goes on meanwhile. An
+        // error here stops the run as a worker's does.
+        try {
+            Test(*m_cur);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            FailLocked(std::current_exception());
+        }
+    }
     std::unique_lock<std::mutex> lock(m_mutex);
     ThrowIfFailedLocked();
     if (m_stopped) {
@@ -63,10 +81,16 @@ bool ParallelFilter::Submit() {
     if (m_cur->InputCount() == 0)
         return true;
     m_cur->m_seq = m_submitted++;
-    m_todo.push_back(m_cur);
+    if (m_threads.readerTests) {
+        m_done[m_cur->m_seq % m_done.size()] = m_cur;
+        if (m_cur->m_seq == m_sunk)
+            m_nextDone.notify_one();
+    } else {
+        m_todo.push_back(m_cur);
+        m_workReady.notify_one();
+    }
     m_cur = nullptr;
-    m_workReady.notify_one();
-    m_batchFree.wait(lock, [this] { return !m_free.empty() || m_stopped; });
+    WaitHelping(lock, [this] { return !m_free.empty() || m_stopped; });
     ThrowIfFailedLocked();
     if (m_stopped)
         return false;
@@ -78,10 +102,10 @@ bool ParallelFilter::Submit() {
 bool ParallelFilter::Drain() {
     if (!Submit())
         return false;
-    if (m_threads.workers == 0)
+    if (!SinkOnItsThread())
         return true;
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_batchFree.wait(lock, [this] { return m_sunk == m_submitted || m_stopped; });
+    WaitHelping(lock, [this] { return m_sunk == m_submitted || m_stopped; });
     ThrowIfFailedLocked();
     if (m_stopped) {
         m_cur = nullptr;
@@ -197,7 +221,7 @@ void ParallelFilter::SinkLoop() {
 }
 
 void ParallelFilter::RunParts(unsigned parts, const std::function<void(unsigned)>& task) {
-    if (m_threads.workers == 0 || parts <= 1) {
+    if (!SinkOnItsThread() || parts <= 1) {
         for (unsigned p = 0; p < parts; ++p)
             task(p);
         return;
@@ -216,10 +240,25 @@ void ParallelFilter::RunParts(unsigned parts, const std::function<void(unsigned)
         std::lock_guard<std::mutex> lock(m_mutex);
     }
     m_workReady.notify_all();
+    m_batchFree.notify_all();
     HelpWithParts();
     std::unique_lock<std::mutex> lock(m_helpLock);
     m_partsDone.wait(lock, [this] { return m_helpNext >= m_helpParts && m_helpRunning == 0; });
     m_helpTask = nullptr;
+}
+
+template <typename Ready>
+void ParallelFilter::WaitHelping(std::unique_lock<std::mutex>& lock, Ready ready) {
+    for (;;) {
+        m_batchFree.wait(lock,
+                         [&] { return ready() || m_helpWanted.load(std::memory_order_relaxed); });
+        if (ready())
+            return;
+        // The sink waits for its parts while this thread would only wait.
+        lock.unlock();
+        HelpWithParts();
+        lock.lock();
+    }
 }
 
 void ParallelFilter::HelpWithParts() {

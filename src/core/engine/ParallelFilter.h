@@ -26,8 +26,9 @@ class FilterRules;
 // the sink falls behind, the caller waits for a free batch instead of reading
 // on, so memory does not grow with the input.
 //
-// With no workers the caller's thread tests each batch and calls the sink
-// itself when the batch is handed on.
+// With no workers the caller's thread tests each batch, and either calls the
+// sink itself when the batch is handed on or, when the threads say the reader
+// tests, hands it to the sink's thread and reads on.
 //
 // The rules are only read, by every worker at once. An exception thrown by a
 // worker or the sink stops the run; the caller's next Submit, Drain or Finish
@@ -73,9 +74,14 @@ public:
     // and returns once all have returned. The tasks must not throw.
     void RunParts(unsigned parts, const std::function<void(unsigned)>& task);
     // The threads that may run parts at once: the workers and the sink's.
-    unsigned Threads() const { return m_threads.workers + 1; }
+    unsigned Threads() const { return m_threads.workers + 1 + (m_threads.readerTests ? 1 : 0); }
 
 private:
+    bool SinkOnItsThread() const { return m_threads.workers > 0 || m_threads.readerTests; }
+    // Waits on m_batchFree until ready() holds, running the sink's parts
+    // meanwhile when it asks for help. Called with m_mutex held.
+    template <typename Ready>
+    void WaitHelping(std::unique_lock<std::mutex>& lock, Ready ready);
     void WorkerLoop();
     void SinkLoop();
     void Test(FilterBatch& batch);
