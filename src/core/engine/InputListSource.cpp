@@ -20,7 +20,7 @@ void InputListSource::Feed(PipelineFeed& feed) {
         {
             // A whole batch under one lock: with the sink taking the lock
             // too, short steps would make the two wait on each other.
-            std::lock_guard<std::mutex> guard(m_lock);
+            const std::unique_lock<std::mutex> guard = feed.LockHelping(m_lock);
             const size_t size = m_list.GetSize();
             for (; i < count && !feed.Full(); ++i)
                 batch.AddName(i < size ? m_list.ItemView(i) : std::string_view());

@@ -62,16 +62,6 @@ bool ParallelFilter::Submit() {
             m_cur = nullptr;
         return !cut;
     }
-    if (m_threads.readerTests && m_cur->InputCount() > 0) {
-        // Tested before the lock is taken: the sink goes on meanwhile. An
-        // error here stops the run as a worker's does.
-        try {
-            Test(*m_cur);
-        } catch (...) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            FailLocked(std::current_exception());
-        }
-    }
     std::unique_lock<std::mutex> lock(m_mutex);
     ThrowIfFailedLocked();
     if (m_stopped) {
@@ -81,12 +71,15 @@ bool ParallelFilter::Submit() {
     if (m_cur->InputCount() == 0)
         return true;
     m_cur->m_seq = m_submitted++;
+    m_todo.push_back(m_cur);
     if (m_threads.readerTests) {
-        m_done[m_cur->m_seq % m_done.size()] = m_cur;
-        if (m_cur->m_seq == m_sunk)
-            m_nextDone.notify_one();
+        // The sink tests a batch too when it would wait for one, so the
+        // two threads share the tests as each has time.
+        m_nextDone.notify_one();
+        while (TestOneQueued(lock)) {
+        }
+        ThrowIfFailedLocked();
     } else {
-        m_todo.push_back(m_cur);
         m_workReady.notify_one();
     }
     m_cur = nullptr;
@@ -149,36 +142,43 @@ void ParallelFilter::FailLocked(std::exception_ptr error) {
 }
 
 void ParallelFilter::WorkerLoop() {
+    std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        FilterBatch* batch = nullptr;
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_workReady.wait(lock, [this] {
-                return !m_todo.empty() || m_stopped || m_ending ||
-                       m_helpWanted.load(std::memory_order_relaxed);
-            });
-            if (m_helpWanted.load(std::memory_order_relaxed) && !m_stopped) {
-                lock.unlock();
-                HelpWithParts();
-                continue;
-            }
-            if (m_stopped || m_todo.empty())
-                return;
-            batch = m_todo.front();
-            m_todo.pop_front();
+        m_workReady.wait(lock, [this] {
+            return !m_todo.empty() || m_stopped || m_ending ||
+                   m_helpWanted.load(std::memory_order_relaxed);
+        });
+        if (m_helpWanted.load(std::memory_order_relaxed) && !m_stopped) {
+            lock.unlock();
+            HelpWithParts();
+            lock.lock();
+            continue;
         }
-        try {
-            Test(*batch);
-        } catch (...) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            FailLocked(std::current_exception());
+        if (m_stopped || m_todo.empty())
             return;
-        }
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_done[batch->m_seq % m_done.size()] = batch;
-        if (batch->m_seq == m_sunk)
-            m_nextDone.notify_one();
+        if (!TestOneQueued(lock))
+            return;
     }
+}
+
+bool ParallelFilter::TestOneQueued(std::unique_lock<std::mutex>& lock) {
+    if (m_todo.empty() || m_stopped)
+        return false;
+    FilterBatch* batch = m_todo.front();
+    m_todo.pop_front();
+    lock.unlock();
+    try {
+        Test(*batch);
+    } catch (...) {
+        lock.lock();
+        FailLocked(std::current_exception());
+        return false;
+    }
+    lock.lock();
+    m_done[batch->m_seq % m_done.size()] = batch;
+    if (batch->m_seq == m_sunk)
+        m_nextDone.notify_one();
+    return true;
 }
 
 void ParallelFilter::SinkLoop() {
@@ -186,10 +186,17 @@ void ParallelFilter::SinkLoop() {
         FilterBatch* batch = nullptr;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_nextDone.wait(lock, [this] {
-                return m_stopped || m_done[m_sunk % m_done.size()] ||
-                       (m_ending && m_sunk == m_submitted);
-            });
+            for (;;) {
+                m_nextDone.wait(lock, [this] {
+                    return m_stopped || m_done[m_sunk % m_done.size()] || !m_todo.empty() ||
+                           (m_ending && m_sunk == m_submitted);
+                });
+                if (m_stopped || m_done[m_sunk % m_done.size()] || m_todo.empty())
+                    break;
+                // Its next batch is not tested yet: rather than wait for it,
+                // the sink tests one of those waiting.
+                TestOneQueued(lock);
+            }
             if (m_stopped)
                 return;
             std::swap(batch, m_done[m_sunk % m_done.size()]);

@@ -28,7 +28,8 @@ class FilterRules;
 //
 // With no workers the caller's thread tests each batch, and either calls the
 // sink itself when the batch is handed on or, when the threads say the reader
-// tests, hands it to the sink's thread and reads on.
+// tests, hands it to the sink's thread and reads on. A sink on its own thread
+// whose next batch is not tested yet tests a waiting batch itself.
 //
 // The rules are only read, by every worker at once. An exception thrown by a
 // worker or the sink stops the run; the caller's next Submit, Drain or Finish
@@ -73,6 +74,14 @@ public:
     // on this thread and on every worker that is free or between two names,
     // and returns once all have returned. The tasks must not throw.
     void RunParts(unsigned parts, const std::function<void(unsigned)>& task);
+    // For the reading thread, while it cannot go on (a lock the sink holds):
+    // runs the parts the sink has posted, if any; false when there were none.
+    bool HelpIfAsked() {
+        if (!m_helpWanted.load(std::memory_order_relaxed))
+            return false;
+        HelpWithParts();
+        return true;
+    }
     // The threads that may run parts at once: the workers and the sink's.
     unsigned Threads() const { return m_threads.workers + 1 + (m_threads.readerTests ? 1 : 0); }
 
@@ -82,6 +91,9 @@ private:
     // meanwhile when it asks for help. Called with m_mutex held.
     template <typename Ready>
     void WaitHelping(std::unique_lock<std::mutex>& lock, Ready ready);
+    // Takes the oldest batch waiting to be tested and tests it, the lock let
+    // go meanwhile; false when none was waiting or the run has stopped.
+    bool TestOneQueued(std::unique_lock<std::mutex>& lock);
     void WorkerLoop();
     void SinkLoop();
     void Test(FilterBatch& batch);

@@ -1,5 +1,8 @@
 #include "core/engine/PipelineFeed.h"
 
+#include <chrono>
+#include <thread>
+
 #include "core/engine/FilterPipeline.h"
 
 namespace velkarn {
@@ -20,6 +23,26 @@ void PipelineFeed::CountRejected(FilterVerdict verdict) {
 
 void PipelineFeed::SetProgress(int32_t percent) {
     m_pipeline.m_progress.store(percent, std::memory_order_relaxed);
+}
+
+std::unique_lock<std::mutex> PipelineFeed::LockHelping(std::mutex& lock) {
+    std::unique_lock<std::mutex> guard(lock, std::try_to_lock);
+    // The sink holds the lock for a step's add, and posts its parts within
+    // it; between them (the step's start and its append) the wait is short,
+    // so this thread looks again rather than sleeps, for a while.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point giveUp = Clock::now() + std::chrono::microseconds(500);
+    while (!guard.owns_lock()) {
+        if (!m_run.HelpIfAsked()) {
+            if (Clock::now() > giveUp) {
+                guard.lock();
+                break;
+            }
+            std::this_thread::yield();
+        }
+        guard.try_lock();
+    }
+    return guard;
 }
 
 }  // namespace velkarn

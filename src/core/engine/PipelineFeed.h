@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 
 #include "core/engine/FilterBatch.h"
@@ -48,6 +49,10 @@ public:
     // A name the source gave up without a full test (a long name that cannot
     // pass): counted only.
     void CountRejected(FilterVerdict verdict);
+    // Takes a lock the sink may hold for a whole step: while it is held, this
+    // thread runs the parts of the step the sink has posted instead of
+    // sleeping through them.
+    std::unique_lock<std::mutex> LockHelping(std::mutex& lock);
     // How far the source has read, in percent, when it knows its size.
     void SetProgress(int32_t percent);
 

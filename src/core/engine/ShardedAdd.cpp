@@ -50,14 +50,18 @@ unsigned ShardedAdd::Begin(CSerStringArray& list, const std::string_view* names,
     // by shard, so that a shard goes through its own names only.
     m_shardStart.assign(size_t{shards} + 1, 0);
     m_order.resize(count);
+    m_place.resize(count);
     const unsigned bits = list.m_bits;
     for (size_t i = 0; i < count; ++i)
         ++m_shardStart[ShardOf(hashes[i], bits) + 1];
     for (unsigned s = 0; s < shards; ++s)
         m_shardStart[s + 1] += m_shardStart[s];
     m_fill.assign(m_shardStart.begin(), m_shardStart.end() - 1);
-    for (size_t i = 0; i < count; ++i)
-        m_order[m_fill[ShardOf(hashes[i], bits)]++] = static_cast<uint32_t>(i);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t k = m_fill[ShardOf(hashes[i], bits)]++;
+        m_order[k] = static_cast<uint32_t>(i);
+        m_place[i] = static_cast<uint32_t>(k);
+    }
     return shards;
 }
 
@@ -136,25 +140,29 @@ void ShardedAdd::RunShard(unsigned shard) noexcept {
 
 void ShardedAdd::Decide(size_t i, size_t end, size_t& used) noexcept {
     CSerStringArray& list = *m_list;
+    // What is found goes where the shard's own names are, not at the name's
+    // place in the batch: shards side by side would otherwise write into the
+    // same cache lines all the time.
+    const size_t k = m_place[i];
     const auto tag = static_cast<uint32_t>(m_hashes[i] >> 32);
     for (size_t s = list.HomeSlot(tag); s < end; ++s) {
         const CSerStringArray::Slot slot = list.m_slots[s];
         if (slot.index1 == 0) {
             list.m_slots[s] = {static_cast<uint32_t>(m_base + i + 1), tag};
-            m_state[i] = kNew;
-            m_slotOf[i] = static_cast<uint32_t>(s);
+            m_state[k] = kNew;
+            m_slotOf[k] = static_cast<uint32_t>(s);
             ++used;
             return;
         }
         if (slot.tag == tag && EqualsIgnoreCase(NameOf(slot.index1), m_names[i])) {
-            m_state[i] = kDuplicate;
+            m_state[k] = kDuplicate;
             return;
         }
     }
     // The probe reached the next shard, whose slots another thread may be
     // filling. Every later name equal to this one takes the same path and
     // ends here too, so deciding them all afterwards keeps their order.
-    m_state[i] = kLeftOver;
+    m_state[k] = kLeftOver;
 }
 
 size_t ShardedAdd::Finish(bool* added) {
@@ -166,17 +174,18 @@ size_t ShardedAdd::Finish(bool* added) {
         list.m_used += used;
     const size_t mask = list.SlotCount() - 1;
     for (size_t i = 0; i < m_count; ++i) {
-        if (m_state[i] != kLeftOver)
+        const size_t k = m_place[i];
+        if (m_state[k] != kLeftOver)
             continue;
         ++m_leftOver;
         const auto tag = static_cast<uint32_t>(m_hashes[i] >> 32);
-        m_state[i] = kDuplicate;
+        m_state[k] = kDuplicate;
         for (size_t s = list.HomeSlot(tag);; s = (s + 1) & mask) {
             const CSerStringArray::Slot slot = list.m_slots[s];
             if (slot.index1 == 0) {
                 list.m_slots[s] = {static_cast<uint32_t>(m_base + i + 1), tag};
-                m_state[i] = kNew;
-                m_slotOf[i] = static_cast<uint32_t>(s);
+                m_state[k] = kNew;
+                m_slotOf[k] = static_cast<uint32_t>(s);
                 ++list.m_used;
                 break;
             }
@@ -189,14 +198,18 @@ size_t ShardedAdd::Finish(bool* added) {
     constexpr size_t kAhead = 8;
     uint32_t next = m_base;
     for (size_t i = 0; i < m_count; ++i) {
-        if (i + kAhead < m_count && m_state[i + kAhead] == kNew)
-            Prefetch(&list.m_slots[m_slotOf[i + kAhead]]);
-        const bool isNew = m_state[i] == kNew;
+        if (i + kAhead < m_count) {
+            const size_t ahead = m_place[i + kAhead];
+            if (m_state[ahead] == kNew)
+                Prefetch(&list.m_slots[m_slotOf[ahead]]);
+        }
+        const size_t k = m_place[i];
+        const bool isNew = m_state[k] == kNew;
         if (added)
             added[i] = isNew;
         if (!isNew)
             continue;
-        list.m_slots[m_slotOf[i]].index1 = next + 1;
+        list.m_slots[m_slotOf[k]].index1 = next + 1;
         list.AppendUnchecked(m_names[i]);
         ++next;
     }

@@ -57,10 +57,13 @@ private:
     // Whole run on one thread, as AddNames does it.
     bool m_serial = false;
     size_t m_leftOver = 0;
-    std::vector<uint8_t> m_state;      // per name: kDuplicate, kNew or kLeftOver
-    std::vector<uint32_t> m_slotOf;    // per new name: the slot it took
+    // By place in m_order (a shard's names side by side): kDuplicate, kNew
+    // or kLeftOver, and for a new name the slot it took.
+    std::vector<uint8_t> m_state;
+    std::vector<uint32_t> m_slotOf;
     std::vector<size_t> m_usedSlots;   // per shard: slots it filled
     std::vector<uint32_t> m_order;     // the names' places, shard by shard
+    std::vector<uint32_t> m_place;     // per name: its place in m_order
     std::vector<size_t> m_shardStart;  // per shard: where its names start in m_order
     std::vector<size_t> m_fill;        // per shard: the next place to fill in m_order
 };
