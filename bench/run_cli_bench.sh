@@ -14,6 +14,9 @@
 #   save-1       velkarn-cli filter --save-lists (the window's path: import,
 #                run into the output list, save, print) on one thread
 #   save         the same on the machine's threads
+#   pair-1       two cli-1 runs at once, as two separate processes: what two
+#                cores give a program that shares nothing (on a shared or
+#                virtual machine this can be well below two)
 #
 # Before the timed runs, velkarn-cli and filter_driver run once each with 4
 # and with 8 worker threads forced (VELKARN_FILTER_THREADS), whatever the
@@ -67,7 +70,8 @@ echo "corpus: $(du -h "$work/corpus.txt" | cut -f1)"
 # Three empty word lists and --defaults: the run does not depend on the
 # user's settings or word lists file.
 printf '\0\0\0\0\377\377\377\377%.0s' 1 2 3 > "$work/empty.flt"
-export AWK_PROG=$awk_prog FILTER_AWK=$filter_awk CORPUS=$work/corpus.txt
+export AWK_PROG=$awk_prog FILTER_AWK=$filter_awk CORPUS=$work/corpus.txt CLI=$cli \
+    EMPTY=$work/empty.flt PAIR_A=$work/pair-a.out PAIR_B=$work/pair-b.out
 
 # More workers than cores change nothing in the output.
 LC_ALL=C "$awk_prog" -f "$filter_awk" "$work/corpus.txt" > "$work/awk.out"
@@ -136,6 +140,11 @@ for ((r = 1; r <= runs; r++)); do
         --save-lists "$work/lists.dat" "$work/corpus.txt"
     same "$work/save.out" save
     cmp -s "$work/lists-1.dat" "$work/lists.dat" || { echo "saved lists DIFFER between 1 and all threads" >&2; exit 1; }
+    measure pair-1 "$work/pair.out" bash -c \
+        'VELKARN_FILTER_THREADS=0 "$CLI" filter --defaults --words "$EMPTY" "$CORPUS" > "$PAIR_A" &
+         VELKARN_FILTER_THREADS=0 "$CLI" filter --defaults --words "$EMPTY" "$CORPUS" > "$PAIR_B"; wait $!'
+    same "$work/pair-a.out" pair-1
+    same "$work/pair-b.out" pair-1
 done
 echo "outputs: identical, $(wc -l < "$work/awk.out") names"
 
@@ -157,7 +166,7 @@ summary() {
 declare -A wall cpu
 echo
 printf '%-10s %9s %19s %9s %12s\n' "" "median" "spread" "cpu" "peak memory"
-for label in awk awk-pipe cli-1 cli window-1 window save-1 save; do
+for label in awk awk-pipe cli-1 cli window-1 window save-1 save pair-1; do
     read -r med lo hi c m < <(summary "$label")
     wall[$label]=$med
     cpu[$label]=$c
@@ -172,6 +181,9 @@ echo "velkarn-cli against awk:      wall $(ratio "${wall[awk]}" "${wall[cli]}")x
 echo "velkarn-cli threads against one thread: wall $(ratio "${wall[cli-1]}" "${wall[cli]}")x"
 echo "window's run threads against one thread: wall $(ratio "${wall[window-1]}" "${wall[window]}")x"
 echo "--save-lists threads against one thread: wall $(ratio "${wall[save-1]}" "${wall[save]}")x"
+# Two runs' work in the time pair-1 took, against one run's in cli-1's: the
+# most a perfectly parallel program could gain on this machine just now.
+echo "the machine's cores for two separate runs: $(ratio "$(awk -v a="${wall[cli-1]}" 'BEGIN { print 2 * a }')" "${wall[pair-1]}")x one core"
 r=$(ratio "${wall[awk-pipe]}" "${wall[cli]}")
 if awk -v r="$r" -v f="$floor" 'BEGIN { exit !(r < f) }'; then
     echo "run_cli_bench: below the floor" >&2
