@@ -31,7 +31,7 @@ size_t PrintingSink::AddInParts(const std::string_view* names, const uint64_t* h
     const unsigned shards = m_add.Begin(m_output, names, hashes, n, parts);
     if (shards > 0)
         runParts(shards, [this](unsigned shard) { m_add.RunShard(shard); });
-    return Print(names, n, m_add.Finish(added));
+    return Print(names, n, m_add.Finish(added, shards > 0 ? &runParts : nullptr));
 }
 
 }  // namespace velkarn::cli

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -117,18 +118,27 @@ TEST(ShardedAdd, GivesWhatAddNamesGives) {
             } else if (c.order == Order::Backward) {
                 for (unsigned s = shards; s-- > 0;)
                     add.RunShard(s);
-            } else {
+            }
+            // Threads take the shards, and then the numbering, as they come.
+            const NameSink::PartRunner onThreads = [](unsigned parts,
+                                                      const std::function<void(unsigned)>& task) {
                 std::atomic<unsigned> next{0};
                 std::vector<std::thread> threads;
                 for (int t = 0; t < 3; ++t)
                     threads.emplace_back([&] {
-                        for (unsigned s; (s = next++) < shards;)
-                            add.RunShard(s);
+                        for (unsigned s; (s = next++) < parts;)
+                            task(s);
                     });
                 for (std::thread& t : threads)
                     t.join();
-            }
-            ASSERT_EQ(add.Finish(reinterpret_cast<bool*>(got.data())), added) << "at " << at;
+            };
+            const bool threaded = c.order == Order::Threads;
+            if (threaded)
+                onThreads(shards, [&add](unsigned s) { add.RunShard(s); });
+            ASSERT_EQ(
+                add.Finish(reinterpret_cast<bool*>(got.data()), threaded ? &onThreads : nullptr),
+                added)
+                << "at " << at;
             ASSERT_EQ(got, want) << "at " << at;
             leftOverSeen += add.LeftOver();
         }

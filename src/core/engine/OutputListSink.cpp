@@ -31,7 +31,7 @@ size_t OutputListSink::AddInParts(const std::string_view* names, const uint64_t*
     const unsigned shards = m_add.Begin(m_list, names, hashes, n, parts);
     if (shards > 0)
         runParts(shards, [this](unsigned shard) { m_add.RunShard(shard); });
-    return m_add.Finish();
+    return m_add.Finish(nullptr, shards > 0 ? &runParts : nullptr);
 }
 
 }  // namespace velkarn

@@ -33,6 +33,7 @@ unsigned ShardedAdd::Begin(CSerStringArray& list, const std::string_view* names,
     }
     m_state.assign(count, kDuplicate);
     m_slotOf.resize(count);
+    m_index1.resize(count);
     size_t bytes = 0;
     for (size_t i = 0; i < count; ++i)
         bytes += names[i].size();
@@ -165,7 +166,7 @@ void ShardedAdd::Decide(size_t i, size_t end, size_t& used) noexcept {
     m_state[k] = kLeftOver;
 }
 
-size_t ShardedAdd::Finish(bool* added) {
+size_t ShardedAdd::Finish(bool* added, const NameSink::PartRunner* runParts) {
     CSerStringArray& list = *m_list;
     m_leftOver = 0;
     if (m_serial)
@@ -194,26 +195,38 @@ size_t ShardedAdd::Finish(bool* added) {
         }
     }
     // The new names take their places at the end of the list, in input
-    // order, and their slots the final element numbers.
-    constexpr size_t kAhead = 8;
+    // order; their final element numbers go to the shards, which write them
+    // into their own slots side by side (or here, one after another).
     uint32_t next = m_base;
     for (size_t i = 0; i < m_count; ++i) {
-        if (i + kAhead < m_count) {
-            const size_t ahead = m_place[i + kAhead];
-            if (m_state[ahead] == kNew)
-                Prefetch(&list.m_slots[m_slotOf[ahead]]);
-        }
         const size_t k = m_place[i];
         const bool isNew = m_state[k] == kNew;
         if (added)
             added[i] = isNew;
         if (!isNew)
             continue;
-        list.m_slots[m_slotOf[k]].index1 = next + 1;
+        m_index1[k] = next + 1;
         list.AppendUnchecked(m_names[i]);
         ++next;
     }
+    if (runParts)
+        (*runParts)(m_shards, [this](unsigned shard) { Renumber(shard); });
+    else
+        for (unsigned shard = 0; shard < m_shards; ++shard)
+            Renumber(shard);
     return next - m_base;
+}
+
+void ShardedAdd::Renumber(unsigned shard) noexcept {
+    CSerStringArray::Slot* slots = m_list->m_slots.data();
+    constexpr size_t kAhead = 8;
+    const size_t end = m_shardStart[shard + 1];
+    for (size_t k = m_shardStart[shard]; k < end; ++k) {
+        if (k + kAhead < end && m_state[k + kAhead] == kNew)
+            Prefetch(&slots[m_slotOf[k + kAhead]]);
+        if (m_state[k] == kNew)
+            slots[m_slotOf[k]].index1 = m_index1[k];
+    }
 }
 
 }  // namespace velkarn

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/engine/NameSink.h"
+
 namespace velkarn {
 
 class CSerStringArray;
@@ -31,10 +33,11 @@ public:
                    size_t count, unsigned shards);
     // Decides the names of one shard. Allocates nothing and throws nothing.
     void RunShard(unsigned shard) noexcept;
-    // Decides the names left over, appends the new ones in input order and
-    // returns how many they were; added[i], when given, says whether names[i]
-    // was added.
-    size_t Finish(bool* added = nullptr);
+    // Decides the names left over, appends the new ones in input order,
+    // gives their slots their element numbers (shard by shard, through
+    // runParts when given) and returns how many they were; added[i], when
+    // given, says whether names[i] was added.
+    size_t Finish(bool* added = nullptr, const NameSink::PartRunner* runParts = nullptr);
     // Names of the last Finish whose probe ran past the end of their shard.
     size_t LeftOver() const { return m_leftOver; }
 
@@ -45,6 +48,10 @@ private:
     size_t ShardBegin(unsigned shard) const;
     unsigned ShardOf(uint64_t hash, unsigned bits) const;
     void Decide(size_t i, size_t end, size_t& used) noexcept;
+    // Writes the final element numbers into the slots the shard's new names
+    // took (a left-over name's slot may lie beyond the shard; none is
+    // written twice).
+    void Renumber(unsigned shard) noexcept;
 
     CSerStringArray* m_list = nullptr;
     const std::string_view* m_names = nullptr;
@@ -61,6 +68,7 @@ private:
     // or kLeftOver, and for a new name the slot it took.
     std::vector<uint8_t> m_state;
     std::vector<uint32_t> m_slotOf;
+    std::vector<uint32_t> m_index1;    // a new name's element number + 1
     std::vector<size_t> m_usedSlots;   // per shard: slots it filled
     std::vector<uint32_t> m_order;     // the names' places, shard by shard
     std::vector<uint32_t> m_place;     // per name: its place in m_order
