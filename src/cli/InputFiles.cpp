@@ -22,12 +22,16 @@ bool IsStdin(const std::string& name) {
     return name == "-";
 }
 
-// Only for a regular file, which may be opened twice without losing data.
-bool LooksCompressed(const std::string& name) {
+// Whether the text read from the file is not as long as the file: gzip data,
+// or UTF-16 (known by its byte-order mark), whose names are about half as many
+// bytes once in UTF-8. Only for a regular file, which may be opened twice
+// without losing data.
+bool TextSizeDiffers(const std::string& name) {
     std::ifstream file(name, std::ios::binary);
     char magic[2] = {};
     file.read(magic, 2);
-    return GzipSource::HasGzipMagic(std::string_view(magic, static_cast<size_t>(file.gcount())));
+    const std::string_view start(magic, static_cast<size_t>(file.gcount()));
+    return GzipSource::HasGzipMagic(start) || start == "\xFF\xFE" || start == "\xFE\xFF";
 }
 
 std::string Shown(const std::string& name) {
@@ -66,8 +70,8 @@ InputFiles::InputFiles(const CliContext& ctx, const std::vector<std::string>& op
             continue;
         }
         const auto size = fs::file_size(name, ec);
-        if (ec || LooksCompressed(name))
-            known = false;  // the progress counts text bytes, not compressed ones
+        if (ec || TextSizeDiffers(name))
+            known = false;  // the progress counts text bytes, not the file's
         else
             total += size;
     }

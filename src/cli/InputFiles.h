@@ -31,8 +31,8 @@ public:
     InputFiles(const CliContext& ctx, const std::vector<std::string>& operands,
                InputForm form = InputForm::Detect);
 
-    // The sum of the files' sizes; unknown when standard input or gzip data
-    // is among them.
+    // The sum of the files' sizes; unknown when standard input, gzip data or
+    // UTF-16 text is among them (the progress counts the text's bytes).
     std::optional<uint64_t> TotalSize() const { return m_total; }
 
     // Reads each input through the reader (or, for zone files, a zone reader

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "../core/EncodingUtil.h"
 #include "../core/GzipUtil.h"
 #include "CliTestSupport.h"
+#include "cli/InputFiles.h"
 #include "core/engine/WordLists.h"
 #include "core/storage/ListFiles.h"
 
@@ -47,6 +50,35 @@ TEST_F(CliEncodings, EveryEncodingGivesTheNamesOfTheText) {
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, "");
+    }
+}
+
+// The progress line shows a share of the inputs' size only where the text is
+// as long as the files: a UTF-16 file would stop near half way.
+TEST_F(CliEncodings, ProgressHasATotalOnlyWhereTheTextIsAsLongAsTheFile) {
+    const std::string text = "a.com\nb.com\n";
+    const struct {
+        const char* file;
+        std::string bytes;
+        bool known;
+    } cases[] = {
+        {"plain.txt", text, true},
+        {"bom.txt", "\xEF\xBB\xBF" + text, true},
+        {"le.txt", Utf16Le(text), false},
+        {"be.txt", "\xFE\xFF" + Iconv("UTF-8", "UTF-16BE", text), false},
+        {"names.gz", Gzip(text), false},
+    };
+    std::istringstream in;
+    std::ostringstream out, err;
+    const cli::CliContext ctx{in, out, err};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = Path(c.file, c.bytes);
+        const cli::InputFiles files(ctx, {path});
+        EXPECT_EQ(files.TotalSize().has_value(), c.known);
+        if (c.known) {
+            EXPECT_EQ(*files.TotalSize(), c.bytes.size());
+        }
     }
 }
 
