@@ -292,3 +292,53 @@ TEST(Lookalikes, TheBoundedDistanceAgreesWithTheFullOne) {
                 << '"' << a << "\" \"" << b << "\" d=" << d;
     }
 }
+
+// Over letters that fold to themselves, a match is exactly: the text holds a
+// watch word, or a label or hyphen-separated part of it is within the
+// distance of one (the shortcuts that skip most comparisons change nothing).
+TEST(Lookalikes, MatchesAgreeWithComparingEveryPartWithEveryWord) {
+    std::mt19937 rng(7);
+    auto text = [&rng](size_t most, bool separators) {
+        const char* units = separators ? "abeg-." : "abeg";
+        std::string t(1 + rng() % most, 'a');
+        for (char& c : t)
+            c = units[rng() % (separators ? 6 : 4)];
+        return t;
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::string> watch;
+        for (int i = 0; i < 4; ++i)
+            watch.push_back(text(6, false));
+        const int distance = static_cast<int>(rng() % 3);
+        const LookalikeMatcher matcher(watch, distance);
+        for (int i = 0; i < 50; ++i) {
+            const std::string t = text(14, true);
+            std::vector<std::string> parts;
+            std::string label, piece;
+            for (const char c : t + ".") {
+                if (c == '.' || c == '-') {
+                    if (!piece.empty())
+                        parts.push_back(piece);
+                    piece.clear();
+                } else {
+                    piece += c;
+                }
+                if (c == '.') {
+                    if (!label.empty())
+                        parts.push_back(label);
+                    label.clear();
+                } else {
+                    label += c;
+                }
+            }
+            bool expected = false;
+            for (const std::string& w : watch) {
+                expected = expected || t.find(w) != std::string::npos;
+                for (const std::string& p : parts)
+                    expected = expected || FullDistance(p, w) <= distance;
+            }
+            ASSERT_EQ(matcher.Matches(t), expected)
+                << '"' << t << "\" D=" << distance << ' ' << ::testing::PrintToString(watch);
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "core/engine/CaseFold.h"
 #include "core/engine/Utf8Text.h"
 
 namespace velkarn {
@@ -64,42 +65,66 @@ Dictionary::LoadResult Dictionary::Load(const std::string& file, int minLength) 
 }
 
 Dictionary::Dictionary(const std::vector<std::string>& words, int minLength) {
-    m_nodes.push_back(Node{});
-    m_nodes[0].letters.fill(0);
+    std::vector<std::string> kept;
+    kept.reserve(words.size());
     for (const std::string& raw : words) {
-        const std::string w = FoldedText(raw);
-        if (!UsableWord(w, minLength))
-            continue;
-        int32_t node = 0;
-        for (const char c : w)
-            node = AddChild(node, static_cast<unsigned char>(c));
-        if (!m_nodes[static_cast<size_t>(node)].word) {
-            m_nodes[static_cast<size_t>(node)].word = true;
-            ++m_wordCount;
+        std::string w = HasHighBytes(raw) ? FoldedText(raw) : raw;
+        ToLowerAscii(w);
+        if (UsableWord(w, minLength))
+            kept.push_back(std::move(w));
+    }
+    std::sort(kept.begin(), kept.end());
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    m_wordCount = kept.size();
+
+    // Breadth first: each queued node stands for the words [from, to) that
+    // share its depth bytes; its children are the runs of equal next bytes.
+    struct Pending {
+        uint32_t node;
+        size_t from;
+        size_t to;
+        size_t depth;
+    };
+    std::vector<Pending> queue;
+    m_nodes.emplace_back();
+    queue.push_back({0, 0, kept.size(), 0});
+    for (size_t q = 0; q < queue.size(); ++q) {
+        auto [node, from, to, depth] = queue[q];
+        if (from < to && kept[from].size() == depth) {
+            m_nodes[node].word = true;  // sorted: the word that ends here comes first
+            ++from;
+        }
+        m_nodes[node].firstEdge = static_cast<uint32_t>(m_edgeBytes.size());
+        for (size_t i = from; i < to;) {
+            const auto c = static_cast<unsigned char>(kept[i][depth]);
+            size_t j = i + 1;
+            while (j < to && static_cast<unsigned char>(kept[j][depth]) == c)
+                ++j;
+            const auto child = static_cast<uint32_t>(m_nodes.size());
+            m_nodes.emplace_back();
+            m_edgeBytes.push_back(c);
+            m_edgeChild.push_back(child);
+            ++m_nodes[node].edgeCount;
+            if (node == 0)
+                m_rootChild[c] = child;
+            queue.push_back({child, i, j, depth + 1});
+            i = j;
         }
     }
 }
 
-int32_t Dictionary::Child(int32_t node, unsigned char c) const {
-    if (c >= 'a' && c <= 'z')
-        return m_nodes[static_cast<size_t>(node)].letters[c - 'a'];
-    if (m_otherEdges.empty())
-        return 0;
-    const auto it = m_otherEdges.find(static_cast<uint64_t>(node) * 256 + c);
-    return it == m_otherEdges.end() ? 0 : it->second;
-}
-
-int32_t Dictionary::AddChild(int32_t node, unsigned char c) {
-    if (const int32_t child = Child(node, c))
-        return child;
-    const auto added = static_cast<int32_t>(m_nodes.size());
-    m_nodes.push_back(Node{});
-    m_nodes.back().letters.fill(0);
-    if (c >= 'a' && c <= 'z')
-        m_nodes[static_cast<size_t>(node)].letters[c - 'a'] = added;
-    else
-        m_otherEdges.emplace(static_cast<uint64_t>(node) * 256 + c, added);
-    return added;
+uint32_t Dictionary::Child(uint32_t node, unsigned char c) const {
+    if (node == 0)
+        return m_rootChild[c];
+    const Node& n = m_nodes[node];
+    const unsigned char* bytes = m_edgeBytes.data() + n.firstEdge;
+    for (uint32_t k = 0; k < n.edgeCount; ++k) {
+        if (bytes[k] == c)
+            return m_edgeChild[n.firstEdge + k];
+        if (bytes[k] > c)
+            break;
+    }
+    return 0;
 }
 
 bool Dictionary::Split(std::string_view label, int maxWords,
@@ -128,12 +153,12 @@ bool Dictionary::Split(std::string_view label, int maxWords,
             }
             continue;
         }
-        int32_t node = 0;
+        uint32_t node = 0;
         for (size_t j = i; j < n; ++j) {
             node = Child(node, u[j]);
             if (node == 0)
                 break;
-            if (m_nodes[static_cast<size_t>(node)].word && words[i] + 1 < words[j + 1]) {
+            if (m_nodes[node].word && words[i] + 1 < words[j + 1]) {
                 words[j + 1] = static_cast<uint8_t>(words[i] + 1);
                 from[j + 1] = static_cast<uint32_t>(i);
             }

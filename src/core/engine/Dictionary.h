@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace velkarn {
@@ -15,7 +14,7 @@ namespace velkarn {
 // (so that "a" and "i" do not let every label through), and only words made
 // of letters and digits (a word list's "aaron's" could never be part of a
 // host name). Held in a trie, so a label is split by walking it from each
-// place a split may start. Never changes after construction; threads may
+// place a split may start, as far as some word goes. Never changes after construction; threads may
 // share it.
 class Dictionary {
 public:
@@ -44,16 +43,21 @@ public:
                std::vector<std::string_view>* split = nullptr) const;
 
 private:
+    // A trie stored breadth first: a node's edges lie side by side, sorted
+    // by byte, in two arrays (the bytes apart, so a scan reads one cache
+    // line); the root's edges also as a full table. About 200,000 nodes for
+    // an English word list in a few megabytes, so a walk stays in the cache.
     struct Node {
-        std::array<int32_t, 26> letters;  // children by a-z; 0: none (the root is no child)
+        uint32_t firstEdge = 0;
+        uint16_t edgeCount = 0;
         bool word = false;
     };
-    int32_t Child(int32_t node, unsigned char c) const;
-    int32_t AddChild(int32_t node, unsigned char c);
+    uint32_t Child(uint32_t node, unsigned char c) const;
 
     std::vector<Node> m_nodes;
-    // The rare edges of any other byte (digits, UTF-8), keyed node * 256 + byte.
-    std::unordered_map<uint64_t, int32_t> m_otherEdges;
+    std::vector<unsigned char> m_edgeBytes;
+    std::vector<uint32_t> m_edgeChild;
+    std::array<uint32_t, 256> m_rootChild{};  // 0: no edge (the root is nobody's child)
     size_t m_wordCount = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "core/engine/LookalikeMatcher.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "core/engine/CaseFold.h"
 #include "core/engine/EditDistance.h"
@@ -28,6 +29,20 @@ std::u32string Wide(std::string_view s) {
     for (size_t i = 0; i < s.size();)
         out.push_back(NextChar(s.data(), i));
     return out;
+}
+
+// A bit for each unit a text holds, units sharing a bit where there are more
+// than 64 of them (which only lets more pairs through to the full comparison).
+template <typename C>
+uint64_t UnitMask(const C* p, size_t n) {
+    uint64_t mask = 0;
+    for (size_t i = 0; i < n; ++i)
+        mask |= uint64_t{1} << (static_cast<uint32_t>(p[i]) % 64);
+    return mask;
+}
+
+bool MayBeNear(uint64_t a, uint64_t b, int distance) {
+    return std::popcount(a & ~b) <= distance && std::popcount(b & ~a) <= distance;
 }
 
 // Calls f with each label of text and, for a label with hyphens, each
@@ -65,10 +80,14 @@ void LookalikeMatcher::WordSet::Assign(std::vector<std::string> list) {
     list.erase(std::unique(list.begin(), list.end()), list.end());
     words = std::move(list);
     wide.clear();
+    byteMasks.clear();
+    charMasks.clear();
     byBytes.clear();
     byChars.clear();
     for (uint32_t i = 0; i < words.size(); ++i) {
         wide.push_back(Wide(words[i]));
+        byteMasks.push_back(UnitMask(words[i].data(), words[i].size()));
+        charMasks.push_back(UnitMask(wide.back().data(), wide.back().size()));
         const size_t bytes = words[i].size();
         const size_t chars = wide.back().size();
         if (byBytes.size() <= bytes)
@@ -87,12 +106,17 @@ bool LookalikeMatcher::WordSet::Near(std::string_view part, int distance) const 
     if (!ascii)
         widePart = Wide(part);
     const size_t len = ascii ? part.size() : widePart.size();
+    const uint64_t mask =
+        ascii ? UnitMask(part.data(), part.size()) : UnitMask(widePart.data(), widePart.size());
+    const auto& masks = ascii ? byteMasks : charMasks;
     const auto& byLength = ascii ? byBytes : byChars;
     const size_t from =
         len > static_cast<size_t>(distance) ? len - static_cast<size_t>(distance) : 0;
     const size_t to = std::min(len + static_cast<size_t>(distance), byLength.size() - 1);
     for (size_t l = from; l <= to && l < byLength.size(); ++l) {
         for (const uint32_t i : byLength[l]) {
+            if (!MayBeNear(mask, masks[i], distance))
+                continue;
             const bool near = ascii ? WithinEditDistance(part.data(), part.size(), words[i].data(),
                                                          words[i].size(), distance)
                                     : WithinEditDistance(widePart.data(), widePart.size(),

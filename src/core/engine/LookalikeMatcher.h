@@ -20,8 +20,11 @@ namespace velkarn {
 //    (arnazon: amazon; micros0ft-login: microsoft; Cyrillic аpple: apple).
 // The watch words are prepared once: case-folded, folded both ways, grouped
 // by length so that a part is only compared with words whose length is
-// within the distance of its own. Never changes after construction; threads
-// may share it.
+// within the distance of its own, and with a mask of the units each holds:
+// every edit brings at most one unit the other lacks, or takes away at most
+// one, so a word holding more than the distance of units the part lacks (or
+// the other way round) is settled without computing the distance. Never changes after construction;
+// threads may share it.
 class LookalikeMatcher {
 public:
     LookalikeMatcher(const std::vector<std::string>& watchWords, int distance);
@@ -37,6 +40,10 @@ private:
     struct WordSet {
         std::vector<std::string> words;
         std::vector<std::u32string> wide;  // the same in code points
+        // Which units each word holds (UnitMask), of its bytes and of its
+        // code points.
+        std::vector<uint64_t> byteMasks;
+        std::vector<uint64_t> charMasks;
         // Word indexes by length in bytes and in code points.
         std::vector<std::vector<uint32_t>> byBytes;
         std::vector<std::vector<uint32_t>> byChars;
