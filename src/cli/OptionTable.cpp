@@ -145,13 +145,13 @@ std::vector<OptionInfo> MakeOptions() {
     stats.optionalValue = "json";
     OptionInfo lookalikes =
         SetsFromArgument("--lookalikes", "MODE", s::kLookalikes,
-                         "keep only names that look like a watch word, or\n"
-                         "reject them, or off (\"Lookalikes\" 1, 2, 0): a name\n"
-                         "matches when what precedes its public suffix holds\n"
-                         "the word, or a label or hyphen-separated part of it\n"
-                         "is within the distance of the word, before or after\n"
-                         "folding lookalike characters (0 o, 1 l, rn m, and\n"
-                         "Unicode's confusables)");
+                         "keep: keep only names that look like a watch word;\n"
+                         "reject: reject them; off: no test (\"Lookalikes\" 1,\n"
+                         "2, 0). A name matches when what precedes its public\n"
+                         "suffix holds the word, or a label or hyphen-separated\n"
+                         "part of it is within the distance of the word,\n"
+                         "before or after folding lookalike characters (0 o,\n"
+                         "1 l, rn m, and Unicode's confusables)");
     lookalikes.apply = &ApplyLookalikes;
 
     return {
