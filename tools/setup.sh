@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth mawk fonts-dejavu-core
-  libpsl-dev publicsuffix libre2-dev libidn2-dev libicu-dev
+  libpsl-dev publicsuffix libre2-dev libidn2-dev libicu-dev wamerican
   libisal-dev zlib1g-dev
   clang libclang-rt-14-dev
   desktop-file-utils appstream man-db dpkg-dev file

@@ -29,6 +29,7 @@
 #include "core/engine/FilterStatsRows.h"
 #include "core/engine/OutputDistribution.h"
 #include "core/engine/PublicSuffixIndex.h"
+#include "core/engine/WordFilterSetup.h"
 #include "core/engine/WordLists.h"
 #include "core/input/ImportNames.h"
 #include "core/input/NameEncoding.h"
@@ -78,6 +79,7 @@ void LoadRunWords(const FilterOptions& o, const SeparatorSet& seps, WordLists& w
     AddWords(words.m_anyWords, o.anyWords, seps);
     AddWords(words.m_endWords, o.endWords, seps);
     AddWords(words.m_excludeWords, o.excludeWords, seps);
+    AddWords(words.m_watchWords, o.watchWords, seps);
 }
 
 // The counts of a run, one "label: count" a line.
@@ -248,6 +250,10 @@ int RunFilter(const CliContext& ctx, const CommandLine& cl) {
     ReferenceLists lists(ctx, settings, seps, o.form, o.rejectLists, o.keepLists);
     WordLists words;
     LoadRunWords(o, seps, words);
+    // A dictionary that cannot be read, or lookalikes without watch words,
+    // would make every name fail (or pass) without a reason given.
+    if (const auto problem = PrepareWordFilters(settings, words))
+        throw CliError::File(*problem);
     // The extensions of --stats=json need the suffix list the run's filters
     // use: one that cannot be had stops the command before any input is read.
     const PublicSuffixIndex* suffixes = nullptr;

@@ -42,11 +42,11 @@ constexpr CommandRow kCommands[] = {
      "the output list, one name per line"},
     {"words show",
      "print the start, any and end words (and the exclude\n"
-     "words, when there are any)"},
-    {"words add start|any|end|exclude WORD...",
+     "and watch words, when there are any)"},
+    {"words add start|any|end|exclude|watch WORD...",
      "add words to a word list (cut at the separators as\n"
      "an import cuts them; no duplicates ignoring case)"},
-    {"words remove start|any|end|exclude WORD...", "remove words from a word list"},
+    {"words remove start|any|end|exclude|watch WORD...", "remove words from a word list"},
     {"dump FILE",
      "print every list record of a saved lists file or\n"
      "word lists file"},

@@ -42,6 +42,22 @@ void ApplyEndWord(RunOptions& o, const Option& opt) {
 void ApplyExcludeWord(RunOptions& o, const Option& opt) {
     o.excludeWords.push_back(opt.value);
 }
+void ApplyWatchWord(RunOptions& o, const Option& opt) {
+    o.watchWords.push_back(opt.value);
+}
+void ApplyLookalikes(RunOptions& o, const Option& opt) {
+    Option mapped = opt;
+    if (opt.value == "off")
+        mapped.value = "0";
+    else if (opt.value == "keep")
+        mapped.value = "1";
+    else if (opt.value == "reject")
+        mapped.value = "2";
+    else
+        throw CliError::Usage("option '--lookalikes' takes keep, reject or off, not '" + opt.value +
+                              "'");
+    o.settings.TakeAssignments(mapped);
+}
 void ApplyRejectList(RunOptions& o, const Option& opt) {
     o.rejectLists.push_back(opt.value);
 }
@@ -127,6 +143,16 @@ std::vector<OptionInfo> MakeOptions() {
                             "same counts, the output names by length and the top\n"
                             "20 extensions as one JSON object");
     stats.optionalValue = "json";
+    OptionInfo lookalikes =
+        SetsFromArgument("--lookalikes", "MODE", s::kLookalikes,
+                         "keep: keep only names that look like a watch word;\n"
+                         "reject: reject them; off: no test (\"Lookalikes\" 1,\n"
+                         "2, 0). A name matches when what precedes its public\n"
+                         "suffix holds the word, or a label or hyphen-separated\n"
+                         "part of it is within the distance of the word,\n"
+                         "before or after folding lookalike characters (0 o,\n"
+                         "1 l, rn m, and Unicode's confusables)");
+    lookalikes.apply = &ApplyLookalikes;
 
     return {
         Acts("--zone", {}, kForSplit | kForFilter, Group::Input, &ApplyZone,
@@ -246,6 +272,22 @@ std::vector<OptionInfo> MakeOptions() {
              "are (case, http://, www.); repeatable: the names of\n"
              "all the files, and of the file the setting names"),
         Acts("--keep-list", "FILE", kForFilter, Group::Filter, &ApplyKeepList, kSameRow),
+        SetsFromArgument("--dictionary-words", "N", s::kDictionaryWords,
+                         "the label before the public suffix must split\n"
+                         "wholly into at most N words of the dictionary;\n"
+                         "hyphens separate words, digits are none (\"Dictionary\n"
+                         "Words\"; 0 no test)",
+                         true),
+        SetsFromArgument("--dictionary", "FILE", s::kDictionary,
+                         "the dictionary, one word a line; words shorter\n"
+                         "than \"Dictionary Min Length\" (3) are not used\n"
+                         "(\"Dictionary\"; \"\" the system's English word list)"),
+        lookalikes,
+        SetsFromArgument("--distance", "D", s::kLookalikeDistance,
+                         "the edits (a letter added, removed, replaced, or\n"
+                         "two swapped) that still make a lookalike, 0 to 3\n"
+                         "(\"Lookalike Distance\"; default 1)",
+                         true),
 
         Acts("--start-word", "W", kForFilter, Group::MoreFilter, &ApplyStartWord,
              "add W to this run's start, any or end words\n"
@@ -254,6 +296,8 @@ std::vector<OptionInfo> MakeOptions() {
         Acts("--end-word", "W", kForFilter, Group::MoreFilter, &ApplyEndWord, kSameRow),
         Acts("--exclude-word", "W", kForFilter, Group::MoreFilter, &ApplyExcludeWord,
              "add W to this run's exclude words; repeatable"),
+        Acts("--watch-word", "W", kForFilter, Group::MoreFilter, &ApplyWatchWord,
+             "add W to this run's watch words; repeatable"),
         Acts("--export", {}, kForFilter, Group::MoreFilter, &ApplyExport,
              "print the export text: each name, a TAB, CR LF"),
         Acts("--save-lists", "FILE", kForFilter, Group::MoreFilter, &ApplySaveLists,

@@ -24,6 +24,7 @@ struct RunOptions {
     std::vector<std::string> anyWords;
     std::vector<std::string> endWords;
     std::vector<std::string> excludeWords;
+    std::vector<std::string> watchWords;
     std::vector<std::string> rejectLists;  // beside the files the settings name
     std::vector<std::string> keepLists;
     bool exportText = false;

@@ -27,6 +27,8 @@ CSerStringArray* ByName(WordLists& lists, std::string_view name) {
         return &lists.m_endWords;
     if (name == "exclude")
         return &lists.m_excludeWords;
+    if (name == "watch")
+        return &lists.m_watchWords;
     return nullptr;
 }
 
@@ -50,7 +52,7 @@ int RunWords(const CliContext& ctx, const CommandLine& cl) {
         throw CliError::Usage("words show takes no arguments");
     if (action != "show" && cl.operands.size() < 3)
         throw CliError::Usage("words " + action +
-                              " needs a list (start, any, end or exclude) and a WORD");
+                              " needs a list (start, any, end, exclude or watch) and a WORD");
 
     const fs::path path = file ? fs::path(*file) : DefaultWordListsPath();
     const std::string shown = file ? *file : path.string();
@@ -70,6 +72,8 @@ int RunWords(const CliContext& ctx, const CommandLine& cl) {
         // Shown once there are any, so the listing of files without them is as before.
         if (!lists.m_excludeWords.IsEmpty())
             PrintList(out, "exclude words", lists.m_excludeWords);
+        if (!lists.m_watchWords.IsEmpty())
+            PrintList(out, "watch words", lists.m_watchWords);
         if (!out.Flush())
             throw CliError::File("cannot write standard output");
         return loaded.messages.empty() ? kExitOk : kExitFile;
@@ -78,7 +82,7 @@ int RunWords(const CliContext& ctx, const CommandLine& cl) {
     CSerStringArray* list = ByName(lists, cl.operands[1]);
     if (!list)
         throw CliError::Usage("unknown word list '" + cl.operands[1] +
-                              "' (start, any, end or exclude)");
+                              "' (start, any, end, exclude or watch)");
     // Saving what could be read of a damaged file would silently drop the rest.
     if (!loaded.messages.empty())
         throw CliError::File("'" + shown + "' is damaged; it was not changed");

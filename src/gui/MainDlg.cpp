@@ -29,6 +29,7 @@
 #include "core/engine/ExtraFilters.h"
 #include "core/engine/FilterPipeline.h"
 #include "core/engine/FilterSettings.h"
+#include "core/engine/WordFilterSetup.h"
 #include "core/engine/WordLists.h"
 #include "core/input/ImportNames.h"
 #include "core/input/StreamImport.h"
@@ -909,6 +910,14 @@ void CMainDlg::OnGo() {
                                             "incomplete; the run uses what could be read.")
                                  .arg(FromPath(ProgramFolder() / kWordListsFileName),
                                       QString::fromStdString(words.messages.front())));
+    // A dictionary that cannot be read, or lookalikes without a watch word,
+    // would let no name through (or every one) without a reason given.
+    if (const auto problem = PrepareWordFilters(settings, m_words)) {
+        QString text = QString::fromStdString(*problem);
+        text[0] = text[0].toUpper();
+        ShowMessageBox(this, text + QStringLiteral(".\nNothing was filtered."));
+        return;
+    }
     // The reject and keep lists are read afresh for each run, so a list
     // replaced meanwhile (today's zone) is the one compared.
     if (!LoadReferenceLists(settings, m_store, this))

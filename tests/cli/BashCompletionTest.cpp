@@ -46,7 +46,7 @@ TEST(CliBashCompletion, OffersCommandsOptionsWordListsAndFiles) {
         {{"velkarn-cli", "--defaults", "filter", "--no-d"}, {"--no-double"}},
         // An option's value is not taken for the command.
         {{"velkarn-cli", "--set", "Min Chars=3", "words", "add", ""},
-         {"start", "any", "end", "exclude"}},
+         {"start", "any", "end", "exclude", "watch"}},
         {{"velkarn-cli", "words", ""}, {"show", "add", "remove"}},
         {{"velkarn-cli", "split", "--st"}, {}},  // no --stats for split
         {{"velkarn-cli", "filter", "--words", "nam"}, {"names.txt"}},

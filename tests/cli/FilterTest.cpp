@@ -287,6 +287,11 @@ TEST_F(CliFilter, DomainFiltersFromTheCommandLine) {
         {{"--match", "^[a-c]\\.", "--reject", "uk$"}, "a.com\n"},
         {{"--idn", "1", "--extensions", "de"}, "xn--mnchen-3ya.de\n"},
         {{"--idn", "2", "--extensions", "de"}, "m\xC3\xBCnchen.de\n"},
+        // The word filters off, whatever else their settings say: every name as before.
+        {{"--dictionary-words", "0", "--dictionary", "missing.txt", "--lookalikes", "off",
+          "--distance", "3", "--watch-word", "bobo"},
+         "a.com\nb.co.uk\nc.uk\nco.uk\nd.b.c.jp\ne.zzunknown\nbobo.com\nshop1.net\n"
+         "m\xC3\xBCnchen.de\nxn--mnchen-3ya.de\nxn--zz-.com\n"},
     };
     for (const bool inMemory : {false, true}) {
         for (const auto& c : cases) {
@@ -326,6 +331,10 @@ TEST_F(CliFilter, ABadSettingStopsTheRunWithOneLine) {
         {{"--idn", "7"}, "\"IDN Form\" must be 0, 1 or 2, not 7"},
         {{"--min", "30", "--max", "5"},
          "\"Min Chars\" (30) is greater than \"Max Chars\" (5): no name can pass"},
+        {{"--lookalikes", "maybe"}, "option '--lookalikes' takes keep, reject or off, not 'maybe'"},
+        {{"--lookalikes", "keep", "--distance", "4"},
+         "\"Lookalike Distance\" must be 0 to 3, not 4"},
+        {{"--dictionary-words", "-1"}, "\"Dictionary Words\" must be 0 to 63, not -1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.options));
@@ -703,6 +712,89 @@ TEST_F(CliFilter, AListThatCannotBeReadStopsTheRunWithOneLine) {
             EXPECT_EQ(r.err.substr(0, c.line.size()), c.line);
             EXPECT_FALSE(std::filesystem::exists(lists));
         }
+    }
+}
+
+// The dictionary words and lookalikes filters, with their statistics rows
+// (shown only when they rejected names) and the watch words of the file and
+// of the command line.
+TEST_F(CliFilter, DictionaryWordsAndLookalikesFromTheCommandLine) {
+    const std::string dictionary = (m_dir / "words.txt").string();
+    WriteFile(dictionary, "shop\nnow\nblue\nfox\nApple\nsauce\na\n");
+    ASSERT_EQ(RunCliIn({"words", "--file", m_words.string(), "add", "watch", "PayPal"}).code, 0);
+    const std::string input =
+        "shopnow.com bluefox.net xqzt.com shopnowbluefox.com paypa1.com arnazon.com "
+        "applesauce.com appliance.com \xD0\xB0pple.com";
+    const struct {
+        std::vector<std::string> options;
+        std::string expected;
+        std::string statsLine;
+    } cases[] = {
+        {{"--dictionary-words", "2"},
+         "shopnow.com\nbluefox.net\napplesauce.com\n",
+         "rejected by dictionary words: 6\n"},
+        {{"--dictionary-words", "4"},
+         "shopnow.com\nbluefox.net\nshopnowbluefox.com\napplesauce.com\n",
+         "rejected by dictionary words: 5\n"},
+        {{"--lookalikes", "keep", "--watch-word", "amazon apple"},
+         "paypa1.com\narnazon.com\napplesauce.com\n\xD0\xB0pple.com\n",
+         "rejected by lookalikes: 5\n"},
+        {{"--lookalikes", "reject", "--watch-word", "amazon", "--watch-word", "apple"},
+         "shopnow.com\nbluefox.net\nxqzt.com\nshopnowbluefox.com\nappliance.com\n",
+         "rejected by lookalikes: 4\n"},
+        {{"--lookalikes", "keep", "--distance", "0"},
+         "paypa1.com\n",
+         "rejected by lookalikes: 8\n"},
+    };
+    for (const bool inMemory : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.options) + (inMemory ? " in memory" : ""));
+            auto args = c.options;
+            args.insert(args.begin(), {"--defaults", "--min", "1", "--ignore-chars", "",
+                                       "--dictionary", dictionary, "--stats"});
+            if (inMemory)
+                args.insert(args.end(), {"--save-lists", (m_dir / "l.dta").string()});
+            const CliResult r = Filter(args, input);
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_EQ(r.out, c.expected);
+            EXPECT_NE(r.err.find("rejected by idn conversion: 0\n" + c.statsLine),
+                      std::string::npos)
+                << r.err;
+        }
+    }
+}
+
+// Either filter with nothing to compare with stops the run before any input
+// is read: exit 1 and one line naming what is missing.
+TEST_F(CliFilter, AMissingDictionaryOrEmptyWatchListStopsTheRunWithOneLine) {
+    const std::string missing = (m_dir / "missing.txt").string();
+    const std::string empty = (m_dir / "empty.txt").string();
+    WriteFile(empty, "");
+    const struct {
+        std::vector<std::string> options;
+        std::string message;
+    } cases[] = {
+        {{"--dictionary-words", "2", "--dictionary", missing},
+         "the dictionary " + missing + " cannot be opened"},
+        {{"--dictionary-words", "2", "--dictionary", empty},
+         "the dictionary " + empty +
+             " holds no word of 3 or more letters or digits: no name "
+             "could pass"},
+        {{"--lookalikes", "keep"},
+         "the watch words list is empty: add the brands to look for before filtering for "
+         "lookalikes"},
+        {{"--lookalikes", "reject", "--watch-word", " "},
+         "the watch words list is empty: add the brands to look for before filtering for "
+         "lookalikes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        auto args = c.options;
+        args.insert(args.begin(), "--defaults");
+        const CliResult r = Filter(args, "shopnow.com");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "velkarn-cli: " + c.message + "\n");
     }
 }
 

@@ -46,7 +46,7 @@ TEST(CliWords, AddRemoveAndShowKeepTheRulesOfTheWordLists) {
     EXPECT_EQ(Items(any), (std::vector<std::string>{"shop"}));
 }
 
-TEST(CliWords, ExcludeWordsAreShownAndStoredOnlyWhenThereAreAny) {
+TEST(CliWords, ExcludeAndWatchWordsAreShownAndStoredOnlyWhenThereAreAny) {
     TempDir dir;
     const std::string file = (dir / "words.flt").string();
     auto words = [&](std::vector<std::string> args) {
@@ -65,8 +65,17 @@ TEST(CliWords, ExcludeWordsAreShownAndStoredOnlyWhenThereAreAny) {
     ASSERT_TRUE(LoadWordLists(file, loaded).opened);
     EXPECT_EQ(Items(loaded.m_excludeWords), (std::vector<std::string>{"bad", "worse"}));
 
-    // Emptied again, the file is byte for byte the three records it was.
+    // Watch words come after them, with or without exclude words.
+    EXPECT_EQ(words({"add", "watch", "PayPal", "paypal"}).code, 0);
     EXPECT_EQ(words({"remove", "exclude", "BAD", "worse"}).code, 0);
+    EXPECT_EQ(words({"show"}).out,
+              "# start words: 1\nmy\n# any words: 0\n# end words: 0\n"
+              "# watch words: 1\nPayPal\n");
+    ASSERT_TRUE(LoadWordLists(file, loaded).opened);
+    EXPECT_EQ(Items(loaded.m_watchWords), (std::vector<std::string>{"PayPal"}));
+
+    // Emptied again, the file is byte for byte the three records it was.
+    EXPECT_EQ(words({"remove", "watch", "PAYPAL"}).code, 0);
     EXPECT_EQ(ReadFile(file), three);
     EXPECT_EQ(words({"add", "other", "x"}).code, 2);
 }

@@ -468,3 +468,44 @@ TEST(WordListsFile, ExcludeWordsAreAFourthRecordOnlyWhenThereAreAny) {
     EXPECT_EQ(cut.m_startWords.GetItem(0), "alpha");
     EXPECT_EQ(cut.m_excludeWords.GetSize(), 1u);
 }
+
+TEST(WordListsFile, WatchWordsAreAFifthRecordOnlyWhenThereAreAny) {
+    TempDir dir;
+    const auto path = dir / kWordListsFileName;
+    // Watch words without exclude words: an empty fourth record keeps their place.
+    WordLists words;
+    words.m_watchWords.AddName("PayPal");
+    words.m_watchWords.AddName("paypal");  // refused: no duplicates
+    words.m_watchWords.AddName("apple");
+    ASSERT_TRUE(SaveWordLists(path, words));
+    const std::string five = ReadFile(path);
+    WordLists back;
+    back.m_excludeWords.AddName("stale");
+    LoadResult r = LoadWordLists(path, back);
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(back.m_excludeWords.GetSize(), 0u);
+    ASSERT_EQ(back.m_watchWords.GetSize(), 2u);
+    EXPECT_EQ(back.m_watchWords.GetItem(0), "PayPal");
+    EXPECT_EQ(back.m_watchWords.GetItem(1), "apple");
+
+    // A file of four records (exclude words, no watch words) is what it was
+    // before watch words existed, and loads with none.
+    WordLists exclude;
+    exclude.m_excludeWords.AddName("bad");
+    ASSERT_TRUE(SaveWordLists(path, exclude));
+    const std::string four = ReadFile(path);
+    CSerStringArray s(true), e(true), a(true);
+    ASSERT_TRUE(SaveListRecords(path, {&s, &e, &a, &exclude.m_excludeWords}));
+    EXPECT_EQ(ReadFile(path), four);
+    r = LoadWordLists(path, back);
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(back.m_excludeWords.GetItem(0), "bad");
+    EXPECT_EQ(back.m_watchWords.GetSize(), 0u);  // the stale words are gone
+
+    // A fifth record cut short is damage like any other.
+    WriteFile(path, five.substr(0, five.size() - 2));
+    WordLists cut;
+    r = LoadWordLists(path, cut);
+    EXPECT_EQ(r.messages, std::vector<std::string>(1, std::string(kEndOfDataMessage)));
+    EXPECT_EQ(cut.m_watchWords.GetSize(), 1u);
+}

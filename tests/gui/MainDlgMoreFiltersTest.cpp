@@ -304,6 +304,77 @@ TEST_F(MainDlgMoreFiltersTest, GoReadsTheRejectAndKeepListsOrSaysWhyNot) {
               (std::vector<std::string>{"hello.com", "newer.com"}));
 }
 
+// Go with the word filters: a dictionary that cannot be used, or lookalikes
+// without a watch word, is said in a message and nothing starts; with them
+// the list is the command line's for the same names and settings
+// (CliFilter.DictionaryWordsAndLookalikesFromTheCommandLine).
+TEST_F(MainDlgMoreFiltersTest, GoRefusesWordFiltersWithNothingToCompareAndRunsThemOtherwise) {
+    using namespace settings;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string dictionary = dir.filePath(QStringLiteral("words.txt")).toStdString();
+    const std::string missing = dir.filePath(QStringLiteral("missing.txt")).toStdString();
+    {
+        QFile f(QString::fromStdString(dictionary));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("shop\nnow\nblue\nfox\nApple\nsauce\na\n");
+    }
+    m_store.WriteProfileString(kMinChars.section, kMinChars.name, "1");
+    m_store.WriteProfileString(kIgnoreChars.section, kIgnoreChars.name, "");
+    FillList(m_engine, ListId::Input,
+             {"shopnow.com", "bluefox.net", "xqzt.com", "shopnowbluefox.com", "paypa1.com",
+              "arnazon.com", "applesauce.com", "appliance.com", "\xD0\xB0pple.com"});
+    RunToEnd();
+    const std::vector<std::string> before = Names(m_engine, ListId::Output);
+    ASSERT_EQ(before.size(), 9u);
+
+    struct Refusal {
+        const char* what;
+        int dictionaryWords;
+        int lookalikes;
+        std::string dictionary;
+        QString message;
+    };
+    const Refusal refusals[] = {
+        {"missing dictionary", 2, 0, missing,
+         QString::fromStdString("The dictionary " + missing +
+                                " cannot be opened.\nNothing was filtered.")},
+        {"no watch words", 0, 1, dictionary,
+         QStringLiteral("The watch words list is empty: add the brands to look for before "
+                        "filtering for lookalikes.\nNothing was filtered.")},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.what);
+        m_store.WriteProfileInt(kDictionaryWords.section, kDictionaryWords.name, r.dictionaryWords);
+        m_store.WriteProfileInt(kLookalikes.section, kLookalikes.name, r.lookalikes);
+        m_store.WriteProfileString(kDictionary.section, kDictionary.name, r.dictionary);
+        mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
+        ClickGo();
+        EXPECT_EQ(mb::TakeMessageBoxTexts(), QStringList{r.message});
+        EXPECT_FALSE(m_engine.Run().IsBusy());
+        EXPECT_EQ(Names(m_engine, ListId::Output), before);
+    }
+
+    m_store.WriteProfileInt(kLookalikes.section, kLookalikes.name, 0);
+    m_store.WriteProfileInt(kDictionaryWords.section, kDictionaryWords.name, 2);
+    RunToEnd();
+    EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
+    EXPECT_EQ(Names(m_engine, ListId::Output),
+              (std::vector<std::string>{"shopnow.com", "bluefox.net", "applesauce.com"}));
+
+    WordLists words;
+    for (const char* w : {"PayPal", "amazon", "apple"})
+        words.m_watchWords.AddName(w);
+    ASSERT_TRUE(SaveWordLists(ToPath(m_dir.path()) / kWordListsFileName, words));
+    m_store.WriteProfileInt(kDictionaryWords.section, kDictionaryWords.name, 0);
+    m_store.WriteProfileInt(kLookalikes.section, kLookalikes.name, 1);
+    RunToEnd();
+    EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
+    EXPECT_EQ(Names(m_engine, ListId::Output),
+              (std::vector<std::string>{"paypa1.com", "arnazon.com", "applesauce.com",
+                                        "\xD0\xB0pple.com"}));
+}
+
 TEST_F(MainDlgMoreFiltersTest, AfterARunTheCountsPerTestAreShownAndTheNextGoClearsThem) {
     // Before any run there is nothing to show, and the window says so.
     EXPECT_FALSE(m_dlg->LastRun().has_value());

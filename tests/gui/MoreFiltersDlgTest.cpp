@@ -85,9 +85,10 @@ protected:
         box->setFocus();
         box->setCurrentIndex(index);
     }
-    void AddExcludeWords(const QString& text) {
+    void AddExcludeWords(const QString& text) { AddWords(res::IDC_ADD_EXCLUDE_WORDS, text); }
+    void AddWords(res::ResourceId button, const QString& text) {
         WithModal<CTextEntryDlg>(
-            [&] { Click(res::IDC_ADD_EXCLUDE_WORDS); },
+            [&] { Click(button); },
             [&](CTextEntryDlg& entry) {
                 QTest::keyClicks(entry.Edit(), text);
                 QTest::mouseClick(entry.findChild<QPushButton*>(Name(res::ID_OK)), Qt::LeftButton);
@@ -125,6 +126,14 @@ TEST_F(MoreFiltersDlgTest, HasEveryControlInTabOrderWithItsTextAndNothingIsClipp
         {IDC_IDN_FORM, "QComboBox", nullptr},
         {IDC_STATIC_STRIP_TLD_MODE, "QLabel", "Stripping domain extensions removes"},
         {IDC_STRIP_TLD_MODE, "QComboBox", nullptr},
+        {IDC_STATIC_WATCH_GROUP, "QGroupBox", "Domains that look like"},
+        {IDC_LOOKALIKE_FILTER, "QCheckBox", "Any of these words"},
+        {IDC_WATCH_LIST, "velkarn::CStyledListCtrl", nullptr},
+        {IDC_ADD_WATCH_WORDS, "QPushButton", "Add..."},
+        {IDC_DELETE_WATCH_WORDS, "QPushButton", "Delete"},
+        {IDC_LOOKALIKE_MODE, "QComboBox", nullptr},
+        {IDC_STATIC_LOOKALIKE_DISTANCE, "QLabel", "Edits (0 to 3)"},
+        {IDC_LOOKALIKE_DISTANCE, "QLineEdit", nullptr},
         {IDC_TEST_LABEL_ONLY, "QCheckBox",
          "Test length, doubles and start/any/end words on the label only"},
         {IDC_IMPORT_URLS, "QCheckBox",
@@ -135,6 +144,13 @@ TEST_F(MoreFiltersDlgTest, HasEveryControlInTabOrderWithItsTextAndNothingIsClipp
         {IDC_STATIC_KEEP_LIST, "QLabel", "Keep only domains listed in this file (keep list)"},
         {IDC_KEEP_LIST, "QLineEdit", nullptr},
         {IDC_BROWSE_KEEP_LIST, "QPushButton", "Browse..."},
+        {IDC_STATIC_DICTIONARY_WORDS, "QLabel",
+         "Keep only domains whose label is at most this many dictionary words (0: no test)"},
+        {IDC_DICTIONARY_WORDS, "QLineEdit", nullptr},
+        {IDC_STATIC_DICTIONARY, "QLabel",
+         "Dictionary, one word a line (empty: the system's English word list)"},
+        {IDC_DICTIONARY, "QLineEdit", nullptr},
+        {IDC_BROWSE_DICTIONARY, "QPushButton", "Browse..."},
         {ID_CANCEL, "QPushButton", "OK"},
     };
     const std::vector<QWidget*> widgets = test::DirectChildWidgets(dlg);
@@ -162,12 +178,13 @@ TEST_F(MoreFiltersDlgTest, HasEveryControlInTabOrderWithItsTextAndNothingIsClipp
     // The two choices offer their stored values in order.
     EXPECT_EQ(Child<QComboBox>(IDC_IDN_FORM)->count(), 3);
     EXPECT_EQ(Child<QComboBox>(IDC_STRIP_TLD_MODE)->count(), 2);
+    EXPECT_EQ(Child<QComboBox>(IDC_LOOKALIKE_MODE)->count(), 2);
     EXPECT_TRUE(Child<QPushButton>(ID_CANCEL)->isDefault());
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("More Filters"));
     EXPECT_EQ(dlg.minimumSize(), dlg.maximumSize());
     test::ExpectLaidOutCleanly(dlg);
     // A choice shows its longest item whole.
-    for (ResourceId id : {IDC_IDN_FORM, IDC_STRIP_TLD_MODE}) {
+    for (ResourceId id : {IDC_IDN_FORM, IDC_STRIP_TLD_MODE, IDC_LOOKALIKE_MODE}) {
         auto* box = Child<QComboBox>(id);
         EXPECT_GE(box->width(), box->sizeHint().width()) << id.name;
         EXPECT_GE(box->height(), box->minimumSizeHint().height()) << id.name;
@@ -242,6 +259,37 @@ TEST_F(MoreFiltersDlgTest, ShowsTheStoredValuesAndWritesWhatWasChangedOnClose) {
          [this] { Retype(IDC_KEEP_LIST, QString()); },
          Plus(CloseWrites(0, "", 0, "", "", "", 0),
               {"Settings/Reject List=\"old.txt\"", "Settings/Keep List=\"\""})},
+        // The word filters likewise: written once set, or to clear a stored value.
+        {"word filters set", [](ProfileStore&) {},
+         [this] {
+             Click(IDC_LOOKALIKE_FILTER);
+             Choose(IDC_LOOKALIKE_MODE, 1);
+             Retype(IDC_LOOKALIKE_DISTANCE, QStringLiteral("2x"));  // the letter is refused
+             Retype(IDC_DICTIONARY_WORDS, QStringLiteral("3"));
+             Retype(IDC_DICTIONARY, QStringLiteral(" words.txt "));
+         },
+         Plus(CloseWrites(0, "", 0, "", "", "", 0),
+              {"Settings/Dictionary Words=3", "Settings/Lookalikes=2",
+               "Settings/Lookalike Distance=2", "Settings/Dictionary=\"words.txt\""})},
+        {"stored word filters turned off",
+         [](ProfileStore& s) {
+             s.WriteProfileInt(kLookalikes.section, kLookalikes.name, 1);
+             s.WriteProfileInt(kDictionaryWords.section, kDictionaryWords.name, 2);
+         },
+         [this] {
+             Click(IDC_LOOKALIKE_FILTER);
+             Retype(IDC_DICTIONARY_WORDS, QStringLiteral("0"));
+         },
+         Plus(CloseWrites(0, "", 0, "", "", "", 0),
+              {"Settings/Dictionary Words=0", "Settings/Lookalikes=0"})},
+        {"stored word filters, untouched",
+         [](ProfileStore& s) {
+             s.WriteProfileInt(kLookalikes.section, kLookalikes.name, 2);
+             s.WriteProfileInt(kLookalikeDistance.section, kLookalikeDistance.name, 0);
+         },
+         [] {},
+         Plus(CloseWrites(0, "", 0, "", "", "", 0),
+              {"Settings/Lookalikes=2", "Settings/Lookalike Distance=0"})},
     };
     for (const Case& c : cases) {
         m_store = RecordingStore();
@@ -273,6 +321,16 @@ TEST_F(MoreFiltersDlgTest, ShowsTheStoredValuesAndWritesWhatWasChangedOnClose) {
         EXPECT_EQ(Child<QCheckBox>(IDC_TEST_LABEL_ONLY)->isChecked(), stored.m_bTestLabelOnly)
             << c.name;
         EXPECT_EQ(Child<QCheckBox>(IDC_IMPORT_URLS)->isChecked(), stored.m_bImportUrls) << c.name;
+        EXPECT_EQ(Child<QCheckBox>(IDC_LOOKALIKE_FILTER)->isChecked(), stored.m_nLookalikes != 0)
+            << c.name;
+        EXPECT_EQ(Child<QComboBox>(IDC_LOOKALIKE_MODE)->currentIndex(),
+                  stored.m_nLookalikes == 2 ? 1 : 0)
+            << c.name;
+        EXPECT_EQ(Child<QLineEdit>(IDC_LOOKALIKE_DISTANCE)->text().toInt(),
+                  stored.m_nLookalikeDistance)
+            << c.name;
+        EXPECT_EQ(Child<QLineEdit>(IDC_DICTIONARY_WORDS)->text().toInt(), stored.m_nDictionaryWords)
+            << c.name;
         const int mode = stored.m_nStripTldMode;
         EXPECT_EQ(Child<QComboBox>(IDC_STRIP_TLD_MODE)->currentIndex(),
                   mode >= 0 && mode <= 1 ? mode : -1)
@@ -375,6 +433,34 @@ TEST_F(MoreFiltersDlgTest, ExcludeWordsAreEditedAndSavedAsTheFourthListBesideThe
     EXPECT_EQ(m_dlg->ExcludeList().GetItemCount(), 2);
     EXPECT_EQ(m_dlg->ExcludeList().GetItemText(1, 0), "Poker");
     EXPECT_TRUE(Child<QCheckBox>(IDC_EXCLUDE_FILTER)->isChecked());
+    EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
+}
+
+TEST_F(MoreFiltersDlgTest, WatchWordsAreEditedAndSavedAsTheFifthList) {
+    CMoreFiltersDlg& dlg = Open();
+    using namespace res;
+    const ResourceId followers[] = {IDC_WATCH_LIST, IDC_ADD_WATCH_WORDS, IDC_DELETE_WATCH_WORDS,
+                                    IDC_LOOKALIKE_MODE, IDC_LOOKALIKE_DISTANCE};
+    // The list, its buttons, the way and the distance follow the box.
+    for (ResourceId id : followers)
+        EXPECT_FALSE(Child<QWidget>(id)->isEnabled()) << id.name;
+    Click(IDC_LOOKALIKE_FILTER);
+    for (ResourceId id : followers)
+        EXPECT_TRUE(Child<QWidget>(id)->isEnabled()) << id.name;
+
+    AddWords(IDC_ADD_WATCH_WORDS, QStringLiteral("PayPal amazon PAYPAL"));
+    EXPECT_EQ(Words(m_words.m_watchWords), (std::vector<std::string>{"PayPal", "amazon"}));
+    ASSERT_EQ(dlg.WatchList().GetItemCount(), 2);
+    EXPECT_EQ(dlg.WatchList().GetItemText(1, 0), "amazon");
+    EXPECT_EQ(dlg.ExcludeList().GetItemCount(), 0);
+    Click(ID_CANCEL);
+
+    // Without exclude words, an empty fourth record keeps the fifth's place.
+    WordLists reread;
+    ASSERT_TRUE(LoadWordLists(WordFile(), reread).opened);
+    EXPECT_EQ(Words(reread.m_watchWords), (std::vector<std::string>{"PayPal", "amazon"}));
+    EXPECT_TRUE(reread.m_excludeWords.IsEmpty());
+    EXPECT_EQ(FilterSettings::Load(m_store).m_nLookalikes, kLookalikesKeep);
     EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
 }
 

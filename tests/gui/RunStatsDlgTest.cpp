@@ -122,12 +122,12 @@ TEST(RunStatsDlg, ChartsShowTheRejectionsAndTheOutputListsFigures) {
     QChart* rejected = ChartOf(dlg, res::IDC_STATS_REJECT_CHART);
     ASSERT_NE(rejected, nullptr);
     const QStringList tests = TopDown(CategoriesOf(rejected));
-    // Every test but the reject and keep lists, which show only when they
-    // rejected names, as in the rows.
-    ASSERT_EQ(tests.size(), static_cast<qsizetype>(kFilterVerdictCount - 3));
+    // Every test but the reject and keep lists, the dictionary words and the
+    // lookalikes, which show only when they rejected names, as in the rows.
+    ASSERT_EQ(tests.size(), static_cast<qsizetype>(kFilterVerdictCount - 5));
     EXPECT_EQ(tests.front(), QStringLiteral("length  2"));
     EXPECT_EQ(tests.back(), QStringLiteral("idn conversion  0"));
-    std::vector<double> rejections(kFilterVerdictCount - 3, 0.0);
+    std::vector<double> rejections(kFilterVerdictCount - 5, 0.0);
     rejections[0] = 2;
     EXPECT_EQ(TopDown(BarsOf(rejected)), rejections);
 

@@ -9,6 +9,7 @@
 #include <re2/re2.h>
 
 #include "core/engine/CaseFold.h"
+#include "core/engine/EditDistance.h"
 #include "core/engine/FilterSettings.h"
 #include "core/engine/PublicSuffixIndex.h"
 #include "core/engine/Utf8Text.h"
@@ -76,7 +77,8 @@ std::unique_ptr<re2::RE2> Compile(const std::string& expression) {
 
 bool NeedsPsl(const FilterSettings& s) {
     return !s.m_strExtensionFilter.empty() || !s.m_strPattern.empty() ||
-           (s.m_bStripTld && s.m_nStripTldMode == 1) || s.m_bTestLabelOnly;
+           (s.m_bStripTld && s.m_nStripTldMode == 1) || s.m_bTestLabelOnly ||
+           s.m_nDictionaryWords > 0 || s.m_nLookalikes != 0;
 }
 
 // Plain ASCII without upper-case letters: a text that is its own lower-cased
@@ -401,6 +403,18 @@ std::optional<std::string> CheckFilterSettings(const FilterSettings& s) {
     }
     if (s.m_nIdnForm < 0 || s.m_nIdnForm > 2)
         return "\"IDN Form\" must be 0, 1 or 2, not " + std::to_string(s.m_nIdnForm);
+    if (s.m_nDictionaryWords < 0 || s.m_nDictionaryWords > kMaxDictionaryWords)
+        return "\"Dictionary Words\" must be 0 to " + std::to_string(kMaxDictionaryWords) +
+               ", not " + std::to_string(s.m_nDictionaryWords);
+    if (s.m_nDictionaryWords > 0 && s.m_nDictionaryMinLength < 1)
+        return "\"Dictionary Min Length\" must be 1 or more, not " +
+               std::to_string(s.m_nDictionaryMinLength);
+    if (s.m_nLookalikes < kLookalikesOff || s.m_nLookalikes > kLookalikesReject)
+        return "\"Lookalikes\" must be 0, 1 or 2, not " + std::to_string(s.m_nLookalikes);
+    if (s.m_nLookalikes != kLookalikesOff &&
+        (s.m_nLookalikeDistance < 0 || s.m_nLookalikeDistance > kMaxEditDistance))
+        return "\"Lookalike Distance\" must be 0 to " + std::to_string(kMaxEditDistance) +
+               ", not " + std::to_string(s.m_nLookalikeDistance);
     if (s.m_nStripTldMode < 0 || s.m_nStripTldMode > 1)
         return "\"Proc-Strip TLD Mode\" must be 0 or 1, not " + std::to_string(s.m_nStripTldMode);
     if (NeedsPsl(s)) {

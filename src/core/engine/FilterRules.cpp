@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "core/engine/CaseFold.h"
+#include "core/engine/Dictionary.h"
 #include "core/engine/FilterSettings.h"
+#include "core/engine/LookalikeMatcher.h"
 #include "core/engine/ReferenceNames.h"
 #include "core/engine/Utf8Text.h"
 #include "core/engine/WordLists.h"
@@ -117,6 +119,17 @@ FilterRules::FilterRules(const FilterSettings& s, const WordLists& words)
     }
     // Blank exclude words exclude nothing: only a word that occurs rejects.
     m_exclude.enabled = m_exclude.enabled && m_exclude.matcher.WordCount() > 0;
+    if (s.m_nDictionaryWords > 0) {
+        m_nDictionaryWords = s.m_nDictionaryWords;
+        m_dictionary = s.m_dictionary;
+    }
+    if (s.m_nLookalikes == kLookalikesKeep || s.m_nLookalikes == kLookalikesReject) {
+        std::vector<std::string> watch;
+        for (size_t i = 0; i < words.m_watchWords.GetSize(); ++i)
+            watch.emplace_back(words.m_watchWords.ItemView(i));
+        m_lookalikes = std::make_shared<const LookalikeMatcher>(watch, s.m_nLookalikeDistance);
+        m_bKeepLookalikes = s.m_nLookalikes == kLookalikesKeep;
+    }
     if (ExtraFilters::Wanted(s)) {
         m_extras = std::make_shared<const ExtraFilters>(s);
         m_bIdn = m_extras->ConvertsIdn();
@@ -320,6 +333,23 @@ FilterVerdict FilterRules::Run(std::string_view in, char* buf, size_t& outLen,
         const FilterVerdict v = m_extras->Test(buf, n);
         if (v != FilterVerdict::Passed)
             return v;
+    }
+    // The word filters look at what precedes the public suffix.
+    if (m_nDictionaryWords > 0 || m_lookalikes) {
+        buf[n] = '\0';
+        if (m_nDictionaryWords > 0) {
+            const auto [from, len] = m_extras->LabelBeforeSuffix(buf, n);
+            if (!m_dictionary ||
+                !m_dictionary->Split(std::string_view(buf + from, len), m_nDictionaryWords))
+                return FilterVerdict::DictionaryWords;
+        }
+        if (m_lookalikes) {
+            const size_t start = m_extras->SuffixStart(buf, n);
+            const bool hasLabel = start > 0 && start < n && buf[start - 1] == '.';
+            const std::string_view before(buf, hasLabel ? start - 1 : n);
+            if (m_lookalikes->Matches(before) != m_bKeepLookalikes)
+                return FilterVerdict::Lookalike;
+        }
     }
     // Last of the tests: a lookup costs more than most of them, and the other
     // tests count the same with a list as without.

@@ -14,6 +14,8 @@
 namespace velkarn {
 
 class CSerStringArray;
+class Dictionary;
+class LookalikeMatcher;
 class ReferenceNames;
 struct FilterSettings;
 struct WordLists;
@@ -109,6 +111,12 @@ private:
     bool m_bLabelOnly = false;
     std::shared_ptr<const ReferenceNames> m_rejectNames;
     std::shared_ptr<const ReferenceNames> m_keepNames;
+    // The word filters, when on: the dictionary as loaded before the run
+    // (a filter that is on without one passes no name) and the watch words.
+    int32_t m_nDictionaryWords = 0;
+    std::shared_ptr<const Dictionary> m_dictionary;
+    std::shared_ptr<const LookalikeMatcher> m_lookalikes;
+    bool m_bKeepLookalikes = false;
     bool m_bStripTld;
     bool m_bAddAtStart;
     bool m_bAddAtEnd;

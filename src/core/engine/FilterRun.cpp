@@ -44,6 +44,10 @@ std::string_view VerdictName(FilterVerdict verdict) {
             return "reject list";
         case FilterVerdict::KeepList:
             return "keep list";
+        case FilterVerdict::DictionaryWords:
+            return "dictionary words";
+        case FilterVerdict::Lookalike:
+            return "lookalikes";
         case FilterVerdict::Count:
             break;
     }

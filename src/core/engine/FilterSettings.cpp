@@ -1,6 +1,7 @@
 #include "core/engine/FilterSettings.h"
 
 #include <algorithm>
+#include <climits>
 #include <limits>
 #include <utility>
 
@@ -53,6 +54,11 @@ FilterSettings FilterSettings::Load(const ProfileStore& store) {
     s.m_bImportUrls = ReadInt(store, kImportUrls) != 0;
     s.m_strRejectList = ReadString(store, kRejectList);
     s.m_strKeepList = ReadString(store, kKeepList);
+    s.m_nDictionaryWords = ReadInt(store, kDictionaryWords);
+    s.m_strDictionary = ReadString(store, kDictionary);
+    s.m_nDictionaryMinLength = ReadInt(store, kDictionaryMinLength);
+    s.m_nLookalikes = ReadInt(store, kLookalikes);
+    s.m_nLookalikeDistance = ReadInt(store, kLookalikeDistance);
     // Named by hand or on the command line only, so never written back.
     s.m_strSuffixList = ReadString(store, kSuffixList);
     return s;
@@ -97,6 +103,15 @@ void FilterSettings::SaveMoreFilters(ProfileStore& store) const {
          {std::pair{&kRejectList, &m_strRejectList}, std::pair{&kKeepList, &m_strKeepList}})
         if (!file->empty() || !ReadString(store, *def).empty())
             Write(store, *def, *file);
+    for (const auto& [def, value] : {std::pair{&kDictionaryWords, m_nDictionaryWords},
+                                     std::pair{&kDictionaryMinLength, m_nDictionaryMinLength},
+                                     std::pair{&kLookalikes, m_nLookalikes},
+                                     std::pair{&kLookalikeDistance, m_nLookalikeDistance}})
+        if (value != def->intDefault ||
+            store.GetProfileInt(def->section, def->name, INT_MIN) != INT_MIN)
+            Write(store, *def, value);
+    if (!m_strDictionary.empty() || !ReadString(store, kDictionary).empty())
+        Write(store, kDictionary, m_strDictionary);
 }
 
 int32_t FilterSettings::MaxChars() const {

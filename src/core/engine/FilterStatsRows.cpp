@@ -23,12 +23,12 @@ std::vector<FilterStatsRow> FilterStatsRows(const FilterStats& s, uint64_t outpu
         {"dropped as duplicates", {}, s.m_nDuplicates, 1},
     };
     for (size_t v = 1; v < kFilterVerdictCount; ++v) {
-        // The lists' rows come only with a list that rejected something, so
-        // the statistics of a run without lists read as they always have.
+        // The rows of the lists and of the word filters come only once they
+        // rejected something, so the statistics of a run without them read as
+        // they always have.
         const auto verdict = static_cast<FilterVerdict>(v);
-        const bool list =
-            verdict == FilterVerdict::RejectList || verdict == FilterVerdict::KeepList;
-        if (!list || s.m_byVerdict[v] != 0)
+        const bool shownIfAny = verdict >= FilterVerdict::RejectList;
+        if (!shownIfAny || s.m_byVerdict[v] != 0)
             rows.push_back({"rejected by", VerdictName(verdict), s.m_byVerdict[v], 0});
     }
     return rows;

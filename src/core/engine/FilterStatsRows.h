@@ -24,7 +24,8 @@ struct FilterStatsRow {
 // The statistics of a finished run in the order they are shown: names read,
 // names passed, of those how many are in the output list and how many were
 // dropped as duplicates, then how many each test rejected (the reject and
-// keep lists only when they rejected names).
+// keep lists, the dictionary words and the lookalikes only when they rejected
+// names).
 std::vector<FilterStatsRow> FilterStatsRows(const FilterStats& stats, uint64_t outputNames);
 
 }  // namespace velkarn

@@ -23,6 +23,8 @@ enum class FilterVerdict {
     Idn,
     RejectList,
     KeepList,
+    DictionaryWords,
+    Lookalike,
     Count
 };
 

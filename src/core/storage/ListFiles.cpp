@@ -82,17 +82,26 @@ LoadResult LoadWordLists(const fs::path& path, WordLists& words) {
     // The exclude words follow as a fourth record only when there are any: a
     // file that ends after three records (all files of before, and every file
     // saved without exclude words) has none, and that is no damage.
-    const bool cut = !ar.Messages().empty();
-    if (!cut && ar.RemainingHint().value_or(1) > 0)
-        words.m_excludeWords.Serialize(ar);
-    else
-        words.m_excludeWords.RemoveAll();
+    // The watch words likewise follow as a fifth record only when there are
+    // any (the exclude words' record is then written even when empty).
+    for (CSerStringArray* list : {&words.m_excludeWords, &words.m_watchWords}) {
+        const bool cut = !ar.Messages().empty();
+        if (!cut && ar.RemainingHint().value_or(1) > 0)
+            list->Serialize(ar);
+        else
+            list->RemoveAll();
+    }
     result.messages = ar.Messages();
     return result;
 }
 
 bool SaveWordLists(const fs::path& path, const WordLists& words, std::string* refusal) {
-    // Without exclude words the file is the three records it always was.
+    // Without exclude and watch words the file is the three records it always was.
+    if (!words.m_watchWords.IsEmpty())
+        return SaveListRecords(path,
+                               {&words.m_startWords, &words.m_endWords, &words.m_anyWords,
+                                &words.m_excludeWords, &words.m_watchWords},
+                               nullptr, refusal);
     if (words.m_excludeWords.IsEmpty())
         return SaveListRecords(path, {&words.m_startWords, &words.m_endWords, &words.m_anyWords},
                                nullptr, refusal);

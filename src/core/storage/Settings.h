@@ -79,13 +79,51 @@ inline constexpr SettingDef kTestLabelOnly = Int(kSectionSettings, "Test Label O
 inline constexpr SettingDef kRejectList = Str(kSectionSettings, "Reject List", "");
 inline constexpr SettingDef kKeepList = Str(kSectionSettings, "Keep List", "");
 
-inline constexpr std::array<SettingDef, 28> kSettingsSection = {
-    kMinimize,         kTextParseTokenString, kIgnoreChars,     kMaxChars,     kMinChars,
-    kIgnoreDoubleChar, kStartFilter,          kEndFilter,       kAnyFilter,    kQualifyNames,
-    kStripTld,         kAddAtStart,           kStartWord,       kAddAtEnd,     kEndWord,
-    kAppendFullDomain, kExcludeFilter,        kExtensionFilter, kStripTldMode, kPattern,
-    kMatchExpression,  kRejectExpression,     kIdnForm,         kSuffixList,   kImportUrls,
-    kTestLabelOnly,    kRejectList,           kKeepList};
+// The dictionary words filter: the label before the public suffix must split
+// into at most this many words of the dictionary file (0: no such test; an
+// empty file name: the system's word list); shorter words are not used.
+inline constexpr SettingDef kDictionaryWords = Int(kSectionSettings, "Dictionary Words", 0);
+inline constexpr SettingDef kDictionary = Str(kSectionSettings, "Dictionary", "");
+inline constexpr SettingDef kDictionaryMinLength =
+    Int(kSectionSettings, "Dictionary Min Length", 3);
+// The lookalikes filter over the watch words: 0 off, 1 keep only lookalikes,
+// 2 reject them; the edit distance that still counts as alike.
+inline constexpr SettingDef kLookalikes = Int(kSectionSettings, "Lookalikes", 0);
+inline constexpr SettingDef kLookalikeDistance = Int(kSectionSettings, "Lookalike Distance", 1);
+
+inline constexpr std::array<SettingDef, 33> kSettingsSection = {kMinimize,
+                                                                kTextParseTokenString,
+                                                                kIgnoreChars,
+                                                                kMaxChars,
+                                                                kMinChars,
+                                                                kIgnoreDoubleChar,
+                                                                kStartFilter,
+                                                                kEndFilter,
+                                                                kAnyFilter,
+                                                                kQualifyNames,
+                                                                kStripTld,
+                                                                kAddAtStart,
+                                                                kStartWord,
+                                                                kAddAtEnd,
+                                                                kEndWord,
+                                                                kAppendFullDomain,
+                                                                kExcludeFilter,
+                                                                kExtensionFilter,
+                                                                kStripTldMode,
+                                                                kPattern,
+                                                                kMatchExpression,
+                                                                kRejectExpression,
+                                                                kIdnForm,
+                                                                kSuffixList,
+                                                                kImportUrls,
+                                                                kTestLabelOnly,
+                                                                kRejectList,
+                                                                kKeepList,
+                                                                kDictionaryWords,
+                                                                kDictionary,
+                                                                kDictionaryMinLength,
+                                                                kLookalikes,
+                                                                kLookalikeDistance};
 
 // Section "Window": the main window's place, kept only once the user resized
 // or maximised it (the width is 0 when nothing is kept).
@@ -109,6 +147,7 @@ inline constexpr std::string_view kSectionStartWordList = "Start Word List";
 inline constexpr std::string_view kSectionEndWordList = "End Word List";
 inline constexpr std::string_view kSectionAnyWordList = "Any Word List";
 inline constexpr std::string_view kSectionExcludeWordList = "Exclude Word List";
+inline constexpr std::string_view kSectionWatchWordList = "Watch Word List";
 
 inline constexpr SettingDef kRowColor1 = Int({}, "Row Color-1", 16777215);
 inline constexpr SettingDef kRowColor2 = Int({}, "Row Color-2", 16777200);

@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <algorithm>
 
 #include "core/storage/ProfileStore.h"
 #include "core/storage/Settings.h"
@@ -20,9 +22,11 @@ namespace {
 
 using namespace res;
 
-// 286 by 318 dialog units: the exclude words on the left, as a word filter
-// of Filter Setup; the texts and choices on the right. Controls in template
-// order, which is also the tab order.
+// 401 by 366 dialog units: the exclude words on the left, as a word filter
+// of Filter Setup; the texts and choices in the middle; the watch words of
+// the lookalikes filter on the right, edited as the exclude words are; the
+// switches and files below. Controls in template order, which is also the
+// tab order.
 constexpr ControlTemplate kTemplate[] = {
     {ControlKind::GroupBox, IDC_STATIC_EXCLUDE_GROUP, u"Ignore domains that contain", 7, 7, 108,
      197},
@@ -48,28 +52,49 @@ constexpr ControlTemplate kTemplate[] = {
     {ControlKind::LabelMultiline, IDC_STATIC_STRIP_TLD_MODE, u"Stripping domain extensions removes",
      123, 178, 156, 16},
     {ControlKind::DropList, IDC_STRIP_TLD_MODE, u"", 123, 195, 156, 14},
+    {ControlKind::GroupBox, IDC_STATIC_WATCH_GROUP, u"Domains that look like", 286, 7, 108, 197},
+    {ControlKind::CheckBox, IDC_LOOKALIKE_FILTER, u"Any of these words", 293, 19, 94, 12},
+    {ControlKind::ListView, IDC_WATCH_LIST, u"", 293, 33, 94, 113},
+    {ControlKind::PushButton, IDC_ADD_WATCH_WORDS, u"Add...", 293, 150, 45, 14},
+    {ControlKind::PushButton, IDC_DELETE_WATCH_WORDS, u"Delete", 342, 150, 45, 14},
+    {ControlKind::DropList, IDC_LOOKALIKE_MODE, u"", 293, 168, 94, 14},
+    {ControlKind::Label, IDC_STATIC_LOOKALIKE_DISTANCE, u"Edits (0 to 3)", 293, 188, 56, 10},
+    {ControlKind::Edit, IDC_LOOKALIKE_DISTANCE, u"", 353, 186, 34, 13},
     {ControlKind::CheckBox, IDC_TEST_LABEL_ONLY,
-     u"Test length, doubles and start/any/end words on the label only", 7, 210, 272, 12},
+     u"Test length, doubles and start/any/end words on the label only", 7, 210, 387, 12},
     {ControlKind::CheckBox, IDC_IMPORT_URLS,
-     u"Import URLs as their host names (http://shop.com/a gives shop.com)", 7, 224, 272, 12},
+     u"Import URLs as their host names (http://shop.com/a gives shop.com)", 7, 224, 387, 12},
     {ControlKind::Label, IDC_STATIC_REJECT_LIST,
-     u"Ignore domains listed in this file (reject list)", 7, 240, 272, 10},
-    {ControlKind::Edit, IDC_REJECT_LIST, u"", 7, 251, 226, 13},
-    {ControlKind::PushButton, IDC_BROWSE_REJECT_LIST, u"Browse...", 237, 250, 42, 14},
+     u"Ignore domains listed in this file (reject list)", 7, 240, 387, 10},
+    {ControlKind::Edit, IDC_REJECT_LIST, u"", 7, 251, 341, 13},
+    {ControlKind::PushButton, IDC_BROWSE_REJECT_LIST, u"Browse...", 352, 250, 42, 14},
     {ControlKind::Label, IDC_STATIC_KEEP_LIST, u"Keep only domains listed in this file (keep list)",
-     7, 268, 272, 10},
-    {ControlKind::Edit, IDC_KEEP_LIST, u"", 7, 279, 226, 13},
-    {ControlKind::PushButton, IDC_BROWSE_KEEP_LIST, u"Browse...", 237, 278, 42, 14},
-    {ControlKind::DefPushButton, ID_CANCEL, u"OK", 229, 298, 50, 14},
+     7, 268, 387, 10},
+    {ControlKind::Edit, IDC_KEEP_LIST, u"", 7, 279, 341, 13},
+    {ControlKind::PushButton, IDC_BROWSE_KEEP_LIST, u"Browse...", 352, 278, 42, 14},
+    {ControlKind::Label, IDC_STATIC_DICTIONARY_WORDS,
+     u"Keep only domains whose label is at most this many dictionary words (0: no test)", 7, 298,
+     341, 10},
+    {ControlKind::Edit, IDC_DICTIONARY_WORDS, u"", 352, 296, 42, 13},
+    {ControlKind::Label, IDC_STATIC_DICTIONARY,
+     u"Dictionary, one word a line (empty: the system's English word list)", 7, 314, 387, 10},
+    {ControlKind::Edit, IDC_DICTIONARY, u"", 7, 325, 341, 13},
+    {ControlKind::PushButton, IDC_BROWSE_DICTIONARY, u"Browse...", 352, 324, 42, 14},
+    {ControlKind::DefPushButton, ID_CANCEL, u"OK", 344, 345, 50, 14},
 };
 
-constexpr DialogFrame kFrame = {IDD_MORE_FILTERS, u"More Filters", kTemplate, 286, 318};
+constexpr DialogFrame kFrame = {IDD_MORE_FILTERS, u"More Filters", kTemplate, 401, 366};
 
 // The items of the two choices, in the order of their stored values.
 constexpr const char16_t* kIdnForms[] = {
     u"Leave them as they are",
     u"Convert them to ASCII (xn--...)",
     u"Convert them to Unicode",
+};
+// The lookalikes filter's two ways, in the order of their stored values 1 and 2.
+constexpr const char16_t* kLookalikeModes[] = {
+    u"Keep only them",
+    u"Ignore them",
 };
 constexpr const char16_t* kStripModes[] = {
     u"Everything from the first full stop",
@@ -80,6 +105,16 @@ constexpr const char16_t* kStripModes[] = {
 const WordGroup kExcludeGroup = {
     IDC_EXCLUDE_FILTER,       IDC_EXCLUDE_LIST,           IDC_ADD_EXCLUDE_WORDS,
     IDC_DELETE_EXCLUDE_WORDS, &WordLists::m_excludeWords, settings::kSectionExcludeWordList.data()};
+// The watch words likewise; the check box turns the lookalikes filter on.
+const WordGroup kWatchGroup = {IDC_LOOKALIKE_FILTER,     IDC_WATCH_LIST,
+                               IDC_ADD_WATCH_WORDS,      IDC_DELETE_WATCH_WORDS,
+                               &WordLists::m_watchWords, settings::kSectionWatchWordList.data()};
+
+// A count field shows digits only; a field left empty keeps the value it showed.
+int32_t GetCount(const QLineEdit& edit, int32_t shown) {
+    const std::string text = edit.text().toStdString();
+    return text.empty() ? shown : DecimalValue(text);
+}
 
 // A stored value the choice has no item for shows no item; closing then
 // writes it back as it was.
@@ -109,6 +144,9 @@ void CMoreFiltersDlg::CreateControls() {
     PrepareWordGroupList(*this, kExcludeGroup, [this](int row, int column, std::string& cell) {
         OnGetDispInfo(row, column, cell);
     });
+    PrepareWordGroupList(*this, kWatchGroup, [this](int row, int column, std::string& cell) {
+        GetWordGroupText(kWatchGroup, m_words, row, column, cell);
+    });
 
     m_pExcludeFilter = Control<QCheckBox>(IDC_EXCLUDE_FILTER);
     m_pExtensionFilter = Control<QLineEdit>(IDC_EXTENSION_FILTER);
@@ -121,6 +159,16 @@ void CMoreFiltersDlg::CreateControls() {
     m_pImportUrls = Control<QCheckBox>(IDC_IMPORT_URLS);
     m_pRejectList = Control<QLineEdit>(IDC_REJECT_LIST);
     m_pKeepList = Control<QLineEdit>(IDC_KEEP_LIST);
+    m_pLookalikeFilter = Control<QCheckBox>(IDC_LOOKALIKE_FILTER);
+    m_pLookalikeMode = Control<QComboBox>(IDC_LOOKALIKE_MODE);
+    m_pLookalikeDistance = Control<QLineEdit>(IDC_LOOKALIKE_DISTANCE);
+    m_pDictionaryWords = Control<QLineEdit>(IDC_DICTIONARY_WORDS);
+    m_pDictionary = Control<QLineEdit>(IDC_DICTIONARY);
+    for (QLineEdit* edit : {m_pLookalikeDistance, m_pDictionaryWords})
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    for (const char16_t* text : kLookalikeModes)
+        m_pLookalikeMode->addItem(CDialogBuilder::Text(text));
     for (const char16_t* text : kIdnForms)
         m_pIdnForm->addItem(CDialogBuilder::Text(text));
     for (const char16_t* text : kStripModes)
@@ -131,6 +179,7 @@ void CMoreFiltersDlg::OnInitDialog() {
     LoadSettings();
 
     SetupWordGroupList(*this, kExcludeGroup, m_store);
+    SetupWordGroupList(*this, kWatchGroup, m_store);
 
     // The file, when it can be read, is what the next run will use; without
     // it the list shows what is in memory.
@@ -138,10 +187,23 @@ void CMoreFiltersDlg::OnInitDialog() {
 
     UpdateWordGroupRowCount(*this, kExcludeGroup, m_words);
     EnableWordGroup(*this, kExcludeGroup);
+    UpdateWordGroupRowCount(*this, kWatchGroup, m_words);
+    EnableWatchGroup();
+}
+
+void CMoreFiltersDlg::EnableWatchGroup() {
+    EnableWordGroup(*this, kWatchGroup);
+    const bool on = m_pLookalikeFilter->isChecked();
+    m_pLookalikeMode->setEnabled(on);
+    m_pLookalikeDistance->setEnabled(on);
 }
 
 CStyledListCtrl& CMoreFiltersDlg::ExcludeList() const {
     return WordGroupList(*this, kExcludeGroup);
+}
+
+CStyledListCtrl& CMoreFiltersDlg::WatchList() const {
+    return WordGroupList(*this, kWatchGroup);
 }
 
 // ---------------------------------------------------------------- values
@@ -158,6 +220,13 @@ void CMoreFiltersDlg::LoadSettings() {
     m_pImportUrls->setChecked(m_settings.m_bImportUrls);
     m_pRejectList->setText(QString::fromStdString(m_settings.m_strRejectList));
     m_pKeepList->setText(QString::fromStdString(m_settings.m_strKeepList));
+    m_pLookalikeFilter->setChecked(m_settings.m_nLookalikes != kLookalikesOff);
+    // Off shows the first way, which checking the box then takes.
+    SetChoice(*m_pLookalikeMode,
+              m_settings.m_nLookalikes == kLookalikesOff ? 0 : m_settings.m_nLookalikes - 1);
+    m_pLookalikeDistance->setText(QString::number(std::max(m_settings.m_nLookalikeDistance, 0)));
+    m_pDictionaryWords->setText(QString::number(std::max(m_settings.m_nDictionaryWords, 0)));
+    m_pDictionary->setText(QString::fromStdString(m_settings.m_strDictionary));
 }
 
 void CMoreFiltersDlg::SaveSettings() {
@@ -179,6 +248,16 @@ void CMoreFiltersDlg::SaveSettings() {
     // around a pasted name are not part of it.
     m_settings.m_strRejectList = m_pRejectList->text().trimmed().toStdString();
     m_settings.m_strKeepList = m_pKeepList->text().trimmed().toStdString();
+    m_settings.m_strDictionary = m_pDictionary->text().trimmed().toStdString();
+    // A way the choice has no item for (a hand-edited value) stays as it was
+    // while the box stays checked.
+    if (!m_pLookalikeFilter->isChecked())
+        m_settings.m_nLookalikes = kLookalikesOff;
+    else if (m_pLookalikeMode->currentIndex() >= 0)
+        m_settings.m_nLookalikes = m_pLookalikeMode->currentIndex() + 1;
+    m_settings.m_nLookalikeDistance =
+        GetCount(*m_pLookalikeDistance, m_settings.m_nLookalikeDistance);
+    m_settings.m_nDictionaryWords = GetCount(*m_pDictionaryWords, m_settings.m_nDictionaryWords);
 }
 
 // ---------------------------------------------------------------- dispatch
@@ -202,6 +281,19 @@ bool CMoreFiltersDlg::OnCommand(int nID) {
             return true;
         case IDC_BROWSE_KEEP_LIST:
             OnBrowseList(*m_pKeepList, QStringLiteral("Keep List"));
+            return true;
+        case IDC_LOOKALIKE_FILTER:
+            SaveSettings();
+            EnableWatchGroup();
+            return true;
+        case IDC_ADD_WATCH_WORDS:
+            AddWordGroupWords(*this, kWatchGroup, m_words, m_store);
+            return true;
+        case IDC_DELETE_WATCH_WORDS:
+            DeleteWordGroupWords(*this, kWatchGroup, m_words);
+            return true;
+        case IDC_BROWSE_DICTIONARY:
+            OnBrowseList(*m_pDictionary, QStringLiteral("Dictionary"));
             return true;
         default:
             return false;

@@ -20,10 +20,10 @@ class ProfileStore;
 // their list, the extension filter, the pattern, the match and reject
 // expressions, the form of international names, how far stripping an extension
 // cuts, whether the tests look at the label only and whether an import takes
-// URLs' host names. Whatever way it is closed,
-// it writes its settings and
-// saves the word lists file (the exclude words are its fourth list), so that
-// the next Go runs with what it shows. The reject and keep lists are file
+// URLs' host names, the lookalikes filter with its watch words, and the
+// dictionary words filter. Whatever way it is closed, it writes its settings
+// and saves the word lists file (the exclude and watch words are its fourth
+// and fifth lists), so that the next Go runs with what it shows. The reject and keep lists are file
 // names, typed or chosen with Browse... It checks nothing: Go does, before a
 // run starts.
 class CMoreFiltersDlg : public CFixedDialog {
@@ -51,6 +51,7 @@ public:
     // The values as the dialog last read them from its controls.
     const FilterSettings& Settings() const { return m_settings; }
     CStyledListCtrl& ExcludeList() const;
+    CStyledListCtrl& WatchList() const;
 
 protected:
     // The one way out (the "OK" button, Escape, the close box, Enter): the
@@ -63,6 +64,9 @@ private:
     // Members into the controls, and the controls into the members.
     void LoadSettings();
     void SaveSettings();
+    // The watch list, its buttons, the way and the distance follow the
+    // lookalikes check box.
+    void EnableWatchGroup();
 
     WordLists& m_words;
     ProfileStore& m_store;
@@ -81,6 +85,11 @@ private:
     QCheckBox* m_pImportUrls = nullptr;
     QLineEdit* m_pRejectList = nullptr;
     QLineEdit* m_pKeepList = nullptr;
+    QCheckBox* m_pLookalikeFilter = nullptr;
+    QComboBox* m_pLookalikeMode = nullptr;
+    QLineEdit* m_pLookalikeDistance = nullptr;
+    QLineEdit* m_pDictionaryWords = nullptr;
+    QLineEdit* m_pDictionary = nullptr;
 };
 
 }  // namespace velkarn

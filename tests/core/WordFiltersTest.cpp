@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TestUtil.h"
+#include "core/engine/ConfusableFolder.h"
+#include "core/engine/Dictionary.h"
+#include "core/engine/EditDistance.h"
+#include "core/engine/FilterRun.h"
+#include "core/engine/FilterSettings.h"
+#include "core/engine/LookalikeMatcher.h"
+#include "core/engine/WordFilterSetup.h"
+#include "core/engine/WordLists.h"
+
+using namespace velkarn;
+
+namespace {
+
+using V = FilterVerdict;
+
+// Settings that let every name through but for the filter under test.
+FilterSettings Open() {
+    FilterSettings s;
+    s.m_strMinChars = "0";
+    s.m_strMaxChars = "200";
+    s.m_strIgnoreChars = "";
+    return s;
+}
+
+const std::vector<std::string> kSmallDictionary = {
+    "shop", "shops", "now", "blue", "Fox", "snowy", "café", "a", "I", "go", "aaron's", "",
+};
+
+FilterSettings DictionarySettings(int maxWords) {
+    FilterSettings s = Open();
+    s.m_nDictionaryWords = maxWords;
+    s.m_dictionary = std::make_shared<const Dictionary>(kSmallDictionary, 3);
+    return s;
+}
+
+std::string Joined(const std::vector<std::string_view>& words) {
+    std::string out;
+    for (const std::string_view w : words)
+        out += (out.empty() ? "" : " ") + std::string(w);
+    return out;
+}
+
+// The unbounded restricted Damerau-Levenshtein distance, the textbook way.
+int FullDistance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = static_cast<int>(i);
+    for (size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = static_cast<int>(j);
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                                d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+TEST(DictionaryWords, LabelsMadeOfFewWordsPassAndLetterSoupDoesNot) {
+    struct Case {
+        const char* name;
+        int maxWords;
+        V verdict;
+    };
+    const Case cases[] = {
+        {"shopnow.com", 2, V::Passed},
+        {"bluefox.net", 2, V::Passed},
+        {"SHOPNOW.COM", 2, V::Passed},
+        {"shop.com", 1, V::Passed},
+        {"xqzt.com", 2, V::DictionaryWords},
+        {"shpnw.com", 2, V::DictionaryWords},
+        {"shopnow.com", 1, V::DictionaryWords},
+        {"shopnowbluefox.com", 2, V::DictionaryWords},
+        {"shopnowbluefox.com", 4, V::Passed},
+        // The longest first word leaves "nowy": only another split works.
+        {"shopsnowy.com", 2, V::Passed},
+        // Hyphens separate words for free, but only between two of them.
+        {"shop-now.com", 2, V::Passed},
+        {"shop-now.com", 1, V::DictionaryWords},
+        {"shop--now.com", 2, V::DictionaryWords},
+        {"-shop.com", 1, V::DictionaryWords},
+        // Digits are no words; neither are words below the minimum length.
+        {"shop4now.com", 3, V::DictionaryWords},
+        {"ashop.com", 2, V::DictionaryWords},
+        {"goshop.com", 2, V::DictionaryWords},
+        // Only the label before the public suffix is split.
+        {"www.shopnow.co.uk", 2, V::Passed},
+        {"xqzt.shopnow.com", 2, V::Passed},
+        {"shopnow.xqzt.com", 2, V::DictionaryWords},
+        // Beyond ASCII, by the folded characters.
+        {"CAFÉSHOP.fr", 2, V::Passed},
+        {"aarons.com", 2, V::DictionaryWords},
+    };
+    for (const Case& c : cases) {
+        std::string name = c.name;
+        EXPECT_EQ(VerdictName(ProcessName(DictionarySettings(c.maxWords), WordLists{}, name)),
+                  VerdictName(c.verdict))
+            << c.name << " N=" << c.maxWords;
+    }
+}
+
+TEST(DictionaryWords, SplitGivesTheWordsAndTheSystemListWorksAsShipped) {
+    const Dictionary small(kSmallDictionary, 3);
+    EXPECT_EQ(small.WordCount(), 7u);  // "a", "I", "go", "aaron's" and the blank are not kept
+    std::vector<std::string_view> split;
+    ASSERT_TRUE(small.Split("shopsnowy", 2, &split));
+    EXPECT_EQ(Joined(split), "shop snowy");
+    ASSERT_TRUE(small.Split("blue-fox", 2, &split));
+    EXPECT_EQ(Joined(split), "blue fox");
+    EXPECT_FALSE(small.Split("", 2, &split));
+    EXPECT_FALSE(small.Split("shop", 0, &split));
+
+    // The word list the setup script installs, as the filter uses it by default.
+    const Dictionary::LoadResult system = Dictionary::Load("", 3);
+    ASSERT_TRUE(system.dictionary) << system.error;
+    for (const char* words : {"shopnow", "bluefox", "cheapflights"})
+        EXPECT_TRUE(system.dictionary->Split(words, 2)) << words;
+    for (const char* soup : {"xqzt", "shpnw", "shopnowbluefox"})
+        EXPECT_FALSE(system.dictionary->Split(soup, 2)) << soup;
+}
+
+TEST(DictionaryWords, AMissingOrUselessDictionaryStopsTheRunWithAMessage) {
+    const test::TempDir dir;
+    const std::string empty = (dir.path() / "empty.txt").string();
+    const std::string shortWords = (dir.path() / "short.txt").string();
+    const std::string missing = (dir.path() / "missing.txt").string();
+    std::ofstream(empty).close();
+    std::ofstream(shortWords) << "a\nI\nox\nit's\n";
+    for (const std::string& file : {empty, shortWords, missing}) {
+        FilterSettings s = Open();
+        s.m_nDictionaryWords = 2;
+        s.m_strDictionary = file;
+        const auto problem = PrepareWordFilters(s, WordLists{});
+        ASSERT_TRUE(problem.has_value()) << file;
+        EXPECT_NE(problem->find(file), std::string::npos) << *problem;
+        EXPECT_EQ(problem->find('\n'), std::string::npos) << *problem;
+        EXPECT_FALSE(s.m_dictionary);
+    }
+    // Off, nothing is read; on with a usable file, the dictionary is loaded.
+    FilterSettings off = Open();
+    off.m_strDictionary = missing;
+    EXPECT_FALSE(PrepareWordFilters(off, WordLists{}));
+    std::ofstream(shortWords) << "shop\nnow\n";
+    FilterSettings on = Open();
+    on.m_nDictionaryWords = 2;
+    on.m_strDictionary = shortWords;
+    ASSERT_FALSE(PrepareWordFilters(on, WordLists{}));
+    ASSERT_TRUE(on.m_dictionary);
+    EXPECT_EQ(on.m_dictionary->WordCount(), 2u);
+    // A filter that is on without its dictionary passes no name.
+    FilterSettings unloaded = Open();
+    unloaded.m_nDictionaryWords = 2;
+    std::string name = "shopnow.com";
+    EXPECT_EQ(ProcessName(unloaded, WordLists{}, name), V::DictionaryWords);
+}
+
+TEST(Lookalikes, NamesThatLookLikeAWatchWordMatchIt) {
+    struct Case {
+        const char* name;
+        int distance;
+        bool lookalike;
+    };
+    const Case cases[] = {
+        {"paypa1.com", 1, true},           // 1 for l
+        {"arnazon.com", 1, true},          // rn for m
+        {"gooogle.com", 1, true},          // one letter more
+        {"gogle.com", 1, true},            // one fewer
+        {"googel.com", 1, true},           // two swapped
+        {"g00gle.com", 0, true},           // 0 for o, however small the distance
+        {"micros0ft-login.com", 1, true},  // a hyphen-separated part
+        {"vvalmart.com", 0, true},         // vv for w
+        {"\xD0\xB0pple.com", 0, true},     // Cyrillic а
+        {"m\xD1\x96"
+         "crosoft.com",
+         0, true},                        // Cyrillic і, and m itself
+        {"applesauce.com", 0, true},      // contains the word
+        {"login.paypa1.co.uk", 1, true},  // a label before the suffix
+        {"PAYPAL.com", 0, true},
+        {"appliance.com", 1, false},
+        {"amazn.com", 0, false},
+        {"arnazzon.com", 0, false},
+        {"arnazzon.com", 1, true},  // folded it is amazzon, one edit away
+        {"example.com", 2, false},
+        {"example.com", 3, true},  // ample, then apple
+        {"shop.apple", 1, false},  // the watch word is the public suffix here
+        {"paypal", 0, true},
+    };
+    const LookalikeMatcher matcher(
+        {"PayPal", "amazon", " google ", "microsoft", "apple", "walmart", "", "paypal"}, 1);
+    EXPECT_EQ(matcher.WordCount(), 6u);
+    for (const Case& c : cases) {
+        for (const int keep : {kLookalikesKeep, kLookalikesReject}) {
+            FilterSettings s = Open();
+            s.m_nLookalikes = keep;
+            s.m_nLookalikeDistance = c.distance;
+            WordLists words;
+            for (const char* w : {"PayPal", "amazon", " google ", "microsoft", "apple", "walmart"})
+                words.m_watchWords.AddName(w);
+            std::string name = c.name;
+            const V expected = c.lookalike == (keep == kLookalikesKeep) ? V::Passed : V::Lookalike;
+            EXPECT_EQ(VerdictName(ProcessName(s, words, name)), VerdictName(expected))
+                << c.name << " D=" << c.distance << " mode " << keep;
+        }
+    }
+}
+
+TEST(Lookalikes, AnEmptyWatchListStopsTheRunWithAMessage) {
+    for (const std::vector<std::string>& list :
+         {std::vector<std::string>{}, std::vector<std::string>{" ", "\t"}}) {
+        FilterSettings s = Open();
+        s.m_nLookalikes = kLookalikesKeep;
+        WordLists words;
+        for (const std::string& w : list)
+            words.m_watchWords.AddName(w);
+        const auto problem = PrepareWordFilters(s, words);
+        ASSERT_TRUE(problem.has_value());
+        EXPECT_NE(problem->find("watch words"), std::string::npos) << *problem;
+    }
+    FilterSettings s = Open();
+    s.m_nLookalikes = kLookalikesReject;
+    WordLists words;
+    words.m_watchWords.AddName("apple");
+    EXPECT_FALSE(PrepareWordFilters(s, words));
+}
+
+TEST(Lookalikes, ConfusablesFoldToTheLettersTheyImitate) {
+    const ConfusableFolder folder;
+    const std::pair<const char*, const char*> cases[] = {
+        {"paypa1", "paypal"},
+        {"arnazon", "amazon"},
+        {"g00gle", "google"},
+        {"vvalmart", "walmart"},
+        {"clell", "dell"},
+        {"shop", "shop"},
+        {"\xD0\xB0pple", "apple"},  // Cyrillic а
+        {"m\xD1\x96"
+         "crosoft",
+         "microsoft"},  // Cyrillic і
+        {"\xCF\x81"
+         "ayp\xCE\xB1l",
+         "paypal"},  // Greek ρ and α
+        {"\xD0\xB0pple-l0gin.shop", "apple-login.shop"},
+    };
+    std::string out;
+    for (const auto& [in, folded] : cases) {
+        folder.Fold(in, out);
+        EXPECT_EQ(out, folded) << in;
+    }
+}
+
+TEST(Lookalikes, TheBoundedDistanceAgreesWithTheFullOne) {
+    const std::pair<std::pair<const char*, const char*>, int> fixed[] = {
+        {{"kitten", "sitting"}, 3}, {{"abc", "acb"}, 1}, {{"", "ab"}, 2},
+        {{"paypal", "paypa1"}, 1},  {{"ab", "ba"}, 1},   {{"abcdef", "abcdef"}, 0},
+    };
+    for (const auto& [pair, distance] : fixed) {
+        const std::string a = pair.first;
+        const std::string b = pair.second;
+        ASSERT_EQ(FullDistance(a, b), distance) << a << ' ' << b;
+        EXPECT_TRUE(WithinEditDistance(a.data(), a.size(), b.data(), b.size(), distance));
+        if (distance > 0)
+            EXPECT_FALSE(WithinEditDistance(a.data(), a.size(), b.data(), b.size(), distance - 1))
+                << a << ' ' << b;
+    }
+    // Random short words over a small alphabet meet every kind of edit.
+    std::mt19937 rng(25);
+    auto word = [&rng] {
+        std::string w(rng() % 8, 'a');
+        for (char& c : w)
+            c = static_cast<char>('a' + rng() % 3);
+        return w;
+    };
+    for (int i = 0; i < 4000; ++i) {
+        const std::string a = word();
+        const std::string b = word();
+        const int full = FullDistance(a, b);
+        for (int d = 0; d <= kMaxEditDistance; ++d)
+            ASSERT_EQ(WithinEditDistance(a.data(), a.size(), b.data(), b.size(), d), full <= d)
+                << '"' << a << "\" \"" << b << "\" d=" << d;
+    }
+}
+
+// Over letters that fold to themselves, a match is exactly: the text holds a
+// watch word, or a label or hyphen-separated part of it is within the
+// distance of one (the shortcuts that skip most comparisons change nothing).
+TEST(Lookalikes, MatchesAgreeWithComparingEveryPartWithEveryWord) {
+    std::mt19937 rng(7);
+    auto text = [&rng](size_t most, bool separators) {
+        const char* units = separators ? "abeg-." : "abeg";
+        std::string t(1 + rng() % most, 'a');
+        for (char& c : t)
+            c = units[rng() % (separators ? 6 : 4)];
+        return t;
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::string> watch;
+        for (int i = 0; i < 4; ++i)
+            watch.push_back(text(6, false));
+        const int distance = static_cast<int>(rng() % 3);
+        const LookalikeMatcher matcher(watch, distance);
+        for (int i = 0; i < 50; ++i) {
+            const std::string t = text(14, true);
+            std::vector<std::string> parts;
+            std::string label, piece;
+            for (const char c : t + ".") {
+                if (c == '.' || c == '-') {
+                    if (!piece.empty())
+                        parts.push_back(piece);
+                    piece.clear();
+                } else {
+                    piece += c;
+                }
+                if (c == '.') {
+                    if (!label.empty())
+                        parts.push_back(label);
+                    label.clear();
+                } else {
+                    label += c;
+                }
+            }
+            bool expected = false;
+            for (const std::string& w : watch) {
+                expected = expected || t.find(w) != std::string::npos;
+                for (const std::string& p : parts)
+                    expected = expected || FullDistance(p, w) <= distance;
+            }
+            ASSERT_EQ(matcher.Matches(t), expected)
+                << '"' << t << "\" D=" << distance << ' ' << ::testing::PrintToString(watch);
+        }
+    }
+}
