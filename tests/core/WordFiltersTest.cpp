@@ -271,9 +271,10 @@ TEST(Lookalikes, TheBoundedDistanceAgreesWithTheFullOne) {
         const std::string b = pair.second;
         ASSERT_EQ(FullDistance(a, b), distance) << a << ' ' << b;
         EXPECT_TRUE(WithinEditDistance(a.data(), a.size(), b.data(), b.size(), distance));
-        if (distance > 0)
+        if (distance > 0) {
             EXPECT_FALSE(WithinEditDistance(a.data(), a.size(), b.data(), b.size(), distance - 1))
                 << a << ' ' << b;
+        }
     }
     // Random short words over a small alphabet meet every kind of edit.
     std::mt19937 rng(25);
