@@ -73,10 +73,13 @@ bool ParallelFilter::Submit() {
     m_cur->m_seq = m_submitted++;
     m_todo.push_back(m_cur);
     if (m_threads.readerTests) {
-        // The sink tests a batch too when it would wait for one, so the
-        // two threads share the tests as each has time.
+        // The newest batch waits while this thread fills the next one: the
+        // sink, when it would otherwise wait for a batch, tests it itself,
+        // so the two threads share the tests as each has time (a run whose
+        // tests are most of the work would otherwise be on this thread
+        // alone). Older ones this thread tests now.
         m_nextDone.notify_one();
-        while (TestOneQueued(lock)) {
+        while (m_todo.size() > 1 && TestOneQueued(lock)) {
         }
         ThrowIfFailedLocked();
     } else {
@@ -257,6 +260,9 @@ void ParallelFilter::RunParts(unsigned parts, const std::function<void(unsigned)
 template <typename Ready>
 void ParallelFilter::WaitHelping(std::unique_lock<std::mutex>& lock, Ready ready) {
     for (;;) {
+        // Nothing comes of waiting while a batch waits for its tests.
+        if (!ready() && m_threads.readerTests && TestOneQueued(lock))
+            continue;
         m_batchFree.wait(lock,
                          [&] { return ready() || m_helpWanted.load(std::memory_order_relaxed); });
         if (ready())

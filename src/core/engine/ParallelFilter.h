@@ -88,7 +88,8 @@ public:
 private:
     bool SinkOnItsThread() const { return m_threads.workers > 0 || m_threads.readerTests; }
     // Waits on m_batchFree until ready() holds, running the sink's parts
-    // meanwhile when it asks for help. Called with m_mutex held.
+    // meanwhile when it asks for help, and (when the reader tests) testing
+    // the batches waiting for it. Called with m_mutex held.
     template <typename Ready>
     void WaitHelping(std::unique_lock<std::mutex>& lock, Ready ready);
     // Takes the oldest batch waiting to be tested and tests it, the lock let
