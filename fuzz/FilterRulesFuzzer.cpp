@@ -129,8 +129,10 @@ std::string Fold(const std::string& s) {
     return Encode(*chars);
 }
 
+// Qualified first (the prefixes in either case), then folded: whether the name
+// is UTF-8 is decided on what qualifying leaves ("\xC3www.\x83" becomes "Ã").
 std::string Clean(const FilterSettings& s, std::string_view in) {
-    std::string name = Fold(Trim(in));
+    std::string name = Lower(Trim(in));
     if (s.m_bQualifyNames) {
         name = RemoveAll(name, "http://");
         name = RemoveAll(name, "www.");
@@ -138,7 +140,7 @@ std::string Clean(const FilterSettings& s, std::string_view in) {
         if (!name.empty() && name.back() == '.')
             name.pop_back();
     }
-    return name;
+    return Fold(name);
 }
 
 // The length the length test sees: code points of UTF-8, bytes otherwise.
