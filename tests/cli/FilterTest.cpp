@@ -775,7 +775,7 @@ TEST_F(CliFilter, AMissingDictionaryOrEmptyWatchListStopsTheRunWithOneLine) {
         std::string message;
     } cases[] = {
         {{"--dictionary-words", "2", "--dictionary", missing},
-         "the dictionary " + missing + " cannot be opened"},
+         "the dictionary " + missing + " cannot be opened: No such file or directory"},
         {{"--dictionary-words", "2", "--dictionary", empty},
          "the dictionary " + empty +
              " holds no word of 3 or more letters or digits: no name "

@@ -337,8 +337,9 @@ TEST_F(MainDlgMoreFiltersTest, GoRefusesWordFiltersWithNothingToCompareAndRunsTh
     };
     const Refusal refusals[] = {
         {"missing dictionary", 2, 0, missing,
-         QString::fromStdString("The dictionary " + missing +
-                                " cannot be opened.\nNothing was filtered.")},
+         QString::fromStdString(
+             "The dictionary " + missing +
+             " cannot be opened: No such file or directory.\nNothing was filtered.")},
         {"no watch words", 0, 1, dictionary,
          QStringLiteral("The watch words list is empty: add the brands to look for before "
                         "filtering for lookalikes.\nNothing was filtered.")},

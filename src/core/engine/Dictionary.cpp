@@ -1,6 +1,8 @@
 #include "core/engine/Dictionary.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "core/engine/CaseFold.h"
@@ -33,9 +35,12 @@ bool UsableWord(std::string_view w, int minLength) {
 Dictionary::LoadResult Dictionary::Load(const std::string& file, int minLength) {
     const std::string path = file.empty() ? std::string(kSystemFile) : file;
     LoadResult result;
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         result.error = "the dictionary " + path + " cannot be opened";
+        if (errno != 0)
+            result.error += std::string(": ") + std::strerror(errno);
         return result;
     }
     std::vector<std::string> words;
@@ -51,6 +56,8 @@ Dictionary::LoadResult Dictionary::Load(const std::string& file, int minLength) 
     }
     if (in.bad()) {
         result.error = "the dictionary " + path + " cannot be read";
+        if (errno != 0)
+            result.error += std::string(": ") + std::strerror(errno);
         return result;
     }
     auto dictionary = std::make_shared<const Dictionary>(words, minLength);
