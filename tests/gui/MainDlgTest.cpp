@@ -24,6 +24,7 @@
 #include "GuiTestUtil.h"
 #include "MainDlgFixture.h"
 #include "core/engine/FilterRun.h"
+#include "core/engine/FilterThreads.h"
 #include "core/storage/ListFiles.h"
 #include "core/storage/MemoryProfileStore.h"
 #include "core/storage/Settings.h"
@@ -573,10 +574,11 @@ TEST_F(MainDlgTest, AbortKeepsTheNamesProducedSoFar) {
 
     m_engine.WaitForRun();
     const size_t kept = Size(m_engine, ListId::Output);
-    // The names produced stay, plus at most what the worker had in hand when
-    // it saw the flag; the run stopped long before the end.
+    // The names produced stay, plus at most the batch the sink had in hand
+    // when it saw the flag (it takes the lock once a batch); the run stopped
+    // long before the end.
     EXPECT_GE(kept, produced);
-    EXPECT_LE(kept, produced + 1024);
+    EXPECT_LE(kept, produced + FilterThreads{}.batchNames);
     EXPECT_LT(kept, names.size() / 2);
     const std::vector<std::string> output = Names(m_engine, ListId::Output);
     EXPECT_TRUE(std::equal(output.begin(), output.end(), names.begin()));
