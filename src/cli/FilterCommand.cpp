@@ -4,6 +4,7 @@
 #include <QString>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -27,6 +28,8 @@
 #include "core/engine/FilterSettings.h"
 #include "core/engine/FilterStats.h"
 #include "core/engine/FilterStatsRows.h"
+#include "core/engine/FilterThreads.h"
+#include "core/engine/ListAppender.h"
 #include "core/engine/OutputDistribution.h"
 #include "core/engine/PublicSuffixIndex.h"
 #include "core/engine/WordFilterSetup.h"
@@ -184,17 +187,39 @@ int RunInMemory(const CliContext& ctx, const FilterOptions& o, const FilterSetti
                 const PublicSuffixIndex* suffixes) {
     auto engine = std::make_unique<EngineState>();
     ProgressLine progress(ctx.err, ctx.showProgress);
+    // Where the run may take more than one core, the text is cut on this
+    // thread while the input list fills on another.
+    const bool oneThread = FilterThreads::ForMachine().OneThread();
     engine->WithList(ListId::Input, [&](CSerStringArray& input) {
+        ListAppender appender(input, !oneThread);
         NameReader reader(seps);
         reader.SetChunkHook([&](uint64_t bytes) {
             if (progress.Due())
                 progress.Show(
-                    ReadProgress(bytes, inputs.TotalSize(), input.GetSize(), std::nullopt));
+                    ReadProgress(bytes, inputs.TotalSize(), appender.Count(), std::nullopt));
         });
-        inputs.ReadNames(reader, [&input](std::string_view text) { input.AddName(text); });
+        inputs.ReadNames(reader, [&appender](std::string_view text) { appender.Add(text); });
+        appender.Finish();
     });
 
+    // Where another core is free, the input list's record is written while
+    // the run reads the same list. The file is replaced only once the output
+    // list follows it: a run that fails leaves the old file whole, and an
+    // error writing is reported after the run, as when written afterwards.
+    std::optional<ListRecordsWriter> lists;
+    std::exception_ptr saveError;
+    auto openAndWriteInput = [&] {
+        try {
+            lists.emplace(*o.saveLists);
+            if (lists->IsOpen())
+                engine->ReadInputUnlocked([&](const CSerStringArray& input) { lists->Write(input); });
+        } catch (...) {
+            saveError = std::current_exception();
+        }
+    };
     if (engine->StartRun(settings, words)) {
+        if (!oneThread)
+            openAndWriteInput();
         while (ctx.showProgress && engine->Run().IsBusy()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             if (!progress.Due())
@@ -216,8 +241,15 @@ int RunInMemory(const CliContext& ctx, const FilterOptions& o, const FilterSetti
         throw std::bad_alloc();
 
     try {
-        if (!SaveListsFile(*o.saveLists, *engine))
+        if (!lists && !saveError)
+            openAndWriteInput();
+        if (saveError)
+            std::rethrow_exception(saveError);
+        if (!lists->IsOpen())
             throw CliError::File("cannot write '" + *o.saveLists + "'");
+        engine->WithList(ListId::Output,
+                         [&](const CSerStringArray& output) { lists->Write(output); });
+        lists->Commit();
     } catch (const ArchiveError& e) {
         throw CliError::File(e.what());  // "<file>: <reason>"
     }

@@ -281,7 +281,7 @@ TEST_F(FilterRunPipeline, StreamingAndSavingTheListsPrintTheSame) {
 
         CSerStringArray input(false), output(true);
         ASSERT_TRUE(LoadListsFile(lists, input, output).opened);
-        EXPECT_EQ(input.GetSize(), names.size());
+        EXPECT_TRUE(Items(input) == names) << "the input list is not the input as read";
         EXPECT_TRUE(Items(output) == want.output);
     }
 }

@@ -79,6 +79,13 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         return std::forward<F>(f)(m_input, m_output);
     }
+    // For a caller that alone changes the lists (the command line): f(input)
+    // without the lock, so that it may read the input list while a run reads
+    // it too. Nothing may change the input list meanwhile.
+    template <typename F>
+    decltype(auto) ReadInputUnlocked(F&& f) const {
+        return std::forward<F>(f)(m_input);
+    }
     // Whether the lock is free now (for tests that check nothing kept it).
     bool LockIsFree() const;
 

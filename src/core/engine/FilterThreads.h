@@ -27,6 +27,10 @@ struct FilterThreads {
     // environment variable VELKARN_FILTER_THREADS (0 for the run on one
     // thread) sets the number of workers instead.
     static FilterThreads ForMachine();
+
+    // The whole run on the calling thread: no other thread is to be started
+    // for it, nor for the work around it.
+    bool OneThread() const { return workers == 0 && !readerTests; }
 };
 
 }  // namespace velkarn

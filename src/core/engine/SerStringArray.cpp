@@ -135,6 +135,27 @@ bool CSerStringArray::AddName(std::string_view name) {
     return true;
 }
 
+void CSerStringArray::AddPacked(const char* bytes, const size_t* ends, size_t count) {
+    if (count == 0)
+        return;
+    // A list close to its limit takes them one by one, refusing the one too
+    // many where AddName would.
+    if (m_bNoDuplicates || GetSize() + count >= std::numeric_limits<uint32_t>::max() - 1) {
+        size_t start = 0;
+        for (size_t i = 0; i < count; ++i) {
+            AddName(std::string_view(bytes + start, ends[i] - start));
+            start = ends[i];
+        }
+        return;
+    }
+    m_offsets.ReserveMore(count);
+    const uint64_t base = m_bytes.size();
+    m_bytes.Append(bytes, ends[count - 1]);
+    uint64_t* offsets = m_offsets.Extend(count);
+    for (size_t i = 0; i < count; ++i)
+        offsets[i] = base + ends[i];
+}
+
 size_t CSerStringArray::AddNames(const std::string_view* names, size_t count, bool* added) {
     return AddNamesIndexed(names, nullptr, count, added);
 }

@@ -49,6 +49,11 @@ public:
     size_t AddNames(const std::string_view* names, const uint64_t* hashes, size_t count,
                     bool* added = nullptr);
 
+    // The same as AddName for each of count names lying side by side in
+    // bytes, name i ending at ends[i] (the first starts at bytes[0]). A list
+    // that keeps duplicates takes them in one copy.
+    void AddPacked(const char* bytes, const size_t* ends, size_t count);
+
     // The index of the first element equal to the name ignoring case, or -1.
     int64_t FindName(std::string_view name) const;
     // Removes the first element equal to the name ignoring case.

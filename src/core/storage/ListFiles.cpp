@@ -10,28 +10,55 @@ namespace fs = std::filesystem;
 
 namespace velkarn {
 
-bool SaveListRecords(const fs::path& path, std::initializer_list<const CSerStringArray*> lists,
-                     std::mutex* lock, std::string* refusal) {
+ListRecordsWriter::ListRecordsWriter(const fs::path& path) : m_path(path) {
     try {
-        AtomicFileSink sink(path);
-        if (!sink.IsOpen()) {
-            if (refusal)
-                *refusal = sink.Refusal();
-            return false;
-        }
-        Archive ar(sink);
-        for (const CSerStringArray* list : lists) {
-            std::unique_lock<std::mutex> guard;
-            if (lock)
-                guard = std::unique_lock<std::mutex>(*lock);
-            list->Store(ar);
-        }
-        ar.Close();
-        sink.Commit();
+        m_sink = std::make_unique<AtomicFileSink>(path);
+        if (m_sink->IsOpen())
+            m_ar = std::make_unique<Archive>(*m_sink);
     } catch (const ArchiveError& e) {
         // Named here, once, for every failure of the save.
         throw ArchiveError(path.string() + ": " + e.what());
     }
+}
+
+ListRecordsWriter::~ListRecordsWriter() = default;
+
+bool ListRecordsWriter::IsOpen() const { return m_sink->IsOpen(); }
+
+const std::string& ListRecordsWriter::Refusal() const { return m_sink->Refusal(); }
+
+void ListRecordsWriter::Write(const CSerStringArray& list) {
+    try {
+        list.Store(*m_ar);
+    } catch (const ArchiveError& e) {
+        throw ArchiveError(m_path.string() + ": " + e.what());
+    }
+}
+
+void ListRecordsWriter::Commit() {
+    try {
+        m_ar->Close();
+        m_sink->Commit();
+    } catch (const ArchiveError& e) {
+        throw ArchiveError(m_path.string() + ": " + e.what());
+    }
+}
+
+bool SaveListRecords(const fs::path& path, std::initializer_list<const CSerStringArray*> lists,
+                     std::mutex* lock, std::string* refusal) {
+    ListRecordsWriter writer(path);
+    if (!writer.IsOpen()) {
+        if (refusal)
+            *refusal = writer.Refusal();
+        return false;
+    }
+    for (const CSerStringArray* list : lists) {
+        std::unique_lock<std::mutex> guard;
+        if (lock)
+            guard = std::unique_lock<std::mutex>(*lock);
+        writer.Write(*list);
+    }
+    writer.Commit();
     return true;
 }
 

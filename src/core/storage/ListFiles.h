@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -11,6 +12,8 @@
 
 namespace velkarn {
 
+class Archive;
+class AtomicFileSink;
 class EngineState;
 struct WordLists;
 
@@ -35,6 +38,29 @@ struct LoadResult {
 bool SaveListRecords(const std::filesystem::path& path,
                      std::initializer_list<const CSerStringArray*> lists,
                      std::mutex* lock = nullptr, std::string* refusal = nullptr);
+
+// The same, a record at a time, for a caller that writes the first lists
+// while the later ones are still being made. Nothing replaces the file before
+// Commit; destroyed without it, the writer leaves the old file whole.
+class ListRecordsWriter {
+public:
+    // Throws ArchiveError ("<path>: <reason>") as SaveListRecords does.
+    explicit ListRecordsWriter(const std::filesystem::path& path);
+    ~ListRecordsWriter();
+    ListRecordsWriter(const ListRecordsWriter&) = delete;
+    ListRecordsWriter& operator=(const ListRecordsWriter&) = delete;
+    // False when the file cannot be created or is read-only; Refusal says why.
+    bool IsOpen() const;
+    const std::string& Refusal() const;
+    // Each throws ArchiveError ("<path>: <reason>") when writing fails.
+    void Write(const CSerStringArray& list);
+    void Commit();
+
+private:
+    std::filesystem::path m_path;
+    std::unique_ptr<AtomicFileSink> m_sink;
+    std::unique_ptr<Archive> m_ar;
+};
 
 // Reads one list record into each list in turn. When the file cannot be opened
 // the lists keep their contents.

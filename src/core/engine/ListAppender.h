@@ -1,0 +1,78 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace velkarn {
+
+class CSerStringArray;
+
+// Adds names to a list in the order given, on a thread of its own when asked:
+// the caller cuts the text on one core while the list fills on another. The
+// names are copied into a few batches that circulate between the two threads,
+// so memory does not grow with the input. Without a thread, Add is AddName.
+//
+// The list must not be touched by anyone else until Finish has returned (or
+// the appender is destroyed).
+class ListAppender {
+public:
+    ListAppender(CSerStringArray& list, bool onThread);
+    ListAppender(const ListAppender&) = delete;
+    ListAppender& operator=(const ListAppender&) = delete;
+    // Stops the thread; names not yet added are dropped.
+    ~ListAppender();
+
+    // Throws what the thread met adding an earlier name (std::bad_alloc).
+    void Add(std::string_view name) {
+        if (!m_thread.joinable()) {
+            AddHere(name);
+            return;
+        }
+        Batch& b = *m_cur;
+        b.bytes.insert(b.bytes.end(), name.begin(), name.end());
+        b.ends.push_back(b.bytes.size());
+        ++m_handed;
+        if (b.ends.size() >= kBatchNames || b.bytes.size() >= kBatchBytes)
+            HandOn();
+    }
+    // The names given to Add so far (some may still be on their way).
+    uint64_t Count() const { return m_handed; }
+    // Waits until every name is in the list and ends the thread. Throws as
+    // Add. Nothing may be added after it.
+    void Finish();
+
+private:
+    static constexpr size_t kBatchNames = 8192;
+    static constexpr size_t kBatchBytes = size_t{256} << 10;
+    static constexpr size_t kBatches = 3;
+    struct Batch {
+        std::vector<char> bytes;
+        std::vector<size_t> ends;
+    };
+
+    void AddHere(std::string_view name);
+    void HandOn();
+    void Loop();
+    void Stop(bool drop) noexcept;
+
+    CSerStringArray& m_list;
+    uint64_t m_handed = 0;
+    std::vector<Batch> m_batches;
+    Batch* m_cur = nullptr;  // the batch Add fills
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Batch*> m_full;  // in order, oldest first
+    std::vector<Batch*> m_free;
+    bool m_ending = false;
+    std::exception_ptr m_error;
+    std::thread m_thread;
+};
+
+}  // namespace velkarn
