@@ -17,9 +17,10 @@ struct FilterThreads {
     // A batch is also handed on once its names hold this many bytes, so a
     // file of very long names does not make batches of gigabytes.
     size_t batchBytes = size_t{1} << 20;
-    // With no workers: the reading thread tests each batch itself and hands
-    // it to a sink on a thread of its own, so two cores share the run without
-    // more threads than cores taking turns on them.
+    // With no workers: the reading thread and one other share the run, each
+    // testing batches and adding to the output list the batches it tested,
+    // so two cores share the run without more threads than cores taking
+    // turns on them.
     bool readerTests = false;
 
     // On two cores the reading thread tests and the sink has the other core;

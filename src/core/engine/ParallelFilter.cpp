@@ -15,10 +15,9 @@ ParallelFilter::ParallelFilter(const FilterRules& rules, Sink sink, const Filter
     if (m_threads.workers > 0)
         m_threads.readerTests = false;
     // Two batches a worker (one tested, one waiting), one being filled and
-    // one in the sink's hands; with the reader testing, one being filled, two
-    // waiting for the sink (so that neither side waits on the other's every
-    // hiccup) and one in its hands.
-    const size_t poolSize = m_threads.readerTests    ? 4
+    // one in the sink's hands; with the reader testing, enough that the
+    // reader can read on while both threads test and hand on.
+    const size_t poolSize = m_threads.readerTests    ? 8
                             : m_threads.workers == 0 ? 1
                                                      : 2 * size_t{m_threads.workers} + 2;
     for (size_t i = 0; i < poolSize; ++i)
@@ -29,8 +28,10 @@ ParallelFilter::ParallelFilter(const FilterRules& rules, Sink sink, const Filter
     for (size_t i = 1; i < poolSize; ++i)
         m_free.push_back(m_pool[i].get());
     m_done.assign(poolSize, nullptr);
+    m_doneBy.assign(poolSize, kByOther);
     try {
-        m_sinkThread = std::thread(&ParallelFilter::SinkLoop, this);
+        m_sinkThread = m_threads.readerTests ? std::thread(&ParallelFilter::PairLoop, this)
+                                             : std::thread(&ParallelFilter::SinkLoop, this);
         for (unsigned i = 0; i < m_threads.workers; ++i)
             m_workers.emplace_back(&ParallelFilter::WorkerLoop, this);
     } catch (const std::system_error&) {
@@ -72,21 +73,14 @@ bool ParallelFilter::Submit() {
         return true;
     m_cur->m_seq = m_submitted++;
     m_todo.push_back(m_cur);
+    m_cur = nullptr;
     if (m_threads.readerTests) {
-        // The newest batch waits while this thread fills the next one: the
-        // sink, when it would otherwise wait for a batch, tests it itself,
-        // so the two threads share the tests as each has time (a run whose
-        // tests are most of the work would otherwise be on this thread
-        // alone). Older ones this thread tests now.
         m_nextDone.notify_one();
-        while (m_todo.size() > 1 && TestOneQueued(lock)) {
-        }
-        ThrowIfFailedLocked();
+        WorkUntil(lock, [this] { return !m_free.empty(); });
     } else {
         m_workReady.notify_one();
+        WaitHelping(lock, [this] { return !m_free.empty() || m_stopped; });
     }
-    m_cur = nullptr;
-    WaitHelping(lock, [this] { return !m_free.empty() || m_stopped; });
     ThrowIfFailedLocked();
     if (m_stopped)
         return false;
@@ -101,7 +95,10 @@ bool ParallelFilter::Drain() {
     if (!SinkOnItsThread())
         return true;
     std::unique_lock<std::mutex> lock(m_mutex);
-    WaitHelping(lock, [this] { return m_sunk == m_submitted || m_stopped; });
+    if (m_threads.readerTests)
+        WorkUntil(lock, [this] { return m_sunk == m_submitted; });
+    else
+        WaitHelping(lock, [this] { return m_sunk == m_submitted || m_stopped; });
     ThrowIfFailedLocked();
     if (m_stopped) {
         m_cur = nullptr;
@@ -164,7 +161,7 @@ void ParallelFilter::WorkerLoop() {
     }
 }
 
-bool ParallelFilter::TestOneQueued(std::unique_lock<std::mutex>& lock) {
+bool ParallelFilter::TestOneQueued(std::unique_lock<std::mutex>& lock, Tester by) {
     if (m_todo.empty() || m_stopped)
         return false;
     FilterBatch* batch = m_todo.front();
@@ -179,8 +176,99 @@ bool ParallelFilter::TestOneQueued(std::unique_lock<std::mutex>& lock) {
     }
     lock.lock();
     m_done[batch->m_seq % m_done.size()] = batch;
-    if (batch->m_seq == m_sunk)
+    m_doneBy[batch->m_seq % m_done.size()] = by;
+    if (batch->m_seq == m_sunk) {
         m_nextDone.notify_one();
+        // Where the reader tests, the other thread may hand it on.
+        if (m_threads.readerTests)
+            m_batchFree.notify_one();
+    }
+    return true;
+}
+
+bool ParallelFilter::SinkNextIfDone(std::unique_lock<std::mutex>& lock, Tester me,
+                                    bool anyTester) {
+    const size_t slot = m_sunk % m_done.size();
+    FilterBatch* batch = m_done[slot];
+    if (m_stopped || !batch || (!anyTester && m_doneBy[slot] != me))
+        return false;
+    // Taken out, so that the other thread does not take it too; the next
+    // batch is not due before m_sunk moves on.
+    m_done[slot] = nullptr;
+    lock.unlock();
+    try {
+        m_sink(*batch);
+    } catch (...) {
+        lock.lock();
+        FailLocked(std::current_exception());
+        return false;
+    }
+    // Cut by a test, or by the sink itself.
+    const bool cut = batch->m_bCut;
+    batch->Reset();
+    lock.lock();
+    ++m_sunk;
+    m_free.push_back(batch);
+    if (cut) {
+        // Whatever follows the cut batch was read after the abort.
+        m_stopped = true;
+        m_workReady.notify_all();
+    }
+    m_nextDone.notify_one();
+    m_batchFree.notify_one();
+    return true;
+}
+
+template <typename Ready>
+void ParallelFilter::WorkUntil(std::unique_lock<std::mutex>& lock, Ready ready) {
+    while (!m_stopped) {
+        // Its own batch first: the other thread may be waiting for it to
+        // pass. Then reading, which only this thread can do; then tests.
+        if (SinkNextIfDone(lock, kByReader, false))
+            continue;
+        if (m_stopped || ready())
+            return;
+        if (TestOneQueued(lock, kByReader) || SinkNextIfDone(lock, kByReader, true))
+            continue;
+        if (m_stopped)
+            return;
+        // The other thread hands a batch on, and posts its parts.
+        if (m_helpWanted.load(std::memory_order_relaxed)) {
+            lock.unlock();
+            HelpWithParts();
+            lock.lock();
+            continue;
+        }
+        m_batchFree.wait(lock);
+    }
+}
+
+void ParallelFilter::PairLoop() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_stopped) {
+        if (SinkNextIfDone(lock, kByOther, false) || TestOneQueued(lock, kByOther) ||
+            SinkNextIfDone(lock, kByOther, true))
+            continue;
+        if (m_stopped || (m_ending && m_sunk == m_submitted))
+            return;
+        if (m_helpWanted.load(std::memory_order_relaxed)) {
+            lock.unlock();
+            HelpWithParts();
+            lock.lock();
+            continue;
+        }
+        m_nextDone.wait(lock);
+    }
+}
+
+bool ParallelFilter::HelpIfAsked() {
+    if (m_threads.readerTests) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return TestOneQueued(lock, kByReader);
+    }
+    if (!m_helpWanted.load(std::memory_order_relaxed))
+        return false;
+    HelpWithParts();
     return true;
 }
 
@@ -251,6 +339,7 @@ void ParallelFilter::RunParts(unsigned parts, const std::function<void(unsigned)
     }
     m_workReady.notify_all();
     m_batchFree.notify_all();
+    m_nextDone.notify_all();
     HelpWithParts();
     std::unique_lock<std::mutex> lock(m_helpLock);
     m_partsDone.wait(lock, [this] { return m_helpNext >= m_helpParts && m_helpRunning == 0; });
@@ -260,9 +349,6 @@ void ParallelFilter::RunParts(unsigned parts, const std::function<void(unsigned)
 template <typename Ready>
 void ParallelFilter::WaitHelping(std::unique_lock<std::mutex>& lock, Ready ready) {
     for (;;) {
-        // Nothing comes of waiting while a batch waits for its tests.
-        if (!ready() && m_threads.readerTests && TestOneQueued(lock))
-            continue;
         m_batchFree.wait(lock,
                          [&] { return ready() || m_helpWanted.load(std::memory_order_relaxed); });
         if (ready())

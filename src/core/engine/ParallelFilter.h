@@ -26,17 +26,22 @@ class FilterRules;
 // the sink falls behind, the caller waits for a free batch instead of reading
 // on, so memory does not grow with the input.
 //
-// With no workers the caller's thread tests each batch, and either calls the
-// sink itself when the batch is handed on or, when the threads say the reader
-// tests, hands it to the sink's thread and reads on. A sink on its own thread
-// whose next batch is not tested yet tests a waiting batch itself.
+// With no workers the caller's thread tests each batch and calls the sink
+// itself when the batch is handed on. When the threads say the reader tests,
+// there are two threads, the caller's and one more, and no sink thread: each
+// tests the oldest batch waiting, and the thread that tested a batch also
+// hands it to the sink when its turn comes, so that a batch's names are read
+// on the core that wrote them. The caller reads whenever a batch is free, and
+// tests and hands on otherwise; a thread with nothing of its own takes the
+// other's work.
 //
 // The rules are only read, by every worker at once. An exception thrown by a
 // worker or the sink stops the run; the caller's next Submit, Drain or Finish
 // throws it.
 class ParallelFilter {
 public:
-    // Called with each batch, in input order, one at a time.
+    // Called with each batch, in input order, one at a time (not always on
+    // the same thread).
     using Sink = std::function<void(FilterBatch&)>;
 
     // abort, when given, is looked at before each name: once it is set, the
@@ -76,17 +81,15 @@ public:
     void RunParts(unsigned parts, const std::function<void(unsigned)>& task);
     // For the reading thread, while it cannot go on (a lock the sink holds):
     // runs the parts the sink has posted, if any; false when there were none.
-    bool HelpIfAsked() {
-        if (!m_helpWanted.load(std::memory_order_relaxed))
-            return false;
-        HelpWithParts();
-        return true;
-    }
+    // With the reader testing, it tests a waiting batch instead.
+    bool HelpIfAsked();
     // The threads that may run parts at once: the workers and the sink's.
     unsigned Threads() const { return m_threads.workers + 1 + (m_threads.readerTests ? 1 : 0); }
 
 private:
     bool SinkOnItsThread() const { return m_threads.workers > 0 || m_threads.readerTests; }
+    // Who tested a batch, where the reader tests.
+    enum Tester : uint8_t { kByReader, kByOther };
     // Waits on m_batchFree until ready() holds, running the sink's parts
     // meanwhile when it asks for help, and (when the reader tests) testing
     // the batches waiting for it. Called with m_mutex held.
@@ -94,9 +97,19 @@ private:
     void WaitHelping(std::unique_lock<std::mutex>& lock, Ready ready);
     // Takes the oldest batch waiting to be tested and tests it, the lock let
     // go meanwhile; false when none was waiting or the run has stopped.
-    bool TestOneQueued(std::unique_lock<std::mutex>& lock);
+    bool TestOneQueued(std::unique_lock<std::mutex>& lock, Tester by = kByOther);
+    // Where the reader tests: hands the next batch in order to the sink when
+    // it is tested, by this thread (or by either, when anyTester), the lock
+    // let go meanwhile. False when there was none to hand on.
+    bool SinkNextIfDone(std::unique_lock<std::mutex>& lock, Tester me, bool anyTester);
+    // The reader's wait where it tests: hands on, tests and hands on until
+    // ready() holds. Called with m_mutex held.
+    template <typename Ready>
+    void WorkUntil(std::unique_lock<std::mutex>& lock, Ready ready);
     void WorkerLoop();
     void SinkLoop();
+    // The other thread where the reader tests.
+    void PairLoop();
     void Test(FilterBatch& batch);
     // Runs parts of the task RunParts posted until none is left to take.
     void HelpWithParts();
@@ -123,6 +136,7 @@ private:
     std::deque<FilterBatch*> m_todo;
     std::vector<FilterBatch*> m_free;
     std::vector<FilterBatch*> m_done;  // tested batches, at m_seq modulo the pool's size
+    std::vector<Tester> m_doneBy;      // beside m_done: which thread tested it
     uint64_t m_submitted = 0;          // batches handed on
     uint64_t m_sunk = 0;               // batches the sink has finished with
     bool m_ending = false;             // no batch comes any more

@@ -1,5 +1,6 @@
 #include "core/engine/ShardedAdd.h"
 
+#include <cstring>
 #include <limits>
 
 #include "core/engine/CaseFold.h"
@@ -47,6 +48,8 @@ unsigned ShardedAdd::Begin(CSerStringArray& list, const std::string_view* names,
         shards /= 2;
     m_shards = shards;
     m_usedSlots.assign(shards, 0);
+    m_partNames.assign(size_t{shards} + 1, 0);
+    m_partBytes.assign(size_t{shards} + 1, 0);
     // The names of each shard, in input order, side by side: a counting sort
     // by shard, so that a shard goes through its own names only.
     m_shardStart.assign(size_t{shards} + 1, 0);
@@ -195,26 +198,62 @@ size_t ShardedAdd::Finish(bool* added, const NameSink::PartRunner* runParts) {
         }
     }
     // The new names take their places at the end of the list, in input
-    // order; their final element numbers go to the shards, which write them
-    // into their own slots side by side (or here, one after another).
+    // order. One pass numbers them and measures each part's share of their
+    // bytes; then each part copies its names into place and the shards
+    // write the final element numbers into their own slots, side by side
+    // (or here, one after another).
+    const unsigned parts = m_shards;
     uint32_t next = m_base;
-    for (size_t i = 0; i < m_count; ++i) {
-        const size_t k = m_place[i];
-        const bool isNew = m_state[k] == kNew;
-        if (added)
-            added[i] = isNew;
-        if (!isNew)
-            continue;
-        m_index1[k] = next + 1;
-        list.AppendUnchecked(m_names[i]);
-        ++next;
+    uint64_t bytes = 0;
+    for (unsigned p = 0; p < parts; ++p) {
+        m_partNames[p] = next - m_base;
+        m_partBytes[p] = bytes;
+        for (size_t i = PartBegin(p), end = PartBegin(p + 1); i < end; ++i) {
+            const size_t k = m_place[i];
+            const bool isNew = m_state[k] == kNew;
+            if (added)
+                added[i] = isNew;
+            if (!isNew)
+                continue;
+            m_index1[k] = next + 1;
+            bytes += m_names[i].size();
+            ++next;
+        }
     }
+    m_partNames[parts] = next - m_base;
+    m_partBytes[parts] = bytes;
+    // Room for all of it was made in Begin.
+    m_bytesBefore = list.m_bytes.size();
+    m_toBytes = list.m_bytes.Extend(bytes);
+    m_toOffsets = list.m_offsets.Extend(next - m_base);
+    auto part = [this](unsigned p) {
+        Append(p);
+        Renumber(p);
+    };
     if (runParts)
-        (*runParts)(m_shards, [this](unsigned shard) { Renumber(shard); });
+        (*runParts)(parts, part);
     else
-        for (unsigned shard = 0; shard < m_shards; ++shard)
-            Renumber(shard);
+        for (unsigned p = 0; p < parts; ++p)
+            part(p);
     return next - m_base;
+}
+
+size_t ShardedAdd::PartBegin(unsigned part) const { return m_count * part / m_shards; }
+
+void ShardedAdd::Append(unsigned part) noexcept {
+    char* to = m_toBytes + m_partBytes[part];
+    uint64_t* offsets = m_toOffsets + m_partNames[part];
+    uint64_t end = m_bytesBefore + m_partBytes[part];
+    for (size_t i = PartBegin(part), last = PartBegin(part + 1); i < last; ++i) {
+        if (m_state[m_place[i]] != kNew)
+            continue;
+        const std::string_view name = m_names[i];
+        if (!name.empty())
+            std::memcpy(to, name.data(), name.size());
+        to += name.size();
+        end += name.size();
+        *offsets++ = end;
+    }
 }
 
 void ShardedAdd::Renumber(unsigned shard) noexcept {

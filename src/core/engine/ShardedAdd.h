@@ -48,6 +48,11 @@ private:
     size_t ShardBegin(unsigned shard) const;
     unsigned ShardOf(uint64_t hash, unsigned bits) const;
     void Decide(size_t i, size_t end, size_t& used) noexcept;
+    // Where part p's names start: the names are cut into m_shards parts in
+    // input order for the append.
+    size_t PartBegin(unsigned part) const;
+    // Copies the new names of one part to their places at the end of the list.
+    void Append(unsigned part) noexcept;
     // Writes the final element numbers into the slots the shard's new names
     // took (a left-over name's slot may lie beyond the shard; none is
     // written twice).
@@ -74,6 +79,13 @@ private:
     std::vector<uint32_t> m_place;     // per name: its place in m_order
     std::vector<size_t> m_shardStart;  // per shard: where its names start in m_order
     std::vector<size_t> m_fill;        // per shard: the next place to fill in m_order
+    // For the append, per part and one past the last: the new names before
+    // the part, and their bytes.
+    std::vector<size_t> m_partNames;
+    std::vector<uint64_t> m_partBytes;
+    uint64_t m_bytesBefore = 0;  // the list's bytes before the new names
+    char* m_toBytes = nullptr;   // where the new names' bytes go
+    uint64_t* m_toOffsets = nullptr;
 };
 
 }  // namespace velkarn
