@@ -233,12 +233,8 @@ void ParallelFilter::WorkUntil(std::unique_lock<std::mutex>& lock, Ready ready) 
         if (m_stopped)
             return;
         // The other thread hands a batch on, and posts its parts.
-        if (m_helpWanted.load(std::memory_order_relaxed)) {
-            lock.unlock();
-            HelpWithParts();
-            lock.lock();
+        if (HelpWithPartsUnlocked(lock))
             continue;
-        }
         m_batchFree.wait(lock);
     }
 }
@@ -251,14 +247,19 @@ void ParallelFilter::PairLoop() {
             continue;
         if (m_stopped || (m_ending && m_sunk == m_submitted))
             return;
-        if (m_helpWanted.load(std::memory_order_relaxed)) {
-            lock.unlock();
-            HelpWithParts();
-            lock.lock();
+        if (HelpWithPartsUnlocked(lock))
             continue;
-        }
         m_nextDone.wait(lock);
     }
+}
+
+bool ParallelFilter::HelpWithPartsUnlocked(std::unique_lock<std::mutex>& lock) {
+    if (!m_helpWanted.load(std::memory_order_relaxed))
+        return false;
+    lock.unlock();
+    HelpWithParts();
+    lock.lock();
+    return true;
 }
 
 bool ParallelFilter::HelpIfAsked() {

@@ -113,6 +113,8 @@ private:
     void Test(FilterBatch& batch);
     // Runs parts of the task RunParts posted until none is left to take.
     void HelpWithParts();
+    // The same with m_mutex let go meanwhile; false when none was posted.
+    bool HelpWithPartsUnlocked(std::unique_lock<std::mutex>& lock);
     // Records the first error and stops everything. Called with m_mutex held.
     void FailLocked(std::exception_ptr error);
     void EndThreads(bool stop) noexcept;
