@@ -133,6 +133,9 @@ void ShardedAdd::RunShard(unsigned shard) noexcept {
     for (size_t k = m_shardStart[shard]; k < m_shardStart[shard + 1]; ++k) {
         const size_t i = m_order[k];
         Prefetch(&slots[list.HomeSlot(static_cast<uint32_t>(m_hashes[i] >> 32))]);
+        // The name itself, which the last stage compares: on a thread other
+        // than the one that wrote the batch it is not in this core's cache.
+        Prefetch(m_names[i].data());
         ring[queued % kRing] = i;
         ++queued;
         step(queued - 1);
