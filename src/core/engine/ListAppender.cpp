@@ -1,5 +1,7 @@
 #include "core/engine/ListAppender.h"
 
+#include <system_error>
+
 #include "core/engine/FaultInjection.h"
 #include "core/engine/SerStringArray.h"
 
@@ -16,7 +18,11 @@ ListAppender::ListAppender(CSerStringArray& list, bool onThread) : m_list(list) 
     m_cur = &m_batches[0];
     for (size_t i = 1; i < kBatches; ++i)
         m_free.push_back(&m_batches[i]);
-    m_thread = std::thread([this] { Loop(); });
+    try {
+        m_thread = std::thread([this] { Loop(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the names are added here, one by one.
+    }
 }
 
 ListAppender::~ListAppender() { Stop(true); }
