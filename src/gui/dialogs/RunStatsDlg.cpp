@@ -31,7 +31,7 @@ using namespace res;
 constexpr int kCountsWidth = 180;
 constexpr int kRowHeight = 10;
 constexpr int kChartsX = kCountsWidth;
-constexpr int kLeftChartWidth = 210;
+constexpr int kLeftChartWidth = 270;
 constexpr int kChartHeight = 150;
 constexpr int kExtensionsX = kChartsX + kLeftChartWidth + 7;
 constexpr int kExtensionsWidth = 180;
