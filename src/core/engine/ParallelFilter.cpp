@@ -203,20 +203,26 @@ bool ParallelFilter::SinkNextIfDone(std::unique_lock<std::mutex>& lock, Tester m
         FailLocked(std::current_exception());
         return false;
     }
+    lock.lock();
+    ReturnSunkLocked(batch);
+    m_nextDone.notify_one();
+    m_batchFree.notify_one();
+    return true;
+}
+
+bool ParallelFilter::ReturnSunkLocked(FilterBatch* batch) {
     // Cut by a test, or by the sink itself.
     const bool cut = batch->m_bCut;
     batch->Reset();
-    lock.lock();
     ++m_sunk;
     m_free.push_back(batch);
     if (cut) {
         // Whatever follows the cut batch was read after the abort.
         m_stopped = true;
         m_workReady.notify_all();
+        m_batchFree.notify_all();
     }
-    m_nextDone.notify_one();
-    m_batchFree.notify_one();
-    return true;
+    return cut;
 }
 
 template <typename Ready>
@@ -302,19 +308,9 @@ void ParallelFilter::SinkLoop() {
             FailLocked(std::current_exception());
             return;
         }
-        // Cut by a worker, or by the sink itself.
-        const bool cut = batch->m_bCut;
-        batch->Reset();
         std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_sunk;
-        m_free.push_back(batch);
-        if (cut) {
-            // Whatever follows the cut batch was read after the abort.
-            m_stopped = true;
-            m_workReady.notify_all();
-            m_batchFree.notify_all();
+        if (ReturnSunkLocked(batch))
             return;
-        }
         m_batchFree.notify_one();
     }
 }

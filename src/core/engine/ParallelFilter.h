@@ -102,6 +102,9 @@ private:
     // it is tested, by this thread (or by either, when anyTester), the lock
     // let go meanwhile. False when there was none to hand on.
     bool SinkNextIfDone(std::unique_lock<std::mutex>& lock, Tester me, bool anyTester);
+    // Takes back a batch the sink is done with, and stops the run after a
+    // cut one; true when it was cut. Called with m_mutex held.
+    bool ReturnSunkLocked(FilterBatch* batch);
     // The reader's wait where it tests: hands on, tests and hands on until
     // ready() holds. Called with m_mutex held.
     template <typename Ready>
