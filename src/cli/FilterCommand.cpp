@@ -246,7 +246,8 @@ int RunInMemory(const CliContext& ctx, const FilterOptions& o, const FilterSetti
         if (saveError)
             std::rethrow_exception(saveError);
         if (!lists->IsOpen())
-            throw CliError::File("cannot write '" + *o.saveLists + "'");
+            throw CliError::File("cannot write '" + *o.saveLists + "'" +
+                                 (lists->Refusal().empty() ? "" : ": " + lists->Refusal()));
         engine->WithList(ListId::Output,
                          [&](const CSerStringArray& output) { lists->Write(output); });
         lists->Commit();

@@ -105,8 +105,10 @@ int RunWords(const CliContext& ctx, const CommandLine& cl) {
             if (!list->RemoveName(cl.operands[i]))
                 Warn(ctx, "'" + cl.operands[i] + "' is not in the " + cl.operands[1] + " words");
     }
-    if (!SaveWordLists(path, lists))
-        throw CliError::File("cannot write '" + shown + "'");
+    std::string refusal;
+    if (!SaveWordLists(path, lists, &refusal))
+        throw CliError::File("cannot write '" + shown + "'" +
+                             (refusal.empty() ? "" : ": " + refusal));
     return kExitOk;
 }
 
