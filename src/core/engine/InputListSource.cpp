@@ -1,5 +1,6 @@
 #include "core/engine/InputListSource.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "core/engine/PipelineFeed.h"
@@ -22,8 +23,17 @@ void InputListSource::Feed(PipelineFeed& feed) {
             // too, short steps would make the two wait on each other.
             const std::unique_lock<std::mutex> guard = feed.LockHelping(m_lock);
             const size_t size = m_list.GetSize();
-            for (; i < count && !feed.Full(); ++i)
-                batch.AddName(i < size ? m_list.ItemView(i) : std::string_view());
+            // The names side by side in the list go over in one copy.
+            const size_t listed = std::min(count, size);
+            while (i < count && !feed.Full()) {
+                if (i >= listed) {
+                    batch.AddName(std::string_view());
+                    ++i;
+                    continue;
+                }
+                i += m_list.CopyRunTo(i, std::min(listed - i, feed.BatchNames() - batch.InputCount()),
+                                      feed.BatchBytes(), batch.m_inBytes, batch.m_inEnds);
+            }
             // Set under the lock, so whoever holds it sees how far the
             // reading has come.
             feed.SetProgress(static_cast<int32_t>((i - 1) * 100 / count));

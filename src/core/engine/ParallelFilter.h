@@ -63,6 +63,11 @@ public:
                m_cur->m_inBytes.size() >= m_threads.batchBytes;
     }
 
+    // The most names, and bytes, a batch takes (the name that reaches the
+    // bytes is its last).
+    size_t BatchNames() const { return m_threads.batchNames; }
+    size_t BatchBytes() const { return m_threads.batchBytes; }
+
     // Hands the current batch on (when it holds names) and makes an empty one
     // current, waiting while every batch is in use. Returns false once the run
     // has stopped at an abort: nothing more is wanted, and only Finish may be

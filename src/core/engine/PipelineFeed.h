@@ -27,6 +27,8 @@ public:
     // Filling a batch by hand, for a source that reads a whole batch at once.
     FilterBatch& Current() { return m_run.Current(); }
     bool Full() const { return m_run.Full(); }
+    size_t BatchNames() const { return m_run.BatchNames(); }
+    size_t BatchBytes() const { return m_run.BatchBytes(); }
     // False once the run has stopped: nothing more is wanted, and the
     // batch must not be touched again.
     bool Submit() {

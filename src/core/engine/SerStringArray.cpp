@@ -156,6 +156,25 @@ void CSerStringArray::AddPacked(const char* bytes, const size_t* ends, size_t co
         offsets[i] = base + ends[i];
 }
 
+size_t CSerStringArray::CopyRunTo(size_t first, size_t maxCount, size_t maxBytes,
+                                  std::string& bytes, std::vector<size_t>& ends) const {
+    const size_t size = GetSize();
+    if (first >= size || maxCount == 0 || bytes.size() >= maxBytes)
+        return 0;
+    const size_t room = maxBytes - bytes.size();
+    const uint64_t start = m_offsets[first];
+    size_t last = first;
+    const size_t stop = first + std::min(maxCount, size - first);
+    while (last < stop && m_offsets[last] - start < room)
+        ++last;
+    const size_t before = bytes.size();
+    bytes.append(m_bytes.data() + start, static_cast<size_t>(m_offsets[last] - start));
+    const size_t base = before - static_cast<size_t>(start);
+    for (size_t i = first; i < last; ++i)
+        ends.push_back(base + static_cast<size_t>(m_offsets[i + 1]));
+    return last - first;
+}
+
 size_t CSerStringArray::AddNames(const std::string_view* names, size_t count, bool* added) {
     return AddNamesIndexed(names, nullptr, count, added);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/engine/PodBuffer.h"
 
@@ -53,6 +54,14 @@ public:
     // bytes, name i ending at ends[i] (the first starts at bytes[0]). A list
     // that keeps duplicates takes them in one copy.
     void AddPacked(const char* bytes, const size_t* ends, size_t count);
+
+    // Copies elements first, first + 1, ... to the end of bytes, each one's
+    // end in bytes pushed onto ends, as long as fewer than maxCount are
+    // copied and bytes holds fewer than maxBytes (so the element that reaches
+    // maxBytes is the last), stopping at the end of the list. Returns the
+    // number copied: a run of elements in one copy, for a reader of the list.
+    size_t CopyRunTo(size_t first, size_t maxCount, size_t maxBytes, std::string& bytes,
+                     std::vector<size_t>& ends) const;
 
     // The index of the first element equal to the name ignoring case, or -1.
     int64_t FindName(std::string_view name) const;
