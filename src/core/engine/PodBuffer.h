@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -11,9 +12,11 @@
 
 namespace velkarn {
 
-// A growable array of trivially copyable values on malloc/realloc. Large blocks
-// grow in place through the allocator's remapping instead of being copied, and
-// the growth factor is modest, so lists of millions of names carry little slack.
+// A growable array of trivially copyable values. Small blocks live on the heap
+// (malloc/realloc); a large one gets an address range of its own, four times
+// its size, and grows inside it without moving (core/engine/LargeBlocks.h).
+// Only the pages written take memory, and the growth factor is modest, so
+// lists of millions of names carry little slack.
 template <typename T>
 class PodBuffer {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -22,7 +25,7 @@ public:
     PodBuffer() = default;
     PodBuffer(const PodBuffer& other) { *this = other; }
     PodBuffer(PodBuffer&& other) noexcept { Swap(other); }
-    ~PodBuffer() { std::free(m_data); }
+    ~PodBuffer() { FreeBlock(); }
 
     PodBuffer& operator=(const PodBuffer& other) {
         if (this != &other) {
@@ -45,6 +48,7 @@ public:
         std::swap(m_size, other.m_size);
         std::swap(m_capacity, other.m_capacity);
         std::swap(m_mapped, other.m_mapped);
+        std::swap(m_range, other.m_range);
     }
 
     T* data() { return m_data; }
@@ -60,9 +64,9 @@ public:
 
     // Releases the memory as well.
     void Release() {
-        std::free(m_data);
+        FreeBlock();
         m_data = nullptr;
-        m_size = m_capacity = m_mapped = 0;
+        m_size = m_capacity = m_mapped = m_range = 0;
     }
 
     void Reserve(size_t n) {
@@ -130,13 +134,67 @@ private:
     }
 
     void Reallocate(size_t cap) {
-        void* p = std::realloc(m_data, cap * sizeof(T));
+        const size_t bytes = cap * sizeof(T);
+        const size_t keep = (m_size < cap ? m_size : cap) * sizeof(T);
+        if (bytes >= kRangeFrom) {
+            if (m_range && bytes <= m_range) {
+                // Inside the block's own range: nothing moves, and a smaller
+                // block gives back the pages past its new end.
+                if (cap < m_capacity)
+                    DropLargeBlockTail(m_data, bytes, m_range);
+                SetCapacity(cap);
+                return;
+            }
+            size_t range = bytes <= SIZE_MAX / 4 ? RoundUpToLargePage(bytes * 4) : 0;
+            void* p = range ? MapLargeBlock(range) : nullptr;
+            if (!p) {
+                // The address space may be limited: a range of the size alone.
+                range = RoundUpToLargePage(bytes);
+                p = MapLargeBlock(range);
+            }
+            if (p) {
+                if (keep)
+                    std::memcpy(p, m_data, keep);
+                FreeBlock();
+                m_data = static_cast<T*>(p);
+                m_range = range;
+                SetCapacity(cap);
+                return;
+            }
+            if (m_range)
+                throw std::bad_alloc();
+        }
+        if (m_range) {
+            // A mapped block shrunk to a small one goes back to the heap.
+            void* p = std::malloc(bytes ? bytes : 1);
+            if (!p)
+                throw std::bad_alloc();
+            if (keep)
+                std::memcpy(p, m_data, keep);
+            FreeBlock();
+            m_range = 0;
+            m_data = static_cast<T*>(p);
+            SetCapacity(cap);
+            return;
+        }
+        void* p = std::realloc(m_data, bytes);
         if (!p)
             throw std::bad_alloc();
         m_data = static_cast<T*>(p);
+        SetCapacity(cap);
+    }
+
+    void SetCapacity(size_t cap) {
         m_capacity = cap;
-        // Moved or grown: only what was written is known to be mapped.
+        // Moved, grown or cut: only what was written is known to be mapped.
         m_mapped = m_size < cap ? m_size : cap;
+    }
+
+    void FreeBlock() {
+        if (m_range)
+            UnmapLargeBlock(m_data, m_range);
+        else
+            std::free(m_data);
     }
 
     // Values appended one after another reach fresh pages of a large block a
@@ -155,6 +213,11 @@ private:
     size_t m_capacity = 0;
     // Values from the start known to lie on mapped pages.
     size_t m_mapped = 0;
+    // Bytes of the block's own address range when it has one, else 0 (the
+    // block is on the heap).
+    size_t m_range = 0;
+    // Blocks of this size and more get a range of their own.
+    static constexpr size_t kRangeFrom = size_t{8} << 20;
 };
 
 }  // namespace velkarn
