@@ -27,6 +27,8 @@ namespace {
 
 // Collects the small writes of the archive into few system calls.
 constexpr size_t kWriteBuffer = size_t{1} << 16;
+// Written bytes handed to the disk's queue in steps of this many.
+constexpr uint64_t kStartWritebackEvery = uint64_t{8} << 20;
 // As many symlinks in a row as the system itself follows.
 constexpr int kMaxLinks = 40;
 
@@ -214,7 +216,18 @@ void AtomicFileSink::WriteOut(const char* p, size_t n) {
         }
         p += k;
         n -= static_cast<size_t>(k);
+        m_written += static_cast<uint64_t>(k);
     }
+#if defined(SYNC_FILE_RANGE_WRITE)
+    // A large file starts on its way to the disk while the rest is written,
+    // so that the wait for it at Commit is short. Only a start: Commit still
+    // waits for all of it. A system that cannot do this just waits longer.
+    if (m_written - m_started >= kStartWritebackEvery) {
+        (void)sync_file_range(m_fd, static_cast<off_t>(m_started),
+                              static_cast<off_t>(m_written - m_started), SYNC_FILE_RANGE_WRITE);
+        m_started = m_written;
+    }
+#endif
 }
 
 void AtomicFileSink::Commit() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -65,6 +66,8 @@ private:
     long long m_gid = -1;
     std::vector<char> m_buf;
     std::string m_refusal;
+    uint64_t m_written = 0;  // bytes written to the file so far
+    uint64_t m_started = 0;  // of those, bytes whose writeback was started
 };
 
 }  // namespace velkarn
