@@ -28,7 +28,7 @@ size_t PrintingSink::Add(const std::string_view* names, const uint64_t* hashes, 
 size_t PrintingSink::AddInParts(const std::string_view* names, const uint64_t* hashes, size_t n,
                                 unsigned parts, const PartRunner& runParts) {
     bool* added = AddedRoom(n);
-    const unsigned shards = m_add.Begin(m_output, names, hashes, n, parts);
+    const unsigned shards = m_add.Begin(m_output, names, hashes, n, parts, &runParts);
     if (shards > 0)
         runParts(shards, [this](unsigned shard) { m_add.RunShard(shard); });
     return Print(names, n, m_add.Finish(added, shards > 0 ? &runParts : nullptr));

@@ -85,6 +85,9 @@ TEST(ShardedAdd, GivesWhatAddNamesGives) {
         {"threads, small table, crowded shards", 20000, 3000, 700, 32, Order::Threads, 0},
         {"batches below the parallel size", 3000, 500, 40, 8, Order::Threads, 0},
         {"one shard", 10000, 2000, 512, 1, Order::Forward, 0},
+        // Past 53,000 names the index outgrows 65,536 slots, and is rebuilt
+        // in parts on the threads (twice here).
+        {"threads, the index grows in parts", 300000, 200000, 4096, 8, Order::Threads, 0},
     };
     size_t leftOverSeen = 0;
     for (const Case& c : cases) {
@@ -111,14 +114,6 @@ TEST(ShardedAdd, GivesWhatAddNamesGives) {
             const size_t n = views.size();
             const size_t added = single.AddNames(views.data(), hashes.data(), n,
                                                  reinterpret_cast<bool*>(want.data()));
-            const unsigned shards = add.Begin(sharded, views.data(), hashes.data(), n, c.shards);
-            if (c.order == Order::Forward) {
-                for (unsigned s = 0; s < shards; ++s)
-                    add.RunShard(s);
-            } else if (c.order == Order::Backward) {
-                for (unsigned s = shards; s-- > 0;)
-                    add.RunShard(s);
-            }
             // Threads take the shards, and then the numbering, as they come.
             const NameSink::PartRunner onThreads = [](unsigned parts,
                                                       const std::function<void(unsigned)>& task) {
@@ -133,6 +128,15 @@ TEST(ShardedAdd, GivesWhatAddNamesGives) {
                     t.join();
             };
             const bool threaded = c.order == Order::Threads;
+            const unsigned shards = add.Begin(sharded, views.data(), hashes.data(), n, c.shards,
+                                              threaded ? &onThreads : nullptr);
+            if (c.order == Order::Forward) {
+                for (unsigned s = 0; s < shards; ++s)
+                    add.RunShard(s);
+            } else if (c.order == Order::Backward) {
+                for (unsigned s = shards; s-- > 0;)
+                    add.RunShard(s);
+            }
             if (threaded)
                 onThreads(shards, [&add](unsigned s) { add.RunShard(s); });
             ASSERT_EQ(

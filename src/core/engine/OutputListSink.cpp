@@ -28,7 +28,7 @@ size_t OutputListSink::Add(const std::string_view* names, const uint64_t* hashes
 size_t OutputListSink::AddInParts(const std::string_view* names, const uint64_t* hashes, size_t n,
                                   unsigned parts, const PartRunner& runParts) {
     std::lock_guard<std::mutex> guard(m_lock);
-    const unsigned shards = m_add.Begin(m_list, names, hashes, n, parts);
+    const unsigned shards = m_add.Begin(m_list, names, hashes, n, parts, &runParts);
     if (shards > 0)
         runParts(shards, [this](unsigned shard) { m_add.RunShard(shard); });
     return m_add.Finish(nullptr, shards > 0 ? &runParts : nullptr);

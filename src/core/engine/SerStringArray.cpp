@@ -19,6 +19,8 @@ constexpr unsigned kMinBits = 4;
 // Grow the index when it would be fuller than 13/16.
 constexpr size_t kLoadNum = 13;
 constexpr size_t kLoadDen = 16;
+// Index tables of this many slots and more are rebuilt in parts when threads are at hand.
+constexpr size_t kPartsFrom = size_t{1} << 16;
 constexpr size_t kBatch = 16;
 }  // namespace
 
@@ -78,7 +80,7 @@ void CSerStringArray::InsertSlot(uint32_t index, uint32_t tag) {
     ++m_used;
 }
 
-void CSerStringArray::GrowIndexIfNeeded(size_t extra) {
+void CSerStringArray::GrowIndexIfNeeded(size_t extra, const PartRunner* runParts) {
     const size_t need = m_used + extra;
     if (!m_slots.empty() && need * kLoadDen <= SlotCount() * kLoadNum)
         return;
@@ -86,22 +88,28 @@ void CSerStringArray::GrowIndexIfNeeded(size_t extra) {
     while ((size_t{1} << bits) * kLoadNum < need * kLoadDen)
         ++bits;
     if (bits != m_bits || m_slots.empty())
-        RebuildIndex(bits);
+        RebuildIndex(bits, runParts);
 }
 
 // The home slot comes from the top bits of the hash, which the tag keeps, so a
 // bigger table is built from the old slots without touching the names.
-void CSerStringArray::RebuildIndex(unsigned bits) {
+void CSerStringArray::RebuildIndex(unsigned bits, const PartRunner* runParts) {
     if (bits > 32)
         throw std::length_error("name index is full");
+    // The new table first: when memory runs out, the old one stays in place.
     PodBuffer<Slot> old;
+    old.Resize(size_t{1} << bits);
     old.Swap(m_slots);
-    m_slots.Resize(size_t{1} << bits);
     AskForLargePages(m_slots.data(), m_slots.size() * sizeof(Slot));
-    PrefaultForWrite(m_slots.data(), m_slots.size() * sizeof(Slot));
-    std::memset(m_slots.data(), 0, m_slots.size() * sizeof(Slot));
+    const unsigned oldBits = m_bits;
     m_bits = bits;
     m_used = 0;
+    if (runParts && !old.empty() && bits > oldBits && old.size() >= kPartsFrom) {
+        RefillInParts(old, oldBits, *runParts);
+        return;
+    }
+    PrefaultForWrite(m_slots.data(), m_slots.size() * sizeof(Slot));
+    std::memset(m_slots.data(), 0, m_slots.size() * sizeof(Slot));
     if (!old.empty()) {
         for (size_t i = 0; i < old.size(); ++i)
             if (old[i].index1)
@@ -118,6 +126,85 @@ void CSerStringArray::RebuildIndex(unsigned bits) {
         }
         InsertSlot(static_cast<uint32_t>(i), static_cast<uint32_t>(h >> 32));
     }
+}
+
+// The old table is cut into parts at empty slots, so that no run of slots
+// crosses a cut: every entry of part p then has its home slot in the part,
+// and in the larger table its home lies in the part's slots grown by the
+// same factor. Each part clears its share of the new table and fills it with
+// its own entries, on the run's threads side by side.
+void CSerStringArray::RefillInParts(PodBuffer<Slot>& old, unsigned oldBits,
+                                    const PartRunner& runParts) {
+    constexpr unsigned kParts = 8;
+    const size_t oldSize = old.size();
+    const size_t size = m_slots.size();
+    const unsigned grow = m_bits - oldBits;
+    // cut[p]: the first empty old slot at or after p / kParts of the table.
+    size_t cut[kParts + 1];
+    for (unsigned p = 0; p < kParts; ++p) {
+        size_t i = oldSize / kParts * p;
+        if (p > 0 && i < cut[p - 1])
+            i = cut[p - 1];
+        while (i < oldSize && old[i].index1 != 0)
+            ++i;
+        cut[p] = i;
+    }
+    if (cut[0] == oldSize) {
+        // No empty slot at all (the table is kept far from full): one by one.
+        std::memset(m_slots.data(), 0, size * sizeof(Slot));
+        for (size_t i = 0; i < oldSize; ++i)
+            if (old[i].index1)
+                InsertSlot(old[i].index1 - 1, old[i].tag);
+        return;
+    }
+    // The last part runs past the end of the table into its start.
+    cut[kParts] = oldSize + cut[0];
+    size_t used[kParts] = {};
+    size_t left[kParts] = {};
+    const size_t mask = size - 1;
+    const size_t oldMask = oldSize - 1;
+    Slot* slots = m_slots.data();
+    Slot* from = old.data();
+    runParts(kParts, [&](unsigned p) {
+        // The part's share of the new table, [first, first + length) round
+        // the end.
+        const size_t first = (cut[p] << grow) & mask;
+        const size_t length = (cut[p + 1] - cut[p]) << grow;
+        const size_t head = std::min(length, size - first);
+        std::memset(slots + first, 0, head * sizeof(Slot));
+        std::memset(slots, 0, (length - head) * sizeof(Slot));
+        size_t n = 0;
+        for (size_t k = cut[p]; k < cut[p + 1]; ++k) {
+            Slot& e = from[k & oldMask];
+            if (e.index1 == 0)
+                continue;
+            // Distance from the share's start, from the entry's home on.
+            size_t d = (HomeSlot(e.tag) - first) & mask;
+            while (d < length && slots[(first + d) & mask].index1 != 0)
+                ++d;
+            if (d >= length) {
+                // Left for after the parts. Rare: a part's entries fitted in
+                // its old slots, so they fit in its share of the new ones,
+                // unless their run wraps round the end of the table into a
+                // part of their own.
+                ++left[p];
+                continue;
+            }
+            slots[(first + d) & mask] = e;
+            e.index1 = 0;
+            ++n;
+        }
+        used[p] = n;
+    });
+    bool anyLeft = false;
+    for (unsigned p = 0; p < kParts; ++p) {
+        m_used += used[p];
+        anyLeft = anyLeft || left[p] != 0;
+    }
+    if (anyLeft)
+        for (size_t i = 0; i < oldSize; ++i)
+            if (from[i].index1)
+                InsertSlot(from[i].index1 - 1, from[i].tag);
 }
 
 bool CSerStringArray::AddName(std::string_view name) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -147,8 +148,15 @@ private:
     void EraseSlotAt(size_t slot);
     // The slot that indexes the element equal to the name, or -1.
     int64_t LookupSlot(std::string_view name, uint64_t hash) const;
-    void GrowIndexIfNeeded(size_t extra);
-    void RebuildIndex(unsigned bits);
+    // Runs task(0) to task(parts - 1), some of them on other threads, and
+    // returns once every one has returned (the run's threads, for a list
+    // the run fills). The tasks do not throw.
+    using PartRunner =
+        std::function<void(unsigned parts, const std::function<void(unsigned)>& task)>;
+    // A larger index is built in parts through runParts when given.
+    void GrowIndexIfNeeded(size_t extra, const PartRunner* runParts = nullptr);
+    void RebuildIndex(unsigned bits, const PartRunner* runParts = nullptr);
+    void RefillInParts(PodBuffer<Slot>& old, unsigned oldBits, const PartRunner& runParts);
     size_t SlotCount() const { return m_slots.size(); }
     size_t HomeSlot(uint32_t tag) const { return m_bits ? tag >> (32 - m_bits) : 0; }
 

@@ -16,7 +16,8 @@ constexpr size_t kMinParallel = 64;
 }  // namespace
 
 unsigned ShardedAdd::Begin(CSerStringArray& list, const std::string_view* names,
-                           const uint64_t* hashes, size_t count, unsigned shards) {
+                           const uint64_t* hashes, size_t count, unsigned shards,
+                           const NameSink::PartRunner* runParts) {
     m_list = &list;
     m_names = names;
     m_hashes = hashes;
@@ -42,7 +43,7 @@ unsigned ShardedAdd::Begin(CSerStringArray& list, const std::string_view* names,
     // change only once the names are sure to fit.
     list.m_bytes.ReserveMore(bytes);
     list.m_offsets.ReserveMore(count);
-    list.GrowIndexIfNeeded(count);
+    list.GrowIndexIfNeeded(count, runParts);
     // A shard of fewer slots than names would leave most of them over.
     while (shards > 1 && list.SlotCount() / shards < 64)
         shards /= 2;

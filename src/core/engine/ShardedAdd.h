@@ -28,9 +28,10 @@ public:
     // Prepares adding count names (hashes[i]: FoldedHash(names[i])) to the
     // list in up to `shards` shards and returns the number of shards to run.
     // Every allocation the add makes in the list happens here, so when memory
-    // runs out the list is as it was.
+    // runs out the list is as it was. A larger index is built through
+    // runParts when given.
     unsigned Begin(CSerStringArray& list, const std::string_view* names, const uint64_t* hashes,
-                   size_t count, unsigned shards);
+                   size_t count, unsigned shards, const NameSink::PartRunner* runParts = nullptr);
     // Decides the names of one shard. Allocates nothing and throws nothing.
     void RunShard(unsigned shard) noexcept;
     // Decides the names left over, appends the new ones in input order,
