@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -257,6 +259,7 @@ TEST_F(FilterRunPipeline, StreamingAndSavingTheListsPrintTheSame) {
     const std::string text = Lines(names);
     const Expected want = OneAtATime(names);
     const std::string lists = (m_dir / "velkarn.dta").string();
+    std::string oneThreadFile;
     for (const char* workers : {"0", "2"}) {
         SCOPED_TRACE(std::string(workers) + " workers");
         setenv("VELKARN_FILTER_THREADS", workers, 1);
@@ -283,6 +286,14 @@ TEST_F(FilterRunPipeline, StreamingAndSavingTheListsPrintTheSame) {
         ASSERT_TRUE(LoadListsFile(lists, input, output).opened);
         EXPECT_TRUE(Items(input) == names) << "the input list is not the input as read";
         EXPECT_TRUE(Items(output) == want.output);
+        // With threads the records are written during the run; the file is
+        // the same bytes all the same.
+        std::ifstream in(lists, std::ios::binary);
+        const std::string file{std::istreambuf_iterator<char>(in), {}};
+        if (oneThreadFile.empty())
+            oneThreadFile = file;
+        else
+            EXPECT_TRUE(file == oneThreadFile) << "the lists file differs with threads";
     }
 }
 
