@@ -104,16 +104,13 @@ void CSerStringArray::RebuildIndex(unsigned bits, const PartRunner* runParts) {
     const unsigned oldBits = m_bits;
     m_bits = bits;
     m_used = 0;
-    if (runParts && !old.empty() && bits > oldBits && old.size() >= kPartsFrom) {
-        RefillInParts(old, oldBits, *runParts);
+    if (runParts && !old.empty() && bits > oldBits && old.size() >= kPartsFrom &&
+        RefillInParts(old, oldBits, *runParts))
         return;
-    }
     PrefaultForWrite(m_slots.data(), m_slots.size() * sizeof(Slot));
     std::memset(m_slots.data(), 0, m_slots.size() * sizeof(Slot));
     if (!old.empty()) {
-        for (size_t i = 0; i < old.size(); ++i)
-            if (old[i].index1)
-                InsertSlot(old[i].index1 - 1, old[i].tag);
+        InsertEntriesOf(old);
         return;
     }
     // Built from the names themselves: the first of equal names wins.
@@ -133,7 +130,7 @@ void CSerStringArray::RebuildIndex(unsigned bits, const PartRunner* runParts) {
 // and in the larger table its home lies in the part's slots grown by the
 // same factor. Each part clears its share of the new table and fills it with
 // its own entries, on the run's threads side by side.
-void CSerStringArray::RefillInParts(PodBuffer<Slot>& old, unsigned oldBits,
+bool CSerStringArray::RefillInParts(PodBuffer<Slot>& old, unsigned oldBits,
                                     const PartRunner& runParts) {
     constexpr unsigned kParts = 8;
     const size_t oldSize = old.size();
@@ -149,14 +146,9 @@ void CSerStringArray::RefillInParts(PodBuffer<Slot>& old, unsigned oldBits,
             ++i;
         cut[p] = i;
     }
-    if (cut[0] == oldSize) {
-        // No empty slot at all (the table is kept far from full): one by one.
-        std::memset(m_slots.data(), 0, size * sizeof(Slot));
-        for (size_t i = 0; i < oldSize; ++i)
-            if (old[i].index1)
-                InsertSlot(old[i].index1 - 1, old[i].tag);
-        return;
-    }
+    // No empty slot at all (the table is kept far from full): no cut.
+    if (cut[0] == oldSize)
+        return false;
     // The last part runs past the end of the table into its start.
     cut[kParts] = oldSize + cut[0];
     size_t used[kParts] = {};
@@ -202,9 +194,14 @@ void CSerStringArray::RefillInParts(PodBuffer<Slot>& old, unsigned oldBits,
         anyLeft = anyLeft || left[p] != 0;
     }
     if (anyLeft)
-        for (size_t i = 0; i < oldSize; ++i)
-            if (from[i].index1)
-                InsertSlot(from[i].index1 - 1, from[i].tag);
+        InsertEntriesOf(old);  // the parts cleared the ones they placed
+    return true;
+}
+
+void CSerStringArray::InsertEntriesOf(const PodBuffer<Slot>& old) {
+    for (size_t i = 0; i < old.size(); ++i)
+        if (old[i].index1)
+            InsertSlot(old[i].index1 - 1, old[i].tag);
 }
 
 bool CSerStringArray::AddName(std::string_view name) {

@@ -156,7 +156,11 @@ private:
     // A larger index is built in parts through runParts when given.
     void GrowIndexIfNeeded(size_t extra, const PartRunner* runParts = nullptr);
     void RebuildIndex(unsigned bits, const PartRunner* runParts = nullptr);
-    void RefillInParts(PodBuffer<Slot>& old, unsigned oldBits, const PartRunner& runParts);
+    // Fills the grown table from the old one in parts through runParts;
+    // false, with nothing done, when the old table cannot be cut.
+    bool RefillInParts(PodBuffer<Slot>& old, unsigned oldBits, const PartRunner& runParts);
+    // Inserts every entry of an old table into the current one.
+    void InsertEntriesOf(const PodBuffer<Slot>& old);
     size_t SlotCount() const { return m_slots.size(); }
     size_t HomeSlot(uint32_t tag) const { return m_bits ? tag >> (32 - m_bits) : 0; }
 
