@@ -212,7 +212,8 @@ int RunInMemory(const CliContext& ctx, const FilterOptions& o, const FilterSetti
         try {
             lists.emplace(*o.saveLists);
             if (lists->IsOpen())
-                engine->ReadInputUnlocked([&](const CSerStringArray& input) { lists->Write(input); });
+                engine->ReadInputUnlocked(
+                    [&](const CSerStringArray& input) { lists->Write(input); });
         } catch (...) {
             saveError = std::current_exception();
         }

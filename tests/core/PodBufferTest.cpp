@@ -9,10 +9,12 @@ using velkarn::PodBuffer;
 namespace {
 // Blocks from 8 MiB on get an address range of their own; these sizes lie on
 // both sides of that.
-constexpr size_t kSmall = size_t{1} << 16;   // 512 KiB of values
-constexpr size_t kLarge = size_t{3} << 20;   // 24 MiB of values
+constexpr size_t kSmall = size_t{1} << 16;  // 512 KiB of values
+constexpr size_t kLarge = size_t{3} << 20;  // 24 MiB of values
 
-uint64_t ValueAt(size_t i) { return i * 0x9E3779B97F4A7C15ULL; }
+uint64_t ValueAt(size_t i) {
+    return i * 0x9E3779B97F4A7C15ULL;
+}
 
 bool HoldsValues(const PodBuffer<uint64_t>& b, size_t count) {
     if (b.size() != count)

@@ -537,7 +537,8 @@ TEST(SerStringArray, TruncateForgetsTheNamesCutOff) {
 
 TEST(SerStringArray, CopyRunToTakesTheNamesTheReaderWouldTakeOneByOne) {
     CSerStringArray list(false);
-    const std::vector<std::string> names = {"a.com", "", "bb.net", "ccc.org", "a.com", "", "dddd.io"};
+    const std::vector<std::string> names = {"a.com", "", "bb.net", "ccc.org",
+                                            "a.com", "", "dddd.io"};
     for (const auto& n : names)
         list.AddName(n);
     struct Case {
@@ -545,14 +546,14 @@ TEST(SerStringArray, CopyRunToTakesTheNamesTheReaderWouldTakeOneByOne) {
         std::string already;  // bytes the batch holds before the copy
     };
     const Case cases[] = {
-        {0, 100, 1000, ""},    // to the end of the list
-        {2, 2, 1000, ""},      // stops on the count
-        {0, 100, 6, ""},       // the name that reaches the bytes is the last
-        {0, 100, 5, ""},       // reached exactly by the first name
-        {1, 100, 7, "xy"},     // bytes already there count, an empty name first
-        {3, 100, 3, "xyz"},    // already full: nothing
-        {7, 100, 1000, ""},    // past the end: nothing
-        {5, 0, 1000, ""},      // no room for a name
+        {0, 100, 1000, ""},  // to the end of the list
+        {2, 2, 1000, ""},    // stops on the count
+        {0, 100, 6, ""},     // the name that reaches the bytes is the last
+        {0, 100, 5, ""},     // reached exactly by the first name
+        {1, 100, 7, "xy"},   // bytes already there count, an empty name first
+        {3, 100, 3, "xyz"},  // already full: nothing
+        {7, 100, 1000, ""},  // past the end: nothing
+        {5, 0, 1000, ""},    // no room for a name
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << " " << c.maxCount << " " << c.maxBytes);

@@ -31,7 +31,8 @@ void InputListSource::Feed(PipelineFeed& feed) {
                     ++i;
                     continue;
                 }
-                i += m_list.CopyRunTo(i, std::min(listed - i, feed.BatchNames() - batch.InputCount()),
+                i += m_list.CopyRunTo(i,
+                                      std::min(listed - i, feed.BatchNames() - batch.InputCount()),
                                       feed.BatchBytes(), batch.m_inBytes, batch.m_inEnds);
             }
             // Set under the lock, so whoever holds it sees how far the

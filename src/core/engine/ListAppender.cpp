@@ -25,7 +25,9 @@ ListAppender::ListAppender(CSerStringArray& list, bool onThread) : m_list(list) 
     }
 }
 
-ListAppender::~ListAppender() { Stop(true); }
+ListAppender::~ListAppender() {
+    Stop(true);
+}
 
 void ListAppender::AddHere(std::string_view name) {
     m_list.AddName(name);

@@ -186,8 +186,7 @@ bool ParallelFilter::TestOneQueued(std::unique_lock<std::mutex>& lock, Tester by
     return true;
 }
 
-bool ParallelFilter::SinkNextIfDone(std::unique_lock<std::mutex>& lock, Tester me,
-                                    bool anyTester) {
+bool ParallelFilter::SinkNextIfDone(std::unique_lock<std::mutex>& lock, Tester me, bool anyTester) {
     const size_t slot = m_sunk % m_done.size();
     FilterBatch* batch = m_done[slot];
     if (m_stopped || !batch || (!anyTester && m_doneBy[slot] != me))

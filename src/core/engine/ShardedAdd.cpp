@@ -242,7 +242,9 @@ size_t ShardedAdd::Finish(bool* added, const NameSink::PartRunner* runParts) {
     return next - m_base;
 }
 
-size_t ShardedAdd::PartBegin(unsigned part) const { return m_count * part / m_shards; }
+size_t ShardedAdd::PartBegin(unsigned part) const {
+    return m_count * part / m_shards;
+}
 
 void ShardedAdd::Append(unsigned part) noexcept {
     char* to = m_toBytes + m_partBytes[part];
