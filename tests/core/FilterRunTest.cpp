@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -600,5 +602,46 @@ TEST(ParallelFilter, EachPassedNameCarriesTheHashOfItsOwnName) {
         EXPECT_GT(passed, 1000u);
         EXPECT_GT(keptAtCut, 0u);
         EXPECT_EQ(hashesAtCut, keptAtCut);
+    }
+}
+
+// RunParts returns only once every part has run, once, whichever thread took
+// it: parts that end at once, and parts that take longer than the sink looks
+// before it sleeps. Each batch's sink posts a round of them.
+TEST(ParallelFilter, RunPartsReturnsOnceEveryPartHasRunOnce) {
+    const std::vector<std::string> names = MakeNames(3000, 41);
+    const FilterSettings settings;
+    const WordLists words;
+    const FilterRules rules(settings, words);
+    for (const FilterThreads& shape : {FilterThreads{2, 100}, FilterThreads{5, 100},
+                                       FilterThreads{0, 100, size_t{1} << 20, true}}) {
+        SCOPED_TRACE(ShapeText(shape));
+        constexpr unsigned kParts = 8;
+        std::array<std::atomic<int>, kParts> ran{};
+        size_t rounds = 0;
+        size_t unfinished = 0;
+        ParallelFilter* self = nullptr;
+        auto sink = [&](FilterBatch&) {
+            for (auto& r : ran)
+                r.store(0);
+            const bool slow = ++rounds % 3 == 0;
+            self->RunParts(kParts, [&](unsigned p) {
+                if (slow && p % 2 == 1)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                ran[p].fetch_add(1);
+            });
+            for (auto& r : ran)
+                unfinished += r.load() != 1;
+        };
+        ParallelFilter run(rules, sink, shape);
+        self = &run;
+        for (const std::string& name : names) {
+            run.Current().AddName(name);
+            if (run.Full() && !run.Submit())
+                break;
+        }
+        EXPECT_TRUE(run.Finish());
+        EXPECT_EQ(rounds, names.size() / 100);
+        EXPECT_EQ(unfinished, 0u);
     }
 }

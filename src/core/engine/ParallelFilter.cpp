@@ -4,6 +4,7 @@
 
 #include "core/engine/CaseFold.h"
 #include "core/engine/FilterRules.h"
+#include "core/engine/SpinWait.h"
 
 namespace velkarn {
 
@@ -14,6 +15,7 @@ ParallelFilter::ParallelFilter(const FilterRules& rules, Sink sink, const Filter
         m_threads.batchNames = 1;
     if (m_threads.workers > 0)
         m_threads.readerTests = false;
+    m_spinForParts = Threads() <= std::thread::hardware_concurrency();
     // Two batches a worker (one tested, one waiting), one being filled and
     // one in the sink's hands; with the reader testing, enough that the
     // reader can read on while both threads test and hand on.
@@ -154,8 +156,11 @@ void ParallelFilter::WorkerLoop() {
             lock.lock();
             continue;
         }
-        if (m_stopped || m_todo.empty())
+        if (m_stopped || (m_todo.empty() && m_ending))
             return;
+        // Woken for parts that others took first: the run goes on.
+        if (m_todo.empty())
+            continue;
         if (!TestOneQueued(lock))
             return;
     }
@@ -268,14 +273,15 @@ bool ParallelFilter::HelpWithPartsUnlocked(std::unique_lock<std::mutex>& lock) {
 }
 
 bool ParallelFilter::HelpIfAsked() {
-    if (m_threads.readerTests) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return TestOneQueued(lock, kByReader);
+    // The sink's parts first: it holds the lock until they are done.
+    if (m_helpWanted.load(std::memory_order_relaxed)) {
+        HelpWithParts();
+        return true;
     }
-    if (!m_helpWanted.load(std::memory_order_relaxed))
+    if (!m_threads.readerTests)
         return false;
-    HelpWithParts();
-    return true;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return TestOneQueued(lock, kByReader);
 }
 
 void ParallelFilter::SinkLoop() {
@@ -326,6 +332,7 @@ void ParallelFilter::RunParts(unsigned parts, const std::function<void(unsigned)
         m_helpParts = parts;
         m_helpNext = 0;
         m_helpRunning = 0;
+        m_partsUnfinished.store(parts, std::memory_order_relaxed);
         m_helpWanted.store(true, std::memory_order_relaxed);
     }
     {
@@ -337,6 +344,13 @@ void ParallelFilter::RunParts(unsigned parts, const std::function<void(unsigned)
     m_batchFree.notify_all();
     m_nextDone.notify_all();
     HelpWithParts();
+    // The last parts run on other threads and end within microseconds. A
+    // thread put to sleep and woken costs more than that on some systems
+    // (virtual machines above all), and more than the wait itself: so this
+    // thread looks for a while before it sleeps, where every thread has a
+    // core of its own (else the looking takes the core from a part).
+    if (m_spinForParts)
+        SpinUntil([this] { return m_partsUnfinished.load(std::memory_order_acquire) == 0; });
     std::unique_lock<std::mutex> lock(m_helpLock);
     m_partsDone.wait(lock, [this] { return m_helpNext >= m_helpParts && m_helpRunning == 0; });
     m_helpTask = nullptr;
@@ -372,6 +386,7 @@ void ParallelFilter::HelpWithParts() {
         }
         (*task)(part);
         std::lock_guard<std::mutex> guard(m_helpLock);
+        m_partsUnfinished.fetch_sub(1, std::memory_order_release);
         if (--m_helpRunning == 0 && m_helpNext >= m_helpParts)
             m_partsDone.notify_one();
     }

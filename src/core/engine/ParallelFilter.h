@@ -161,6 +161,9 @@ private:
     unsigned m_helpRunning = 0;  // parts taken and not yet done
     // Parts are waiting to be taken: looked at by the workers between names.
     std::atomic<bool> m_helpWanted{false};
+    // Parts posted and not yet done; RunParts watches it before it sleeps.
+    std::atomic<unsigned> m_partsUnfinished{0};
+    bool m_spinForParts = false;  // RunParts looks before it sleeps
     std::vector<std::thread> m_workers;
     std::thread m_sinkThread;
 };
