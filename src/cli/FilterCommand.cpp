@@ -193,6 +193,10 @@ int RunInMemory(const CliContext& ctx, const FilterOptions& o, const FilterSetti
     engine->WithList(ListId::Input, [&](CSerStringArray& input) {
         ListAppender appender(input, !oneThread);
         NameReader reader(seps);
+        // The names whole in each chunk are cut on both threads.
+        if (!oneThread)
+            reader.SetWholeNamesHook(
+                [&appender, &seps](std::string_view text) { appender.AddText(text, seps); });
         reader.SetChunkHook([&](uint64_t bytes) {
             if (progress.Due())
                 progress.Show(

@@ -9,6 +9,7 @@
 
 #include "core/engine/FaultInjection.h"
 #include "core/engine/SerStringArray.h"
+#include "core/input/ImportNames.h"
 
 using namespace velkarn;
 
@@ -92,4 +93,49 @@ TEST(ListAppender, AnErrorOnItsThreadReachesTheCaller) {
     ASSERT_LT(list.GetSize(), names.size());
     for (size_t i = 0; i < list.GetSize(); ++i)
         ASSERT_EQ(list.ItemView(i), names[i]) << i;
+}
+
+// Text handed whole is cut as SplitPlainNames cuts it, in its place among the
+// names added one by one: short texts and long ones (cut on both threads),
+// a NUL that ends the cutting in the first half or in the second, and a long
+// text whose second half holds no separator.
+TEST(ListAppender, TextIsCutAsSplitNamesCutsIt) {
+    const SeparatorSet seps = SeparatorSet::FromSetting(",; ");
+    std::mt19937 rng(11);
+    auto text = [&](size_t bytes) {
+        std::string t;
+        while (t.size() < bytes) {
+            t.append(rng() % 20, "abcXYZ.-"[rng() % 8]);
+            t += ",; \r\n"[rng() % 5];
+        }
+        return t;
+    };
+    std::string nulFirst = text(200000);
+    nulFirst[1000] = ',';
+    nulFirst[1001] = '\0';
+    std::string nulSecond = text(200000);
+    nulSecond[150000] = ',';
+    nulSecond[150001] = '\0';
+    const std::string oneName = text(90000) + std::string(120000, 'q');
+    const std::vector<std::string> texts = {
+        "", "a,b", text(1000), text(300000), nulFirst, nulSecond, oneName, text(1 << 20)};
+    for (const bool onThread : {false, true}) {
+        SCOPED_TRACE(onThread ? "on a thread" : "here");
+        std::vector<std::string> expected;
+        CSerStringArray list(false);
+        ListAppender appender(list, onThread);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const std::string single = "single" + std::to_string(i);
+            appender.Add(single);
+            expected.push_back(single);
+            appender.AddText(texts[i], seps);
+            SplitPlainNames(texts[i], seps, [&](std::string_view name) {
+                expected.emplace_back(name);
+                return true;
+            });
+        }
+        appender.Finish();
+        EXPECT_EQ(appender.Count(), expected.size());
+        EXPECT_TRUE(Items(list) == expected) << list.GetSize() << " against " << expected.size();
+    }
 }

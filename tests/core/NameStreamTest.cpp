@@ -12,6 +12,7 @@
 #include "core/input/ImportNames.h"
 #include "core/input/InputForm.h"
 #include "core/input/MemoryGauge.h"
+#include "core/input/NameReader.h"
 #include "core/input/NameStream.h"
 #include "core/input/StreamImport.h"
 
@@ -25,6 +26,42 @@ Strings Items(const CSerStringArray& list) {
     for (size_t i = 0; i < list.GetSize(); ++i)
         out.push_back(list.GetItem(static_cast<int64_t>(i)));
     return out;
+}
+
+// Names handed to the whole names hook as text, cut there, come in their
+// place between the names that run over a chunk's end, whatever the chunk
+// size; where URLs give their hosts the hook is not used.
+TEST(NameReader, TheWholeNamesHookKeepsTheNamesInOrder) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += std::string(1 + (i * 7) % 23 + (i % 97 == 0 ? 300 : 0), "abc.-X"[i % 6]) +
+                (i % 3 ? " " : ",  ");
+    text += "last";
+    for (const bool urls : {false, true}) {
+        const SeparatorSet seps = SeparatorSet::FromSetting(" ,", urls);
+        for (const size_t chunk : {size_t{7}, size_t{64}, size_t{4096}, size_t{1} << 20}) {
+            SCOPED_TRACE(std::to_string(chunk) + (urls ? " with URLs" : ""));
+            Strings plain;
+            NameReader one(seps, chunk);
+            std::istringstream in1(text);
+            ASSERT_TRUE(one.Read(in1, [&](std::string_view n) { plain.emplace_back(n); }));
+            Strings hooked;
+            size_t texts = 0;
+            NameReader two(seps, chunk);
+            two.SetWholeNamesHook([&](std::string_view whole) {
+                ++texts;
+                SplitNames(whole, seps, [&](std::string_view n) {
+                    hooked.emplace_back(n);
+                    return true;
+                });
+            });
+            std::istringstream in2(text);
+            ASSERT_TRUE(two.Read(in2, [&](std::string_view n) { hooked.emplace_back(n); }));
+            EXPECT_EQ(hooked, plain);
+            EXPECT_GT(plain.size(), 2000u);
+            EXPECT_EQ(texts > 0, !urls);
+        }
+    }
 }
 
 // A name list must never be taken for a zone: it would lose most of its names.

@@ -1,9 +1,12 @@
 #include "core/engine/ListAppender.h"
 
+#include <cstring>
 #include <system_error>
 
 #include "core/engine/FaultInjection.h"
 #include "core/engine/SerStringArray.h"
+#include "core/engine/SpinWait.h"
+#include "core/input/ImportNames.h"
 
 namespace velkarn {
 
@@ -29,9 +32,82 @@ ListAppender::~ListAppender() {
     Stop(true);
 }
 
+void ListAppender::Changed() {
+    m_events.fetch_add(1, std::memory_order_release);
+    m_changed.notify_all();
+}
+
+template <typename Ready>
+void ListAppender::WaitFor(std::unique_lock<std::mutex>& lock, Ready ready) {
+    if (ready())
+        return;
+    // The other thread hands a batch over within microseconds. A sleep and a
+    // wake-up cost more than that on some systems (virtual machines above
+    // all), so this thread looks for a while first; each has a core of its
+    // own, or the appender would have no thread.
+    const uint64_t seen = m_events.load(std::memory_order_relaxed);
+    lock.unlock();
+    SpinUntil([&] { return m_events.load(std::memory_order_acquire) != seen; });
+    lock.lock();
+    m_changed.wait(lock, ready);
+}
+
 void ListAppender::AddHere(std::string_view name) {
     m_list.AddName(name);
     ++m_handed;
+}
+
+void ListAppender::AddText(std::string_view text, const SeparatorSet& seps) {
+    auto each = [this](std::string_view name) {
+        Add(name);
+        return true;
+    };
+    // The rest begins after a separator near the middle: no name runs over
+    // the cut. A NUL ends the cutting where a name would begin, so a first
+    // half that holds one is cut whole here.
+    if (!m_thread.joinable() || text.size() < kShareFrom) {
+        SplitPlainNames(text, seps, each);
+        return;
+    }
+    const uint8_t* cls = seps.Classes();
+    size_t half = text.size() / 2;
+    while (half < text.size() &&
+           cls[static_cast<unsigned char>(text[half - 1])] != SeparatorSet::kSeparator)
+        ++half;
+    if (half == text.size() || std::memchr(text.data(), 0, half)) {
+        SplitPlainNames(text, seps, each);
+        return;
+    }
+    SplitPlainNames(text.substr(0, half), seps, each);
+    // The names so far go in before the rest's.
+    if (!m_cur->ends.empty())
+        HandOn();
+    m_cur->bytes.assign(text.begin() + static_cast<std::ptrdiff_t>(half), text.end());
+    m_cur->cut = &seps;
+    HandOn();
+}
+
+void ListAppender::AddCut(Batch& b) {
+    Batch& to = m_cutBatch;
+    auto flush = [&] {
+        if (to.ends.empty())
+            return;
+        m_list.AddPacked(to.bytes.data(), to.ends.data(), to.ends.size());
+        m_cutThere.fetch_add(to.ends.size(), std::memory_order_relaxed);
+        to.bytes.clear();
+        to.ends.clear();
+    };
+    to.bytes.clear();
+    to.ends.clear();
+    SplitPlainNames(std::string_view(b.bytes.data(), b.bytes.size()), *b.cut,
+                    [&](std::string_view name) {
+                        to.bytes.insert(to.bytes.end(), name.begin(), name.end());
+                        to.ends.push_back(to.bytes.size());
+                        if (to.ends.size() >= kBatchNames || to.bytes.size() >= kBatchBytes)
+                            flush();
+                        return true;
+                    });
+    flush();
 }
 
 void ListAppender::HandOn() {
@@ -39,8 +115,8 @@ void ListAppender::HandOn() {
     if (m_error)
         std::rethrow_exception(m_error);
     m_full.push_back(m_cur);
-    m_changed.notify_all();
-    m_changed.wait(lock, [this] { return !m_free.empty() || m_error; });
+    Changed();
+    WaitFor(lock, [this] { return !m_free.empty() || m_error; });
     if (m_error)
         std::rethrow_exception(m_error);
     m_cur = m_free.back();
@@ -50,7 +126,7 @@ void ListAppender::HandOn() {
 void ListAppender::Loop() {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [this] { return !m_full.empty() || m_ending; });
+        WaitFor(lock, [this] { return !m_full.empty() || m_ending; });
         if (m_full.empty())
             return;
         Batch* b = m_full.front();
@@ -59,12 +135,16 @@ void ListAppender::Loop() {
         std::exception_ptr error;
         try {
             ThrowIfFaultDue(FaultSite::Import);
-            m_list.AddPacked(b->bytes.data(), b->ends.data(), b->ends.size());
+            if (b->cut)
+                AddCut(*b);
+            else
+                m_list.AddPacked(b->bytes.data(), b->ends.data(), b->ends.size());
         } catch (...) {
             error = std::current_exception();
         }
         b->bytes.clear();
         b->ends.clear();
+        b->cut = nullptr;
         // A very long name's memory is not kept for the batches after it.
         if (b->bytes.capacity() > 4 * kBatchBytes) {
             std::vector<char>().swap(b->bytes);
@@ -74,7 +154,7 @@ void ListAppender::Loop() {
         m_free.push_back(b);
         if (error && !m_error)
             m_error = error;
-        m_changed.notify_all();
+        Changed();
         if (m_error)
             return;
     }
@@ -104,7 +184,7 @@ void ListAppender::Stop(bool drop) noexcept {
             m_full.clear();
         m_ending = true;
     }
-    m_changed.notify_all();
+    Changed();
     m_thread.join();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 namespace velkarn {
 
 class CSerStringArray;
+class SeparatorSet;
 
 // Adds names to a list in the order given, on a thread of its own when asked:
 // the caller cuts the text on one core while the list fills on another. The
@@ -41,8 +43,13 @@ public:
         if (b.ends.size() >= kBatchNames || b.bytes.size() >= kBatchBytes)
             HandOn();
     }
-    // The names given to Add so far (some may still be on their way).
-    uint64_t Count() const { return m_handed; }
+    // Adds the names of text, cut at the separators as SplitNames cuts plain
+    // text. With a thread, this thread cuts the first half of a long text and
+    // the appending thread the rest, so the cutting takes both cores.
+    void AddText(std::string_view text, const SeparatorSet& seps);
+    // The names given to Add, and those of AddText cut so far (some may still
+    // be on their way).
+    uint64_t Count() const { return m_handed + m_cutThere.load(std::memory_order_relaxed); }
     // Waits until every name is in the list and ends the thread. Throws as
     // Add. Nothing may be added after it.
     void Finish();
@@ -51,24 +58,41 @@ private:
     static constexpr size_t kBatchNames = 8192;
     static constexpr size_t kBatchBytes = size_t{256} << 10;
     static constexpr size_t kBatches = 3;
+    // Below this many bytes a text is cut on the caller's thread alone.
+    static constexpr size_t kShareFrom = size_t{64} << 10;
     struct Batch {
         std::vector<char> bytes;
         std::vector<size_t> ends;
+        // Text still to be cut at these separators, in bytes, rather than
+        // names: the appending thread cuts it.
+        const SeparatorSet* cut = nullptr;
     };
 
     void AddHere(std::string_view name);
+    // Tells the other thread that the batches or the state changed. Called
+    // with m_mutex held, or after setting m_ending under it.
+    void Changed();
+    // Waits, with m_mutex held through lock, until ready() holds.
+    template <typename Ready>
+    void WaitFor(std::unique_lock<std::mutex>& lock, Ready ready);
     void HandOn();
     void Loop();
     void Stop(bool drop) noexcept;
 
+    // Cuts a text batch into names and adds them, through m_cutBatch.
+    void AddCut(Batch& b);
+
     CSerStringArray& m_list;
     uint64_t m_handed = 0;
+    std::atomic<uint64_t> m_cutThere{0};  // names of text batches added
+    Batch m_cutBatch;                     // the appending thread's: names cut from text
     std::vector<Batch> m_batches;
     Batch* m_cur = nullptr;  // the batch Add fills
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<Batch*> m_full;  // in order, oldest first
+    std::atomic<uint64_t> m_events{0};  // changes told through m_changed
+    std::vector<Batch*> m_full;         // in order, oldest first
     std::vector<Batch*> m_free;
     bool m_ending = false;
     std::exception_ptr m_error;

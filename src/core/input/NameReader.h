@@ -40,6 +40,15 @@ public:
         m_check = std::move(check);
     }
 
+    // Where set, and URLs do not give their hosts, the names that lie whole in
+    // a chunk are handed as one text (no name of it runs on past its end), to
+    // be cut at the separators (SplitNames) by the hook's owner, in their place
+    // between the names given to onName. Names that run over a chunk's end
+    // still go to onName.
+    void SetWholeNamesHook(std::function<void(std::string_view text)> hook) {
+        m_whole = std::move(hook);
+    }
+
     // Hands each name of the stream, in order, to onName(std::string_view).
     // Returns false when the stream failed (a read error), true at its end.
     template <typename F>
@@ -75,6 +84,18 @@ private:
         m_long.Append(part.data(), part.size());
     }
 
+    // Names that lie whole in text: to the whole names hook where it takes
+    // them, else one by one.
+    template <typename F>
+    void TakeWhole(std::string_view text, F& each) {
+        if (m_whole && !m_seps.Urls()) {
+            if (!text.empty())
+                m_whole(text);
+            return;
+        }
+        SplitNames(text, m_seps, each);
+    }
+
     template <typename F>
     void EndLongName(F& onName) {
         if (m_gather == Gather::Keep)
@@ -92,6 +113,7 @@ private:
     uint64_t m_bytes = 0;
     std::function<void(uint64_t)> m_hook;
     std::function<bool(std::string_view, bool)> m_check;
+    std::function<void(std::string_view)> m_whole;
 };
 
 inline char* NameReader::EditableName(std::string_view name, size_t room) {
@@ -142,7 +164,7 @@ bool NameReader::Read(std::istream& in, F&& onName) {
                 EndLongName(onName);
         }
         if (last) {
-            SplitNames(std::string_view(data + from, len - from), m_seps, each);
+            TakeWhole(std::string_view(data + from, len - from), each);
             if (m_hook)
                 m_hook(m_bytes);
             return true;
@@ -168,7 +190,7 @@ bool NameReader::Read(std::istream& in, F&& onName) {
         size_t cut = len;
         while (cut > from && !m_seps.Contains(static_cast<unsigned char>(data[cut - 1])))
             --cut;
-        SplitNames(std::string_view(data + from, cut - from), m_seps, each);
+        TakeWhole(std::string_view(data + from, cut - from), each);
         if (cut < len)
             TakePart(std::string_view(data + cut, len - cut));
         if (m_hook)
