@@ -21,6 +21,7 @@ ListAppender::ListAppender(CSerStringArray& list, bool onThread) : m_list(list) 
     m_cur = &m_batches[0];
     for (size_t i = 1; i < kBatches; ++i)
         m_free.push_back(&m_batches[i]);
+    m_spin = std::thread::hardware_concurrency() > 1;
     try {
         m_thread = std::thread([this] { Loop(); });
     } catch (const std::system_error&) {
@@ -43,12 +44,14 @@ void ListAppender::WaitFor(std::unique_lock<std::mutex>& lock, Ready ready) {
         return;
     // The other thread hands a batch over within microseconds. A sleep and a
     // wake-up cost more than that on some systems (virtual machines above
-    // all), so this thread looks for a while first; each has a core of its
-    // own, or the appender would have no thread.
-    const uint64_t seen = m_events.load(std::memory_order_relaxed);
-    lock.unlock();
-    SpinUntil([&] { return m_events.load(std::memory_order_acquire) != seen; });
-    lock.lock();
+    // all), so where the two threads have a core each this one looks for a
+    // while first.
+    if (m_spin) {
+        const uint64_t seen = m_events.load(std::memory_order_relaxed);
+        lock.unlock();
+        SpinUntil([&] { return m_events.load(std::memory_order_acquire) != seen; });
+        lock.lock();
+    }
     m_changed.wait(lock, ready);
 }
 

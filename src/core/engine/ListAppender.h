@@ -45,7 +45,8 @@ public:
     }
     // Adds the names of text, cut at the separators as SplitNames cuts plain
     // text. With a thread, this thread cuts the first half of a long text and
-    // the appending thread the rest, so the cutting takes both cores.
+    // the appending thread the rest, so the cutting takes both cores. seps
+    // must stay until Finish has returned.
     void AddText(std::string_view text, const SeparatorSet& seps);
     // The names given to Add, and those of AddText cut so far (some may still
     // be on their way).
@@ -95,6 +96,7 @@ private:
     std::vector<Batch*> m_full;         // in order, oldest first
     std::vector<Batch*> m_free;
     bool m_ending = false;
+    bool m_spin = false;  // the threads look before they sleep
     std::exception_ptr m_error;
     std::thread m_thread;
 };
