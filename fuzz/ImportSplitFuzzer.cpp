@@ -5,10 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/input/NameReader.h"
 #include "core/engine/CaseFold.h"
-#include "core/input/ImportNames.h"
+#include "core/engine/ListAppender.h"
 #include "core/engine/SerStringArray.h"
+#include "core/input/ImportNames.h"
+#include "core/input/NameReader.h"
 
 // Cuts any bytes into names as an import does, at any separators: whole, as
 // ImportNames into both kinds of list, and streamed in small chunks as the
@@ -133,5 +134,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VELKARN_CHECK(next == streamed.size() && skipped == givenUp);
     // Nothing of a long name is kept once it has been handed out.
     VELKARN_CHECK(reader.BufferBytes() <= chunk);
+
+    // Streamed as the saving import reads: each chunk's whole names handed as
+    // text to an appender on a thread of its own, which cuts them there.
+    if (!seps.Urls()) {
+        std::istringstream again{std::string(text)};
+        NameReader hooked(seps, chunk);
+        if (giveUpAt) {
+            hooked.SetLongNameCheck([&](std::string_view part, bool first) {
+                if (first)
+                    gathered = 0;
+                gathered += part.size();
+                return gathered <= giveUpAt;
+            });
+        }
+        CSerStringArray list(false);
+        ListAppender appender(list, true);
+        hooked.SetWholeNamesHook([&](std::string_view whole) { appender.AddText(whole, seps); });
+        VELKARN_CHECK(hooked.Read(again, [&](std::string_view n) { appender.Add(n); }));
+        appender.Finish();
+        VELKARN_CHECK(list.GetSize() == streamed.size());
+        for (size_t i = 0; i < streamed.size(); ++i)
+            VELKARN_CHECK(list.ItemView(i) == streamed[i]);
+    }
     return 0;
 }
