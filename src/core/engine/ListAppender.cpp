@@ -104,9 +104,7 @@ void ListAppender::AddCut(Batch& b) {
     to.ends.clear();
     SplitPlainNames(std::string_view(b.bytes.data(), b.bytes.size()), *b.cut,
                     [&](std::string_view name) {
-                        to.bytes.insert(to.bytes.end(), name.begin(), name.end());
-                        to.ends.push_back(to.bytes.size());
-                        if (to.ends.size() >= kBatchNames || to.bytes.size() >= kBatchBytes)
+                        if (to.Put(name))
                             flush();
                         return true;
                     });

@@ -36,11 +36,8 @@ public:
             AddHere(name);
             return;
         }
-        Batch& b = *m_cur;
-        b.bytes.insert(b.bytes.end(), name.begin(), name.end());
-        b.ends.push_back(b.bytes.size());
         ++m_handed;
-        if (b.ends.size() >= kBatchNames || b.bytes.size() >= kBatchBytes)
+        if (m_cur->Put(name))
             HandOn();
     }
     // Adds the names of text, cut at the separators as SplitNames cuts plain
@@ -67,6 +64,13 @@ private:
         // Text still to be cut at these separators, in bytes, rather than
         // names: the appending thread cuts it.
         const SeparatorSet* cut = nullptr;
+
+        // Packs a name after the others; true once the batch is full.
+        bool Put(std::string_view name) {
+            bytes.insert(bytes.end(), name.begin(), name.end());
+            ends.push_back(bytes.size());
+            return ends.size() >= kBatchNames || bytes.size() >= kBatchBytes;
+        }
     };
 
     void AddHere(std::string_view name);
