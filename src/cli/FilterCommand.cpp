@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -212,19 +213,23 @@ int RunInMemory(const CliContext& ctx, const FilterOptions& o, const FilterSetti
     // error writing is reported after the run, as when written afterwards.
     std::optional<ListRecordsWriter> lists;
     std::exception_ptr saveError;
-    auto openAndWriteInput = [&] {
+    auto openAndWriteInput = [&](bool besideRun) {
         try {
             lists.emplace(*o.saveLists);
-            if (lists->IsOpen())
+            if (lists->IsOpen()) {
                 engine->ReadInputUnlocked(
                     [&](const CSerStringArray& input) { lists->Write(input); });
+                // Beside the run, the wait for the disk is not in its way.
+                if (besideRun)
+                    lists->SyncWritten();
+            }
         } catch (...) {
             saveError = std::current_exception();
         }
     };
     if (engine->StartRun(settings, words)) {
         if (!oneThread)
-            openAndWriteInput();
+            openAndWriteInput(true);
         while (ctx.showProgress && engine->Run().IsBusy()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             if (!progress.Due())
@@ -247,7 +252,7 @@ int RunInMemory(const CliContext& ctx, const FilterOptions& o, const FilterSetti
 
     try {
         if (!lists && !saveError)
-            openAndWriteInput();
+            openAndWriteInput(false);
         if (saveError)
             std::rethrow_exception(saveError);
         if (!lists->IsOpen())
@@ -258,6 +263,15 @@ int RunInMemory(const CliContext& ctx, const FilterOptions& o, const FilterSetti
         lists->Commit();
     } catch (const ArchiveError& e) {
         throw CliError::File(e.what());  // "<file>: <reason>"
+    }
+    // The replaced lists file is freed on another core while the output is
+    // printed; on one thread, at the end.
+    std::jthread release;
+    if (!oneThread) {
+        try {
+            release = std::jthread([&lists] { lists->ReleaseReplaced(); });
+        } catch (const std::system_error&) {
+        }
     }
 
     OutputBuffer out(ctx.out);

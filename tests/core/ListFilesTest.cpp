@@ -406,6 +406,73 @@ TEST(ListsFile, DataReachTheDiskBeforeTheRename) {
                                                           "fsync folder " + folder}));
 }
 
+namespace {
+size_t OpenFiles() {
+    return CountFiles("/proc/self/fd");
+}
+}  // namespace
+
+// Records synced part way (the input list's, while the run goes on) make the
+// same file as records written at once; the early sync is of the new file.
+// Commit returns before the replaced file is freed, and no descriptor of it
+// outlives the writer, whether the rename works or fails.
+TEST(ListsFile, RecordsSyncedPartWayAndTheReplacedFileLetGo) {
+    CSerStringArray input(false), output(true);
+    for (int i = 0; i < 3000; ++i)
+        input.AddName("name" + std::to_string(i) + ".example.com");
+    output.AddName("kept.com");
+    TempDir dir;
+    const auto whole = dir / "whole.dat";
+    ASSERT_TRUE(SaveListsFile(whole, input, output));
+
+    const auto path = dir / kListsFileName;
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "replacing a file" : "a new file");
+        std::filesystem::remove(path);
+        if (existing)
+            WriteFile(path, std::string(1 << 20, 'x'));
+        const size_t filesBefore = OpenFiles();
+        {
+            ListRecordsWriter writer(path);
+            ASSERT_TRUE(writer.IsOpen());
+            writer.Write(input);
+            g_syncLog = {true, {}};
+            writer.SyncWritten();
+            g_syncLog.on = false;
+            writer.Write(output);
+            writer.Commit();
+            ASSERT_EQ(g_syncLog.events.size(), 1u);
+            EXPECT_EQ(g_syncLog.events[0], "fsync file " + Inode(LinkStat(path)));
+            EXPECT_EQ(ReadFile(path), ReadFile(whole));
+            writer.ReleaseReplaced();
+            EXPECT_EQ(OpenFiles(), filesBefore);
+            writer.ReleaseReplaced();  // once is enough; a second does nothing
+        }
+        EXPECT_EQ(OpenFiles(), filesBefore);
+        EXPECT_EQ(ReadFile(path), ReadFile(whole));
+    }
+
+    // The rename fails: a folder took the file's place after the writer
+    // opened. The error is the system's, the folder stays, nothing is held.
+    const size_t filesBefore = OpenFiles();
+    {
+        ListRecordsWriter writer(path);
+        ASSERT_TRUE(writer.IsOpen());
+        writer.Write(input);
+        std::filesystem::remove(path);
+        std::filesystem::create_directory(path);
+        try {
+            writer.Commit();
+            ADD_FAILURE() << "a rename over a folder cannot work";
+        } catch (const ArchiveError& e) {
+            EXPECT_EQ(std::string(e.what()), path.string() + ": Is a directory");
+        }
+    }
+    EXPECT_EQ(OpenFiles(), filesBefore);
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_EQ(CountFiles(dir.path()), 2u);
+}
+
 #endif
 
 TEST(ListsFile, EngineSaveHoldsTheLockAndLetsItGo) {

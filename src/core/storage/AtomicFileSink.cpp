@@ -259,10 +259,34 @@ void AtomicFileSink::Commit() {
     m_fd = -1;
     if (close(fd) != 0 && errno != EINTR)
         Fail(errno);
-    if (rename(m_named.c_str(), m_target.c_str()) != 0)
-        Fail(errno);
+    // Held open, the old file is freed when it is closed, not in the rename.
+    // Where it cannot be opened, the rename frees it.
+    const int replaced = m_bExisting ? open(m_target.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (rename(m_named.c_str(), m_target.c_str()) != 0) {
+        const int err = errno;
+        if (replaced >= 0)
+            close(replaced);
+        Fail(err);
+    }
+    m_replaced = replaced;
     m_named.clear();
     SyncFolder(FolderOf(m_target));
+}
+
+void AtomicFileSink::SyncWritten() {
+    if (m_fd < 0)
+        throw ArchiveError("the file is not open");
+    WriteOut(m_buf.data(), m_buf.size());
+    m_buf.clear();
+    if (SyncToDisk(m_fd) != 0 && errno != EINVAL && errno != ENOTSUP)
+        Fail(errno);
+}
+
+void AtomicFileSink::ReleaseReplaced() noexcept {
+    if (m_replaced >= 0) {
+        close(m_replaced);
+        m_replaced = -1;
+    }
 }
 
 void AtomicFileSink::Discard() noexcept {
@@ -345,6 +369,18 @@ void AtomicFileSink::Commit() {
     m_named.clear();
 }
 
+void AtomicFileSink::SyncWritten() {
+    if (m_fd < 0)
+        throw ArchiveError("the file is not open");
+    WriteOut(m_buf.data(), m_buf.size());
+    m_buf.clear();
+    if (_commit(m_fd) != 0)
+        Fail(errno);
+}
+
+// An open file cannot be replaced here: Commit never holds one.
+void AtomicFileSink::ReleaseReplaced() noexcept {}
+
 void AtomicFileSink::Discard() noexcept {
     if (m_fd >= 0) {
         _close(m_fd);
@@ -361,6 +397,7 @@ void AtomicFileSink::Discard() noexcept {
 
 AtomicFileSink::~AtomicFileSink() {
     Discard();
+    ReleaseReplaced();
 }
 
 void AtomicFileSink::Write(const void* src, size_t n) {

@@ -46,9 +46,19 @@ public:
 
     void Write(const void* src, size_t n) override;
 
+    // Puts what has been written so far on the disk, so that Commit has only
+    // the rest to wait for. Commit waits for all of it in any case.
+    void SyncWritten();
+
     // Makes the written data the file's contents. Without it, the destructor
     // discards them and the old file stays.
+    //
+    // The replaced file's contents are freed by the system only once nobody
+    // holds it: Commit keeps it open (where the system allows), so that it
+    // returns without waiting for that. They are freed at ReleaseReplaced, or
+    // at the latest by the destructor.
     void Commit();
+    void ReleaseReplaced() noexcept;
 
     // The file that is replaced: the path with its symlinks followed.
     const std::filesystem::path& Target() const { return m_target; }
@@ -60,6 +70,7 @@ private:
     std::filesystem::path m_target;
     std::filesystem::path m_named;  // the temporary file's name, once it has one
     int m_fd = -1;
+    int m_replaced = -1;  // the replaced file, held open after Commit
     bool m_bExisting = false;
     unsigned m_mode = 0;
     long long m_uid = -1;

@@ -35,6 +35,17 @@ void ListRecordsWriter::Write(const CSerStringArray& list) {
     }
 }
 
+void ListRecordsWriter::SyncWritten() {
+    try {
+        m_ar->Flush();
+        m_sink->SyncWritten();
+    } catch (const ArchiveError& e) {
+        throw ArchiveError(m_path.string() + ": " + e.what());
+    }
+}
+
+void ListRecordsWriter::ReleaseReplaced() noexcept { m_sink->ReleaseReplaced(); }
+
 void ListRecordsWriter::Commit() {
     try {
         m_ar->Close();

@@ -54,7 +54,11 @@ public:
     const std::string& Refusal() const;
     // Each throws ArchiveError ("<path>: <reason>") when writing fails.
     void Write(const CSerStringArray& list);
+    // The records written so far on the disk (see AtomicFileSink).
+    void SyncWritten();
     void Commit();
+    // Frees the replaced file's contents now rather than at the destructor.
+    void ReleaseReplaced() noexcept;
 
 private:
     std::filesystem::path m_path;
