@@ -137,6 +137,28 @@ void ExpectOutputSound(const EngineState& engine) {
     });
 }
 
+// Where two lists differ, the first place and the names only one of them
+// holds (a few of each).
+std::string Difference(const std::vector<std::string>& got,
+                       const std::vector<std::string>& expected) {
+    std::string text = std::to_string(got.size()) + " names against " +
+                       std::to_string(expected.size());
+    const auto at = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first;
+    text += "; first difference at " + std::to_string(at - got.begin());
+    const std::set<std::string> gotSet(got.begin(), got.end());
+    const std::set<std::string> expectedSet(expected.begin(), expected.end());
+    auto onlyIn = [](const std::set<std::string>& a, const std::set<std::string>& b) {
+        std::string names;
+        int shown = 0;
+        for (const std::string& name : a)
+            if (!b.count(name) && shown++ < 5)
+                names += " " + name;
+        return names;
+    };
+    return text + "; only in the result:" + onlyIn(gotSet, expectedSet) +
+           "; only expected:" + onlyIn(expectedSet, gotSet);
+}
+
 // The counts of a run must add up: each name read met one verdict, and the
 // names that passed are either in the output list or counted as duplicates.
 void ExpectStatsAddUp(const EngineState& engine) {
@@ -223,7 +245,10 @@ TEST(FilterRun, EveryThreadShapeGivesTheSequentialResult) {
                 EXPECT_FALSE(engine.Run().Failed());
                 EXPECT_EQ(engine.Run().Progress(), 99);
                 EXPECT_EQ(engine.Run().NamesRead(), names.size());
-                EXPECT_TRUE(Output(engine) == expected);
+                const std::vector<std::string> got = Output(engine);
+                EXPECT_TRUE(got == expected) << Difference(got, expected);
+                if (got != expected)
+                    ExpectOutputSound(engine);  // names twice, or a name changed?
                 EXPECT_EQ(engine.Run().Stats().m_byVerdict, sequential.Run().Stats().m_byVerdict);
                 EXPECT_EQ(engine.Run().Stats().m_nDuplicates,
                           sequential.Run().Stats().m_nDuplicates);

@@ -379,7 +379,9 @@ void AtomicFileSink::SyncWritten() {
 }
 
 // An open file cannot be replaced here: Commit never holds one.
-void AtomicFileSink::ReleaseReplaced() noexcept {}
+void AtomicFileSink::ReleaseReplaced() noexcept {
+    m_replaced = -1;
+}
 
 void AtomicFileSink::Discard() noexcept {
     if (m_fd >= 0) {
