@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -361,6 +362,9 @@ struct SyncLog {
     std::vector<std::string> events;
 } g_syncLog;
 
+// Renames refused ("Device or resource busy") before they work again.
+int g_renamesToRefuse = 0;
+
 std::string Inode(const struct stat& st) {
     return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
@@ -385,6 +389,11 @@ extern "C" int rename(const char* from, const char* to) noexcept {
         struct stat st {};
         lstat(from, &st);
         g_syncLog.events.push_back("rename " + Inode(st));
+    }
+    if (g_renamesToRefuse > 0) {
+        --g_renamesToRefuse;
+        errno = EBUSY;
+        return -1;
     }
     return real(from, to);
 }
@@ -450,6 +459,36 @@ TEST(ListsFile, RecordsSyncedPartWayAndTheReplacedFileLetGo) {
         }
         EXPECT_EQ(OpenFiles(), filesBefore);
         EXPECT_EQ(ReadFile(path), ReadFile(whole));
+    }
+
+    // A file system that will not replace a file held open: the rename is
+    // tried again with the old file let go, and the save is made. Refused
+    // again, the save fails with the system's reason and the old file stays.
+    for (const int refused : {1, 2}) {
+        SCOPED_TRACE(std::to_string(refused) + " renames refused");
+        WriteFile(path, "old");
+        const size_t filesBefore = OpenFiles();
+        {
+            ListRecordsWriter writer(path);
+            writer.Write(input);
+            writer.Write(output);
+            g_renamesToRefuse = refused;
+            if (refused == 1) {
+                writer.Commit();
+                EXPECT_EQ(ReadFile(path), ReadFile(whole));
+            } else {
+                try {
+                    writer.Commit();
+                    ADD_FAILURE() << "the save cannot be made";
+                } catch (const ArchiveError& e) {
+                    EXPECT_EQ(std::string(e.what()), path.string() + ": Device or resource busy");
+                }
+                EXPECT_EQ(ReadFile(path), "old");
+            }
+            g_renamesToRefuse = 0;
+        }
+        EXPECT_EQ(OpenFiles(), filesBefore);
+        EXPECT_EQ(CountFiles(dir.path()), 2u);
     }
 
     // The rename fails: a folder took the file's place after the writer

@@ -260,14 +260,18 @@ void AtomicFileSink::Commit() {
     if (close(fd) != 0 && errno != EINTR)
         Fail(errno);
     // Held open, the old file is freed when it is closed, not in the rename.
-    // Where it cannot be opened, the rename frees it.
-    const int replaced = m_bExisting ? open(m_target.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-    if (rename(m_named.c_str(), m_target.c_str()) != 0) {
-        const int err = errno;
-        if (replaced >= 0)
-            close(replaced);
-        Fail(err);
+    // Where it cannot be opened, the rename frees it; where a file system
+    // will not replace an open file (some network shares), the rename is
+    // tried again with it closed.
+    int replaced = m_bExisting ? open(m_target.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    int renamed = rename(m_named.c_str(), m_target.c_str());
+    if (renamed != 0 && replaced >= 0) {
+        close(replaced);
+        replaced = -1;
+        renamed = rename(m_named.c_str(), m_target.c_str());
     }
+    if (renamed != 0)
+        Fail(errno);
     m_replaced = replaced;
     m_named.clear();
     SyncFolder(FolderOf(m_target));
