@@ -491,6 +491,18 @@ TEST(ListsFile, RecordsSyncedPartWayAndTheReplacedFileLetGo) {
         EXPECT_EQ(CountFiles(dir.path()), 2u);
     }
 
+    // A pipe took the file's place after the writer opened: it is replaced
+    // like the file, and nothing waits on it for a writer.
+    {
+        ListRecordsWriter writer(path);
+        writer.Write(input);
+        writer.Write(output);
+        std::filesystem::remove(path);
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        writer.Commit();
+    }
+    EXPECT_EQ(ReadFile(path), ReadFile(whole));
+
     // The rename fails: a folder took the file's place after the writer
     // opened. The error is the system's, the folder stays, nothing is held.
     const size_t filesBefore = OpenFiles();

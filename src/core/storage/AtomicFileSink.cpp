@@ -147,6 +147,18 @@ void SyncFolder(const fs::path& dir) {
     }
 }
 
+// The file at the path, opened only to be held: -1 unless it is still a
+// regular file (what else stands there now is never waited on or kept).
+int OpenToHold(const fs::path& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 #endif
 
 }  // namespace
@@ -263,7 +275,7 @@ void AtomicFileSink::Commit() {
     // Where it cannot be opened, the rename frees it; where a file system
     // will not replace an open file (some network shares), the rename is
     // tried again with it closed.
-    int replaced = m_bExisting ? open(m_target.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    int replaced = m_bExisting ? OpenToHold(m_target) : -1;
     int renamed = rename(m_named.c_str(), m_target.c_str());
     if (renamed != 0 && replaced >= 0) {
         close(replaced);
