@@ -368,12 +368,7 @@ void AtomicFileSink::WriteOut(const char* p, size_t n) {
 }
 
 void AtomicFileSink::Commit() {
-    if (m_fd < 0)
-        throw ArchiveError("the file is not open");
-    WriteOut(m_buf.data(), m_buf.size());
-    m_buf.clear();
-    if (_commit(m_fd) != 0)
-        Fail(errno);
+    SyncWritten();
     const int fd = m_fd;
     m_fd = -1;
     if (_close(fd) != 0)
