@@ -76,13 +76,14 @@ void LoadOurs(benchmark::State& state, bool noDuplicates) {
     double extra = 0;
     TrimHeap();
     for (auto _ : state) {
-        const size_t before = HeapInUse();
         CSerStringArray list(noDuplicates);
         FileSource source(path);
         Archive ar(source);
         list.Load(ar);
         size = list.GetSize();
-        extra = static_cast<double>(HeapInUse() - before - list.NameBytes()) /
+        // The list's large buffers have address ranges of their own, which
+        // the heap's figures leave out: the list counts what it holds.
+        extra = (static_cast<double>(list.MemoryBytes()) - static_cast<double>(list.NameBytes())) /
                 static_cast<double>(size);
     }
     SetLoadCounters(state, size, extra);
