@@ -69,8 +69,10 @@ void SetLoadCounters(benchmark::State& state, size_t names, double extraPerName)
     state.counters["bytes_per_name_beyond_text"] = extraPerName;
 }
 
-// Our list, loaded as the program loads a list record.
-void LoadOurs(benchmark::State& state, bool noDuplicates) {
+// Our list, loaded as the program loads a list record (on the machine's
+// threads, or on `threads`).
+void LoadOurs(benchmark::State& state, bool noDuplicates,
+              unsigned threads = CSerStringArray::LoadThreads()) {
     const auto& path = ListFile();
     size_t size = 0;
     double extra = 0;
@@ -79,7 +81,7 @@ void LoadOurs(benchmark::State& state, bool noDuplicates) {
         CSerStringArray list(noDuplicates);
         FileSource source(path);
         Archive ar(source);
-        list.Load(ar);
+        list.Load(ar, threads);
         size = list.GetSize();
         // The list's large buffers have address ranges of their own, which
         // the heap's figures leave out: the list counts what it holds.
@@ -126,6 +128,9 @@ void LoadBaseline(benchmark::State& state, bool noDuplicates) {
 void BM_LoadNoDuplicates(benchmark::State& state) {
     LoadOurs(state, true);
 }
+void BM_LoadNoDuplicates_OneThread(benchmark::State& state) {
+    LoadOurs(state, true, 1);
+}
 void BM_LoadNoDuplicates_Baseline(benchmark::State& state) {
     LoadBaseline(state, true);
 }
@@ -140,6 +145,7 @@ void BM_LoadInput_Baseline(benchmark::State& state) {
 
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LoadNoDuplicates)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadNoDuplicates_OneThread)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadNoDuplicates_Baseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadInput)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadInput_Baseline)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <functional>
 #include <random>
 #include <set>
@@ -13,6 +14,7 @@
 
 #include "core/engine/CaseFold.h"
 #include "core/engine/SerStringArray.h"
+#include "core/storage/Archive.h"
 
 using namespace velkarn;
 
@@ -175,4 +177,70 @@ TEST(ShardedAdd, ListWithDuplicatesTakesEveryName) {
     EXPECT_EQ(add.Begin(list, views.data(), hashes.data(), views.size(), 8), 0u);
     EXPECT_EQ(add.Finish(), names.size());
     EXPECT_EQ(Items(list), names);
+}
+
+// A long list without duplicates loads on several threads as on one: the
+// first of equal names (ASCII case aside) in the record's order, the same
+// index, the same message for a record cut short. The names run over more
+// than one batch, with case variants of names of the batch before and of
+// their own batch.
+TEST(SerStringArray, LoadOnThreadsGivesTheListOfOneThread) {
+    std::mt19937 rng(23);
+    std::vector<std::string> names;
+    const size_t count = 300000;
+    names.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0 && rng() % 3 == 0) {
+            std::string copy = names[rng() % i];
+            for (char& c : copy)
+                if (rng() % 2)
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            names.push_back(copy);
+        } else {
+            names.push_back("n" + std::to_string(rng() % 1000000) + "x.com");
+        }
+    }
+    CSerStringArray written(false);
+    for (const std::string& name : names)
+        written.AddName(name);
+    written.SetCurrent(5);
+    std::string record;
+    {
+        velkarn::StringSink sink(record);
+        velkarn::Archive ar(sink);
+        written.Store(ar);
+        ar.Close();
+    }
+
+    for (const bool cut : {false, true}) {
+        const std::string bytes = cut ? record.substr(0, record.size() - 3) : record;
+        // What the list must hold: each name unless one equal to it came before.
+        std::vector<std::string> expected;
+        std::set<std::string> seen;
+        for (size_t i = 0; i < (cut ? count - 1 : count); ++i) {
+            std::string folded = names[i];
+            velkarn::ToLowerAscii(folded);
+            if (seen.insert(folded).second)
+                expected.push_back(names[i]);
+        }
+        for (const unsigned threads : {1u, 2u, 4u}) {
+            SCOPED_TRACE(std::string(cut ? "cut short, " : "whole, ") + std::to_string(threads) +
+                         " threads");
+            velkarn::MemorySource source(bytes);
+            velkarn::Archive ar(source);
+            CSerStringArray list(true);
+            list.Load(ar, threads);
+            EXPECT_EQ(ar.Messages().size(), cut ? 1u : 0u);
+            ASSERT_EQ(list.GetSize(), expected.size());
+            size_t wrong = 0;
+            for (size_t i = 0; i < expected.size(); ++i)
+                wrong += list.ItemView(i) != expected[i] ||
+                         list.FindName(expected[i]) != static_cast<int64_t>(i);
+            EXPECT_EQ(wrong, 0u);
+            EXPECT_EQ(list.GetCurrent(), 5);
+            // The index takes the next names as it would have.
+            EXPECT_FALSE(list.AddName(names[0]));
+            EXPECT_TRUE(list.AddName("fresh.example"));
+        }
+    }
 }

@@ -1,15 +1,20 @@
 #include "core/engine/SerStringArray.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/engine/CaseFold.h"
 #include "core/engine/LargeBlocks.h"
 #include "core/engine/Prefetch.h"
+#include "core/engine/ShardedAdd.h"
 #include "core/storage/Archive.h"
 
 namespace velkarn {
@@ -957,7 +962,64 @@ void CSerStringArray::Store(Archive& ar) const {
         ar.WriteString(ItemView(i));
 }
 
+namespace {
+
+// Names read before a list without duplicates takes them on several threads,
+// and the least that is worth it.
+constexpr size_t kSpreadNames = size_t{1} << 18;
+constexpr size_t kSpreadBytes = size_t{16} << 20;
+constexpr size_t kSpreadFrom = size_t{1} << 14;
+
+// Runs task(0) to task(parts - 1) on up to `threads` threads, this one among
+// them. Threads are started for each call: a call runs for milliseconds.
+void RunOnThreads(unsigned threads, unsigned parts, const std::function<void(unsigned)>& task) {
+    std::atomic<unsigned> next{0};
+    auto work = [&] {
+        for (unsigned p; (p = next.fetch_add(1, std::memory_order_relaxed)) < parts;)
+            task(p);
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (unsigned t = 1; t < std::min(threads, parts); ++t)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the parts run on those there are.
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+}  // namespace
+
+unsigned CSerStringArray::LoadThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+size_t CSerStringArray::AddNamesOnThreads(const std::string_view* names, size_t count,
+                                          unsigned threads) {
+    const NameSink::PartRunner runParts = [threads](unsigned parts,
+                                                    const std::function<void(unsigned)>& task) {
+        RunOnThreads(threads, parts, task);
+    };
+    std::vector<uint64_t> hashes(count);
+    runParts(threads, [&](unsigned part) {
+        const size_t end = count * (part + 1) / threads;
+        for (size_t i = count * part / threads; i < end; ++i)
+            hashes[i] = FoldedHash(names[i]);
+    });
+    ShardedAdd add;
+    const unsigned shards = add.Begin(*this, names, hashes.data(), count, 4 * threads, &runParts);
+    if (shards > 0)
+        runParts(shards, [&add](unsigned shard) { add.RunShard(shard); });
+    return add.Finish(nullptr, shards > 0 ? &runParts : nullptr);
+}
+
 void CSerStringArray::Load(Archive& ar) {
+    Load(ar, LoadThreads());
+}
+
+void CSerStringArray::Load(Archive& ar, unsigned threads) {
     RemoveAll();
     uint32_t count = 0;
     uint32_t stored = 0;
@@ -971,7 +1033,12 @@ void CSerStringArray::Load(Archive& ar) {
     // names in those bytes need. The list grows as names are read instead; its
     // buffers grow geometrically, so that costs little.
 
-    // Read records into a small staging area, then add them as a batch.
+    // Read records into a small staging area, then add them as a batch. A
+    // long list without duplicates is read in larger batches, whose lookups
+    // are spread over the threads.
+    const bool spread = m_bNoDuplicates && threads > 1 && count >= kSpreadFrom;
+    const size_t batchNames = spread ? kSpreadNames : kBatch * 4;
+    const size_t batchBytes = spread ? kSpreadBytes : size_t{1} << 20;
     std::string staging;
     std::vector<size_t> ends;
     std::vector<std::string_view> views;
@@ -982,7 +1049,7 @@ void CSerStringArray::Load(Archive& ar) {
     while (left && !ended) {
         staging.clear();
         ends.clear();
-        while (left && ends.size() < kBatch * 4 && staging.size() < (size_t{1} << 20)) {
+        while (left && ends.size() < batchNames && staging.size() < batchBytes) {
             if (!ar.ReadStringAppend(staging)) {
                 ended = true;
                 break;
@@ -996,7 +1063,10 @@ void CSerStringArray::Load(Archive& ar) {
             views.emplace_back(staging.data() + begin, e - begin);
             begin = e;
         }
-        AddNames(views.data(), views.size());
+        if (spread && views.size() >= kSpreadFrom)
+            AddNamesOnThreads(views.data(), views.size(), threads);
+        else
+            AddNames(views.data(), views.size());
     }
     if (ended)
         ar.ReportEndOfData();

@@ -116,6 +116,12 @@ public:
     void Serialize(Archive& ar);
     void Store(Archive& ar) const;
     void Load(Archive& ar);
+    // The same, with the lookups of a long list without duplicates spread
+    // over up to `threads` threads (1: all on this one). The list comes out
+    // the same either way.
+    void Load(Archive& ar, unsigned threads);
+    // The threads Load spreads its lookups over: the machine's, up to 8.
+    static unsigned LoadThreads();
 
     // Bytes held by the list's own structures (buffers and index), and the
     // bytes of the names themselves.
@@ -143,6 +149,8 @@ private:
     int64_t Lookup(std::string_view name, uint64_t hash) const;
     size_t AddNamesIndexed(const std::string_view* names, const uint64_t* hashes, size_t count,
                            bool* added);
+    // AddNames with the lookups spread over up to `threads` threads.
+    size_t AddNamesOnThreads(const std::string_view* names, size_t count, unsigned threads);
     void InsertSlot(uint32_t index, uint32_t tag);
     void EraseSlotOf(size_t index);
     void EraseSlotAt(size_t slot);
