@@ -7,7 +7,6 @@
 #include <functional>
 #include <limits>
 #include <stdexcept>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -972,7 +971,9 @@ constexpr size_t kSpreadFrom = size_t{1} << 14;
 
 // Runs task(0) to task(parts - 1) on up to `threads` threads, this one among
 // them. Threads are started for each call: a call runs for milliseconds.
-void RunOnThreads(unsigned threads, unsigned parts, const std::function<void(unsigned)>& task) {
+// Never throws: the add it serves has changed the list part way by then.
+void RunOnThreads(unsigned threads, unsigned parts,
+                  const std::function<void(unsigned)>& task) noexcept {
     std::atomic<unsigned> next{0};
     auto work = [&] {
         for (unsigned p; (p = next.fetch_add(1, std::memory_order_relaxed)) < parts;)
@@ -980,10 +981,12 @@ void RunOnThreads(unsigned threads, unsigned parts, const std::function<void(uns
     };
     std::vector<std::thread> helpers;
     try {
+        helpers.reserve(std::min(threads, parts));
         for (unsigned t = 1; t < std::min(threads, parts); ++t)
             helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // No more threads to be had: the parts run on those there are.
+    } catch (...) {
+        // No more threads (or memory for them) to be had: the parts run on
+        // the threads there are.
     }
     work();
     for (std::thread& helper : helpers)
