@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -993,29 +994,42 @@ void RunOnThreads(unsigned threads, unsigned parts,
         helper.join();
 }
 
+// Adds batches of names to a list without duplicates with the lookups
+// spread over threads, through the sharded add the run uses. Its tables are
+// kept from one batch to the next.
+class SpreadAdd {
+public:
+    explicit SpreadAdd(unsigned threads)
+        : m_threads(threads),
+          m_runParts([threads](unsigned parts, const std::function<void(unsigned)>& task) {
+              RunOnThreads(threads, parts, task);
+          }) {}
+
+    void Add(CSerStringArray& list, const std::string_view* names, size_t count) {
+        m_hashes.resize(count);
+        m_runParts(m_threads, [&](unsigned part) {
+            const size_t end = count * (part + 1) / m_threads;
+            for (size_t i = count * part / m_threads; i < end; ++i)
+                m_hashes[i] = FoldedHash(names[i]);
+        });
+        const unsigned shards =
+            m_add.Begin(list, names, m_hashes.data(), count, 4 * m_threads, &m_runParts);
+        if (shards > 0)
+            m_runParts(shards, [this](unsigned shard) { m_add.RunShard(shard); });
+        m_add.Finish(nullptr, shards > 0 ? &m_runParts : nullptr);
+    }
+
+private:
+    unsigned m_threads;
+    NameSink::PartRunner m_runParts;
+    ShardedAdd m_add;
+    std::vector<uint64_t> m_hashes;
+};
+
 }  // namespace
 
 unsigned CSerStringArray::LoadThreads() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-}
-
-size_t CSerStringArray::AddNamesOnThreads(const std::string_view* names, size_t count,
-                                          unsigned threads) {
-    const NameSink::PartRunner runParts = [threads](unsigned parts,
-                                                    const std::function<void(unsigned)>& task) {
-        RunOnThreads(threads, parts, task);
-    };
-    std::vector<uint64_t> hashes(count);
-    runParts(threads, [&](unsigned part) {
-        const size_t end = count * (part + 1) / threads;
-        for (size_t i = count * part / threads; i < end; ++i)
-            hashes[i] = FoldedHash(names[i]);
-    });
-    ShardedAdd add;
-    const unsigned shards = add.Begin(*this, names, hashes.data(), count, 4 * threads, &runParts);
-    if (shards > 0)
-        runParts(shards, [&add](unsigned shard) { add.RunShard(shard); });
-    return add.Finish(nullptr, shards > 0 ? &runParts : nullptr);
 }
 
 void CSerStringArray::Load(Archive& ar) {
@@ -1042,6 +1056,9 @@ void CSerStringArray::Load(Archive& ar, unsigned threads) {
     const bool spread = m_bNoDuplicates && threads > 1 && count >= kSpreadFrom;
     const size_t batchNames = spread ? kSpreadNames : kBatch * 4;
     const size_t batchBytes = spread ? kSpreadBytes : size_t{1} << 20;
+    std::optional<SpreadAdd> spreadAdd;
+    if (spread)
+        spreadAdd.emplace(threads);
     std::string staging;
     std::vector<size_t> ends;
     std::vector<std::string_view> views;
@@ -1067,7 +1084,7 @@ void CSerStringArray::Load(Archive& ar, unsigned threads) {
             begin = e;
         }
         if (spread && views.size() >= kSpreadFrom)
-            AddNamesOnThreads(views.data(), views.size(), threads);
+            spreadAdd->Add(*this, views.data(), views.size());
         else
             AddNames(views.data(), views.size());
     }

@@ -149,8 +149,6 @@ private:
     int64_t Lookup(std::string_view name, uint64_t hash) const;
     size_t AddNamesIndexed(const std::string_view* names, const uint64_t* hashes, size_t count,
                            bool* added);
-    // AddNames with the lookups spread over up to `threads` threads.
-    size_t AddNamesOnThreads(const std::string_view* names, size_t count, unsigned threads);
     void InsertSlot(uint32_t index, uint32_t tag);
     void EraseSlotOf(size_t index);
     void EraseSlotAt(size_t slot);
