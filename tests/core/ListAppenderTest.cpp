@@ -72,27 +72,38 @@ TEST(ListAppender, FillsTheListAsAddNameDoes) {
     }
 }
 
-// Memory running out on the appender's thread reaches the caller, at a later
-// Add or at Finish, and the list holds a start of the names.
+// Memory running out on the thread that cuts the second half of a text
+// reaches the caller at that text, and the list holds a start of the names:
+// the first half's, and none of the second's.
 TEST(ListAppender, AnErrorOnItsThreadReachesTheCaller) {
-    const std::vector<std::string> names = Names();
+    const SeparatorSet seps = SeparatorSet::FromSetting("\n");
+    std::string text;
+    std::vector<std::string> names;
+    for (size_t i = 0; text.size() < (size_t{1} << 20); ++i) {
+        names.push_back("name" + std::to_string(i) + ".com");
+        text += names.back() + "\n";
+    }
     CSerStringArray list(false);
+    // The first text goes through whole; the fault meets the second.
     velkarn::testing::InjectFault(FaultSite::Import, 1);
     bool thrown = false;
+    size_t afterFirst = 0;
     try {
         ListAppender appender(list, true);
-        for (const std::string& n : names)
-            appender.Add(n);
+        appender.AddText(text, seps);
+        afterFirst = list.GetSize();
+        appender.AddText(text, seps);
         appender.Finish();
     } catch (const std::bad_alloc&) {
         thrown = true;
     }
     velkarn::testing::InjectFault(FaultSite::Import, -1);
     EXPECT_TRUE(thrown);
-    ASSERT_GT(list.GetSize(), 0u);
-    ASSERT_LT(list.GetSize(), names.size());
+    ASSERT_EQ(afterFirst, names.size());
+    ASSERT_GT(list.GetSize(), afterFirst);
+    ASSERT_LT(list.GetSize(), 2 * names.size());
     for (size_t i = 0; i < list.GetSize(); ++i)
-        ASSERT_EQ(list.ItemView(i), names[i]) << i;
+        ASSERT_EQ(list.ItemView(i), names[i % names.size()]) << i;
 }
 
 // Text handed whole is cut as SplitPlainNames cuts it, in its place among the

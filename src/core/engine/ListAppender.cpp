@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "core/engine/FaultInjection.h"
 #include "core/engine/SerStringArray.h"
@@ -13,51 +14,21 @@ namespace velkarn {
 ListAppender::ListAppender(CSerStringArray& list, bool onThread) : m_list(list) {
     if (!onThread)
         return;
-    m_batches.resize(kBatches);
-    for (Batch& b : m_batches) {
-        b.bytes.reserve(kBatchBytes);
-        b.ends.reserve(kBatchNames);
-    }
-    m_cur = &m_batches[0];
-    for (size_t i = 1; i < kBatches; ++i)
-        m_free.push_back(&m_batches[i]);
     m_spin = std::thread::hardware_concurrency() > 1;
     try {
         m_thread = std::thread([this] { Loop(); });
     } catch (const std::system_error&) {
-        // No thread to be had: the names are added here, one by one.
+        // No thread to be had: every text is cut here.
     }
 }
 
 ListAppender::~ListAppender() {
-    Stop(true);
+    Stop();
 }
 
-void ListAppender::Changed() {
-    m_events.fetch_add(1, std::memory_order_release);
-    m_changed.notify_all();
-}
-
-template <typename Ready>
-void ListAppender::WaitFor(std::unique_lock<std::mutex>& lock, Ready ready) {
-    if (ready())
-        return;
-    // The other thread hands a batch over within microseconds. A sleep and a
-    // wake-up cost more than that on some systems (virtual machines above
-    // all), so where the two threads have a core each this one looks for a
-    // while first.
-    if (m_spin) {
-        const uint64_t seen = m_events.load(std::memory_order_relaxed);
-        lock.unlock();
-        SpinUntil([&] { return m_events.load(std::memory_order_acquire) != seen; });
-        lock.lock();
-    }
-    m_changed.wait(lock, ready);
-}
-
-void ListAppender::AddHere(std::string_view name) {
+void ListAppender::Add(std::string_view name) {
     m_list.AddName(name);
-    ++m_handed;
+    ++m_added;
 }
 
 void ListAppender::AddText(std::string_view text, const SeparatorSet& seps) {
@@ -65,9 +36,9 @@ void ListAppender::AddText(std::string_view text, const SeparatorSet& seps) {
         Add(name);
         return true;
     };
-    // The rest begins after a separator near the middle: no name runs over
-    // the cut. A NUL ends the cutting where a name would begin, so a first
-    // half that holds one is cut whole here.
+    // The second half begins after a separator near the middle: no name runs
+    // over the cut. A NUL ends the cutting where a name would begin, so a
+    // first half that holds one is cut whole here.
     if (!m_thread.joinable() || text.size() < kShareFrom) {
         SplitPlainNames(text, seps, each);
         return;
@@ -81,111 +52,101 @@ void ListAppender::AddText(std::string_view text, const SeparatorSet& seps) {
         SplitPlainNames(text, seps, each);
         return;
     }
-    SplitPlainNames(text.substr(0, half), seps, each);
-    // The names so far go in before the rest's.
-    if (!m_cur->ends.empty())
-        HandOn();
-    m_cur->bytes.assign(text.begin() + static_cast<std::ptrdiff_t>(half), text.end());
-    m_cur->cut = &seps;
-    HandOn();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_text = text.substr(half);
+        m_seps = &seps;
+        m_posted.fetch_add(1, std::memory_order_release);
+    }
+    m_changed.notify_all();
+
+    // The thread's batch must be taken back before this returns, whatever
+    // happens here: the text is the caller's only until then.
+    std::exception_ptr here;
+    try {
+        SplitPlainNames(text.substr(0, half), seps, each);
+    } catch (...) {
+        here = std::current_exception();
+    }
+    const uint64_t posted = m_posted.load(std::memory_order_relaxed);
+    auto cut = [&] { return m_done.load(std::memory_order_acquire) == posted; };
+    if (!(m_spin && SpinUntil(cut))) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, cut);
+    }
+    if (here)
+        std::rethrow_exception(here);
+    if (m_error)
+        std::rethrow_exception(std::exchange(m_error, nullptr));
+    // A list that keeps duplicates takes the batch in one copy.
+    m_list.AddPacked(m_bytes.data(), m_ends.data(), m_ends.size());
+    m_added += m_ends.size();
+    // A very long text's memory is not kept for the ones after it.
+    constexpr size_t kKeep = size_t{4} << 20;
+    if (m_bytes.capacity() > kKeep) {
+        std::vector<char>().swap(m_bytes);
+        std::vector<size_t>().swap(m_ends);
+    }
 }
 
-void ListAppender::AddCut(Batch& b) {
-    Batch& to = m_cutBatch;
-    auto flush = [&] {
-        if (to.ends.empty())
-            return;
-        m_list.AddPacked(to.bytes.data(), to.ends.data(), to.ends.size());
-        m_cutThere.fetch_add(to.ends.size(), std::memory_order_relaxed);
-        to.bytes.clear();
-        to.ends.clear();
-    };
-    to.bytes.clear();
-    to.ends.clear();
-    SplitPlainNames(std::string_view(b.bytes.data(), b.bytes.size()), *b.cut,
-                    [&](std::string_view name) {
-                        if (to.Put(name))
-                            flush();
-                        return true;
-                    });
-    flush();
-}
-
-void ListAppender::HandOn() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_error)
-        std::rethrow_exception(m_error);
-    m_full.push_back(m_cur);
-    Changed();
-    WaitFor(lock, [this] { return !m_free.empty() || m_error; });
-    if (m_error)
-        std::rethrow_exception(m_error);
-    m_cur = m_free.back();
-    m_free.pop_back();
+void ListAppender::Cut() {
+    m_bytes.clear();
+    m_ends.clear();
+    try {
+        ThrowIfFaultDue(FaultSite::Import);
+        // No more names than half the bytes, each with its separator.
+        m_bytes.reserve(m_text.size());
+        m_ends.reserve(m_text.size() / 2 + 1);
+        SplitPlainNames(m_text, *m_seps, [this](std::string_view name) {
+            m_bytes.insert(m_bytes.end(), name.begin(), name.end());
+            m_ends.push_back(m_bytes.size());
+            return true;
+        });
+    } catch (...) {
+        m_bytes.clear();
+        m_ends.clear();
+        m_error = std::current_exception();
+    }
 }
 
 void ListAppender::Loop() {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    uint64_t seen = 0;
     for (;;) {
-        WaitFor(lock, [this] { return !m_full.empty() || m_ending; });
-        if (m_full.empty())
-            return;
-        Batch* b = m_full.front();
-        m_full.erase(m_full.begin());
-        lock.unlock();
-        std::exception_ptr error;
-        try {
-            ThrowIfFaultDue(FaultSite::Import);
-            if (b->cut)
-                AddCut(*b);
-            else
-                m_list.AddPacked(b->bytes.data(), b->ends.data(), b->ends.size());
-        } catch (...) {
-            error = std::current_exception();
+        auto posted = [&] {
+            return m_posted.load(std::memory_order_acquire) != seen ||
+                   m_ending.load(std::memory_order_acquire);
+        };
+        // The caller posts the next text within microseconds while a long
+        // input is read: a sleep and a wake-up cost more than that on some
+        // systems (virtual machines above all).
+        if (!(m_spin && SpinUntil(posted))) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, posted);
         }
-        b->bytes.clear();
-        b->ends.clear();
-        b->cut = nullptr;
-        // A very long name's memory is not kept for the batches after it.
-        if (b->bytes.capacity() > 4 * kBatchBytes) {
-            std::vector<char>().swap(b->bytes);
-            b->bytes.reserve(kBatchBytes);
+        if (m_posted.load(std::memory_order_acquire) == seen)
+            return;  // ending, with nothing left to cut
+        seen = m_posted.load(std::memory_order_acquire);
+        Cut();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done.store(seen, std::memory_order_release);
         }
-        lock.lock();
-        m_free.push_back(b);
-        if (error && !m_error)
-            m_error = error;
-        Changed();
-        if (m_error)
-            return;
+        m_changed.notify_all();
     }
 }
 
 void ListAppender::Finish() {
-    if (!m_thread.joinable())
-        return;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_cur->ends.empty()) {
-            m_full.push_back(m_cur);
-            m_cur = nullptr;
-        }
-    }
-    Stop(false);
-    if (m_error)
-        std::rethrow_exception(m_error);
+    Stop();
 }
 
-void ListAppender::Stop(bool drop) noexcept {
+void ListAppender::Stop() noexcept {
     if (!m_thread.joinable())
         return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (drop)
-            m_full.clear();
-        m_ending = true;
+        m_ending.store(true, std::memory_order_release);
     }
-    Changed();
+    m_changed.notify_all();
     m_thread.join();
 }
 

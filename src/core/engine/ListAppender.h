@@ -15,10 +15,11 @@ namespace velkarn {
 class CSerStringArray;
 class SeparatorSet;
 
-// Adds names to a list in the order given, on a thread of its own when asked:
-// the caller cuts the text on one core while the list fills on another. The
-// names are copied into a few batches that circulate between the two threads,
-// so memory does not grow with the input. Without a thread, Add is AddName.
+// Adds names to a list in the order given. A long text handed whole is cut on
+// two cores when asked: a thread of the appender's own cuts the second half
+// into a batch while the caller cuts the first half straight into the list,
+// then the batch goes in after it in one copy. Every change to the list is
+// made on the caller's thread, so names given one by one go straight in.
 //
 // The list must not be touched by anyone else until Finish has returned (or
 // the appender is destroyed).
@@ -27,81 +28,45 @@ public:
     ListAppender(CSerStringArray& list, bool onThread);
     ListAppender(const ListAppender&) = delete;
     ListAppender& operator=(const ListAppender&) = delete;
-    // Stops the thread; names not yet added are dropped.
     ~ListAppender();
 
-    // Throws what the thread met adding an earlier name (std::bad_alloc).
-    void Add(std::string_view name) {
-        if (!m_thread.joinable()) {
-            AddHere(name);
-            return;
-        }
-        ++m_handed;
-        if (m_cur->Put(name))
-            HandOn();
-    }
-    // Adds the names of text, cut at the separators as SplitNames cuts plain
-    // text. With a thread, this thread cuts the first half of a long text and
-    // the appending thread the rest, so the cutting takes both cores. seps
-    // must stay until Finish has returned.
+    // Throws what adding the name throws (std::bad_alloc, std::length_error).
+    void Add(std::string_view name);
+    // Adds the names of text, cut at the separators as SplitPlainNames cuts
+    // plain text. Throws as Add, and what the other thread met cutting; the
+    // list then holds a start of the names.
     void AddText(std::string_view text, const SeparatorSet& seps);
-    // The names given to Add, and those of AddText cut so far (some may still
-    // be on their way).
-    uint64_t Count() const { return m_handed + m_cutThere.load(std::memory_order_relaxed); }
-    // Waits until every name is in the list and ends the thread. Throws as
-    // Add. Nothing may be added after it.
+    // The names added so far.
+    uint64_t Count() const { return m_added; }
+    // Ends the thread. Nothing may be added after it.
     void Finish();
 
 private:
-    static constexpr size_t kBatchNames = 8192;
-    static constexpr size_t kBatchBytes = size_t{256} << 10;
-    static constexpr size_t kBatches = 3;
     // Below this many bytes a text is cut on the caller's thread alone.
     static constexpr size_t kShareFrom = size_t{64} << 10;
-    struct Batch {
-        std::vector<char> bytes;
-        std::vector<size_t> ends;
-        // Text still to be cut at these separators, in bytes, rather than
-        // names: the appending thread cuts it.
-        const SeparatorSet* cut = nullptr;
 
-        // Packs a name after the others; true once the batch is full.
-        bool Put(std::string_view name) {
-            bytes.insert(bytes.end(), name.begin(), name.end());
-            ends.push_back(bytes.size());
-            return ends.size() >= kBatchNames || bytes.size() >= kBatchBytes;
-        }
-    };
-
-    void AddHere(std::string_view name);
-    // Tells the other thread that the batches or the state changed. Called
-    // with m_mutex held, or after setting m_ending under it.
-    void Changed();
-    // Waits, with m_mutex held through lock, until ready() holds.
-    template <typename Ready>
-    void WaitFor(std::unique_lock<std::mutex>& lock, Ready ready);
-    void HandOn();
     void Loop();
-    void Stop(bool drop) noexcept;
-
-    // Cuts a text batch into names and adds them, through m_cutBatch.
-    void AddCut(Batch& b);
+    // Cuts m_text into m_bytes and m_ends, on the appender's thread.
+    void Cut();
+    void Stop() noexcept;
 
     CSerStringArray& m_list;
-    uint64_t m_handed = 0;
-    std::atomic<uint64_t> m_cutThere{0};  // names of text batches added
-    Batch m_cutBatch;                     // the appending thread's: names cut from text
-    std::vector<Batch> m_batches;
-    Batch* m_cur = nullptr;  // the batch Add fills
+    uint64_t m_added = 0;
+
+    // The text the thread cuts, and the names it cut from it: set by the
+    // caller before a post, read by it after the matching done.
+    std::string_view m_text;
+    const SeparatorSet* m_seps = nullptr;
+    std::vector<char> m_bytes;
+    std::vector<size_t> m_ends;
+    std::exception_ptr m_error;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::atomic<uint64_t> m_events{0};  // changes told through m_changed
-    std::vector<Batch*> m_full;         // in order, oldest first
-    std::vector<Batch*> m_free;
-    bool m_ending = false;
+    std::atomic<uint64_t> m_posted{0};  // texts handed to the thread
+    std::atomic<uint64_t> m_done{0};    // texts it has cut
+    std::atomic<bool> m_ending{false};
     bool m_spin = false;  // the threads look before they sleep
-    std::exception_ptr m_error;
     std::thread m_thread;
 };
 
