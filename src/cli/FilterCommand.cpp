@@ -192,6 +192,16 @@ int RunInMemory(const CliContext& ctx, const FilterOptions& o, const FilterSetti
     // thread while the input list fills on another.
     const bool oneThread = FilterThreads::ForMachine().OneThread();
     engine->WithList(ListId::Input, [&](CSerStringArray& input) {
+        // The names of a text of known size take at most its bytes: room
+        // made for them at once keeps the list from moving as it grows, a
+        // copy of all its names into fresh memory. Without it, the list grows
+        // as it goes.
+        if (const std::optional<uint64_t> total = inputs.TotalSize()) {
+            try {
+                input.ReserveForText(static_cast<size_t>(*total));
+            } catch (const std::bad_alloc&) {
+            }
+        }
         ListAppender appender(input, !oneThread);
         NameReader reader(seps);
         // The names whole in each chunk are cut on both threads.

@@ -130,10 +130,19 @@ TEST(ListAppender, TextIsCutAsSplitNamesCutsIt) {
     const std::string oneName = text(90000) + std::string(120000, 'q');
     const std::vector<std::string> texts = {
         "", "a,b", text(1000), text(300000), nulFirst, nulSecond, oneName, text(1 << 20)};
-    for (const bool onThread : {false, true}) {
-        SCOPED_TRACE(onThread ? "on a thread" : "here");
+    // With room made for the text at once, the other thread also maps the
+    // pages ahead of the names.
+    size_t textBytes = 0;
+    for (const std::string& t : texts)
+        textBytes += t.size();
+    for (const auto& [onThread, reserved] :
+         {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
+        SCOPED_TRACE(std::string(onThread ? "on a thread" : "here") +
+                     (reserved ? ", room made" : ""));
         std::vector<std::string> expected;
         CSerStringArray list(false);
+        if (reserved)
+            list.ReserveForText(textBytes);
         ListAppender appender(list, onThread);
         for (size_t i = 0; i < texts.size(); ++i) {
             const std::string single = "single" + std::to_string(i);

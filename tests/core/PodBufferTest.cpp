@@ -67,6 +67,25 @@ TEST(PodBuffer, ALargeBlockGrowsInPlace) {
     EXPECT_EQ(b[2 * kLarge - 1], kLarge - 1);
 }
 
+// Room made for a known count takes that many values without moving, and
+// the block still grows past it with its values kept.
+TEST(PodBuffer, AnExactReservationHoldsItsValuesAndGrowsPastThem) {
+    PodBuffer<uint64_t> b;
+    b.push_back(ValueAt(0));
+    b.ReserveExact(kLarge);
+    EXPECT_EQ(b.capacity(), kLarge);
+    const uint64_t* where = b.data();
+    for (size_t i = 1; i < kLarge; ++i)
+        b.push_back(ValueAt(i));
+    EXPECT_EQ(b.data(), where);
+    EXPECT_EQ(b.capacity(), kLarge);
+    for (size_t i = kLarge; i < 2 * kLarge; ++i)
+        b.push_back(ValueAt(i));
+    EXPECT_TRUE(HoldsValues(b, 2 * kLarge));
+    b.ReserveExact(kSmall);  // less than it holds: nothing changes
+    EXPECT_TRUE(HoldsValues(b, 2 * kLarge));
+}
+
 TEST(PodBuffer, CopiesSwapsAndReleasesLargeBlocks) {
     PodBuffer<uint64_t> large;
     for (size_t i = 0; i < kLarge; ++i)

@@ -1,10 +1,12 @@
 #include "core/engine/ListAppender.h"
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 #include <utility>
 
 #include "core/engine/FaultInjection.h"
+#include "core/engine/LargeBlocks.h"
 #include "core/engine/SerStringArray.h"
 #include "core/engine/SpinWait.h"
 #include "core/input/ImportNames.h"
@@ -52,10 +54,22 @@ void ListAppender::AddText(std::string_view text, const SeparatorSet& seps) {
         SplitPlainNames(text, seps, each);
         return;
     }
+    // Room for this text's names: the list stays where it is while both
+    // threads work. The room beyond, where the list has it, takes the next
+    // text's names.
+    m_list.Reserve(0, text.size());
+    const auto room = reinterpret_cast<uintptr_t>(m_list.SpareNameBytes());
+    const uintptr_t roomEnd = room + m_list.SpareNameBytesSize();
+    uintptr_t mapFrom = room + text.size();
+    if (m_mappedTo > mapFrom && m_mappedTo <= roomEnd)
+        mapFrom = m_mappedTo;
+    const uintptr_t mapTo = std::max(mapFrom, std::min(roomEnd, room + 2 * text.size()));
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_text = text.substr(half);
         m_seps = &seps;
+        m_mapFrom = m_list.SpareNameBytes() + (mapFrom - room);
+        m_mapBytes = mapTo - mapFrom;
         m_posted.fetch_add(1, std::memory_order_release);
     }
     m_changed.notify_all();
@@ -74,6 +88,7 @@ void ListAppender::AddText(std::string_view text, const SeparatorSet& seps) {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait(lock, cut);
     }
+    m_mappedTo = mapTo;
     if (here)
         std::rethrow_exception(here);
     if (m_error)
@@ -127,6 +142,7 @@ void ListAppender::Loop() {
             return;  // ending, with nothing left to cut
         seen = m_posted.load(std::memory_order_acquire);
         Cut();
+        PrefaultForWrite(m_mapFrom, m_mapBytes);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_done.store(seen, std::memory_order_release);

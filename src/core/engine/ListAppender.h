@@ -57,6 +57,13 @@ private:
     // caller before a post, read by it after the matching done.
     std::string_view m_text;
     const SeparatorSet* m_seps = nullptr;
+    // Pages of the list's name bytes the thread maps once it has cut: those
+    // the next text's names will take, so that the caller does not stop at
+    // each fresh page as it adds them. The range stays within the list's
+    // room until the caller has the batch back.
+    char* m_mapFrom = nullptr;
+    size_t m_mapBytes = 0;
+    uintptr_t m_mappedTo = 0;  // the caller's: the end of the pages mapped so far
     std::vector<char> m_bytes;
     std::vector<size_t> m_ends;
     std::exception_ptr m_error;

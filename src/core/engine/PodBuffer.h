@@ -74,6 +74,14 @@ public:
             Reallocate(n);
     }
 
+    // Room for n values in all, for a caller that knows about how many will
+    // come: a large block gets a range of that size alone rather than four
+    // times it, and grows past it as any block does.
+    void ReserveExact(size_t n) {
+        if (n > m_capacity)
+            Reallocate(n, /*exactRange=*/true);
+    }
+
     // Room for n more values, growing geometrically: callers that reserve per
     // batch would otherwise reallocate at every batch.
     void ReserveMore(size_t n) {
@@ -133,7 +141,7 @@ private:
         Reallocate(cap < need ? need : cap);
     }
 
-    void Reallocate(size_t cap) {
+    void Reallocate(size_t cap, bool exactRange = false) {
         const size_t bytes = cap * sizeof(T);
         const size_t keep = (m_size < cap ? m_size : cap) * sizeof(T);
         if (bytes >= kRangeFrom) {
@@ -145,7 +153,8 @@ private:
                 SetCapacity(cap);
                 return;
             }
-            size_t range = bytes <= SIZE_MAX / 4 ? RoundUpToLargePage(bytes * 4) : 0;
+            size_t range =
+                exactRange ? 0 : (bytes <= SIZE_MAX / 4 ? RoundUpToLargePage(bytes * 4) : 0);
             void* p = range ? MapLargeBlock(range) : nullptr;
             if (!p) {
                 // The address space may be limited: a range of the size alone.

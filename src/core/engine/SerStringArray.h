@@ -109,6 +109,17 @@ public:
 
     // Room for this many more names holding this many more bytes in all.
     void Reserve(size_t names, size_t bytes);
+    // Room for the names of a text of this many bytes, made at once: a list
+    // filled from it then does not move to a larger block as it grows, a
+    // copy of all its names into fresh memory. The names cut from plain text
+    // take at most its bytes.
+    void ReserveForText(size_t bytes) { m_bytes.ReserveExact(m_bytes.size() + bytes); }
+    // Where the next names' bytes go: the room past the names, to the end of
+    // what Reserve made. It stays put until the list grows past it. For an
+    // appender whose other thread maps those pages (PrefaultForWrite) while
+    // this one adds names.
+    char* SpareNameBytes() { return m_bytes.data() + m_bytes.size(); }
+    size_t SpareNameBytesSize() const { return m_bytes.capacity() - m_bytes.size(); }
 
     // Stores or loads the list record, as the archive's direction says. On
     // loading, end of data is reported to the archive and the list keeps what
