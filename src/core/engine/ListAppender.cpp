@@ -89,10 +89,11 @@ void ListAppender::AddText(std::string_view text, const SeparatorSet& seps) {
         m_changed.wait(lock, cut);
     }
     m_mappedTo = mapTo;
+    const std::exception_ptr there = std::exchange(m_error, nullptr);
     if (here)
         std::rethrow_exception(here);
-    if (m_error)
-        std::rethrow_exception(std::exchange(m_error, nullptr));
+    if (there)
+        std::rethrow_exception(there);
     // A list that keeps duplicates takes the batch in one copy.
     m_list.AddPacked(m_bytes.data(), m_ends.data(), m_ends.size());
     m_added += m_ends.size();
