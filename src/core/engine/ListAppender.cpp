@@ -83,11 +83,7 @@ void ListAppender::AddText(std::string_view text, const SeparatorSet& seps) {
         here = std::current_exception();
     }
     const uint64_t posted = m_posted.load(std::memory_order_relaxed);
-    auto cut = [&] { return m_done.load(std::memory_order_acquire) == posted; };
-    if (!(m_spin && SpinUntil(cut))) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, cut);
-    }
+    WaitUntil([&] { return m_done.load(std::memory_order_acquire) == posted; });
     m_mappedTo = mapTo;
     const std::exception_ptr there = std::exchange(m_error, nullptr);
     if (here)
@@ -103,6 +99,18 @@ void ListAppender::AddText(std::string_view text, const SeparatorSet& seps) {
         std::vector<char>().swap(m_bytes);
         std::vector<size_t>().swap(m_ends);
     }
+}
+
+template <typename Ready>
+void ListAppender::WaitUntil(Ready ready) {
+    // The other thread is done within microseconds while a long input is
+    // read: a sleep and a wake-up cost more than that on some systems
+    // (virtual machines above all), so with a core each this one looks for
+    // a while first.
+    if (m_spin && SpinUntil(ready))
+        return;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, ready);
 }
 
 void ListAppender::Cut() {
@@ -132,16 +140,11 @@ void ListAppender::Loop() {
             return m_posted.load(std::memory_order_acquire) != seen ||
                    m_ending.load(std::memory_order_acquire);
         };
-        // The caller posts the next text within microseconds while a long
-        // input is read: a sleep and a wake-up cost more than that on some
-        // systems (virtual machines above all).
-        if (!(m_spin && SpinUntil(posted))) {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_changed.wait(lock, posted);
-        }
-        if (m_posted.load(std::memory_order_acquire) == seen)
+        WaitUntil(posted);
+        const uint64_t now = m_posted.load(std::memory_order_acquire);
+        if (now == seen)
             return;  // ending, with nothing left to cut
-        seen = m_posted.load(std::memory_order_acquire);
+        seen = now;
         Cut();
         PrefaultForWrite(m_mapFrom, m_mapBytes);
         {

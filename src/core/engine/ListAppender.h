@@ -45,6 +45,9 @@ private:
     // Below this many bytes a text is cut on the caller's thread alone.
     static constexpr size_t kShareFrom = size_t{64} << 10;
 
+    // Waits until ready() holds, told through m_changed.
+    template <typename Ready>
+    void WaitUntil(Ready ready);
     void Loop();
     // Cuts m_text into m_bytes and m_ends, on the appender's thread.
     void Cut();
