@@ -297,6 +297,31 @@ TEST_F(FilterRunPipeline, StreamingAndSavingTheListsPrintTheSame) {
     }
 }
 
+// Names in Windows-1252 after more than a chunk of ASCII ones reach the
+// input list converted to UTF-8 on one thread and on two, as read one by one.
+TEST_F(FilterRunPipeline, SavingTheListsConvertsNamesOnEveryThreadCount) {
+    const Strings ascii = MakeNames(120000, 9);
+    std::string text = Lines(ascii);
+    ASSERT_GT(text.size(), size_t{1} << 20);  // the reader's chunk
+    Strings expected = ascii;
+    for (int i = 0; i < 2000; ++i) {
+        text += "caf\xE9" + std::to_string(i) + ".com\n";
+        expected.push_back("caf\xC3\xA9" + std::to_string(i) + ".com");
+    }
+    const std::string lists = (m_dir / "velkarn.dta").string();
+    for (const char* workers : {"0", "2"}) {
+        SCOPED_TRACE(std::string(workers) + " workers");
+        setenv("VELKARN_FILTER_THREADS", workers, 1);
+        const CliResult saved = RunCliIn(
+            {"filter", "--words", m_words.string(), "--defaults", "--save-lists", lists}, text);
+        unsetenv("VELKARN_FILTER_THREADS");
+        ASSERT_EQ(saved.code, 0) << saved.err;
+        CSerStringArray input(false), output(true);
+        ASSERT_TRUE(LoadListsFile(lists, input, output).opened);
+        EXPECT_TRUE(Items(input) == expected);
+    }
+}
+
 // An abort mid-run: the output is the start of the whole result and the counts
 // are those of the names it came from, on one thread and on several.
 TEST_F(FilterRunPipeline, AbortKeepsAConsistentStart) {

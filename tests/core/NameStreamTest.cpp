@@ -64,6 +64,47 @@ TEST(NameReader, TheWholeNamesHookKeepsTheNamesInOrder) {
     }
 }
 
+// Names that are not UTF-8 are converted whether they come one by one or
+// whole to the hook: once the text has shown a byte that is not ASCII, the
+// hook no longer takes them as they are. ASCII names come first, so the
+// first chunks do go to the hook.
+TEST(NameStream, TheWholeNamesHookGetsNamesAsOneByOneDoes) {
+    std::string text;
+    Strings expected;
+    for (int i = 0; i < 3000; ++i) {
+        text += "ascii" + std::to_string(i) + ".com\n";
+        expected.push_back("ascii" + std::to_string(i) + ".com");
+    }
+    for (int i = 0; i < 3000; ++i) {
+        text += "caf\xE9" + std::to_string(i) + ".com\n";  // Windows-1252
+        expected.push_back("caf\xC3\xA9" + std::to_string(i) + ".com");
+        text += "caf\xC3\xA9-utf8.com\n";
+        expected.push_back("caf\xC3\xA9-utf8.com");
+    }
+    const SeparatorSet seps = SeparatorSet::FromSetting("");
+    for (const size_t chunk : {size_t{4096}, size_t{1} << 20}) {
+        SCOPED_TRACE("chunk " + std::to_string(chunk));
+        std::istringstream raw(text);
+        NameStream source(*raw.rdbuf(), InputForm::Text);
+        NameReader reader(seps, chunk);
+        size_t texts = 0;
+        Strings names;
+        reader.SetWholeNamesHook([&](std::string_view whole) {
+            ++texts;
+            SplitNames(whole, seps, [&](std::string_view n) {
+                names.emplace_back(n);
+                return true;
+            });
+        });
+        ZoneReader zone(chunk);
+        ASSERT_TRUE(source.Read(reader, zone, [&](std::string_view n) { names.emplace_back(n); }));
+        EXPECT_EQ(names, expected);
+        if (chunk == 4096) {
+            EXPECT_GT(texts, 0u);
+        }
+    }
+}
+
 // A name list must never be taken for a zone: it would lose most of its names.
 TEST(InputForm, OnlyAZoneHeaderOrAnInRecordMakesAZone) {
     const struct {

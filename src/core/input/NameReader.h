@@ -52,7 +52,15 @@ public:
     // Hands each name of the stream, in order, to onName(std::string_view).
     // Returns false when the stream failed (a read error), true at its end.
     template <typename F>
-    bool Read(std::istream& in, F&& onName);
+    bool Read(std::istream& in, F&& onName) {
+        return Read(in, onName, [] { return true; });
+    }
+    // The same for an onName that may change a name before passing it on (a
+    // stream that converts names not in UTF-8): the names whole in a chunk go
+    // to the whole-names hook only while asIs() says onName would pass them
+    // on unchanged, and to onName one by one otherwise.
+    template <typename F, typename AsIs>
+    bool Read(std::istream& in, F&& onName, AsIs&& asIs);
 
     uint64_t BytesRead() const { return m_bytes; }
 
@@ -86,9 +94,9 @@ private:
 
     // Names that lie whole in text: to the whole names hook where it takes
     // them, else one by one.
-    template <typename F>
-    void TakeWhole(std::string_view text, F& each) {
-        if (m_whole && !m_seps.Urls()) {
+    template <typename F, typename AsIs>
+    void TakeWhole(std::string_view text, F& each, AsIs& asIs) {
+        if (m_whole && !m_seps.Urls() && asIs()) {
             if (!text.empty())
                 m_whole(text);
             return;
@@ -123,8 +131,8 @@ inline char* NameReader::EditableName(std::string_view name, size_t room) {
     return m_long.data();
 }
 
-template <typename F>
-bool NameReader::Read(std::istream& in, F&& onName) {
+template <typename F, typename AsIs>
+bool NameReader::Read(std::istream& in, F&& onName, AsIs&& asIs) {
     auto each = [&onName](std::string_view name) {
         onName(name);
         return true;
@@ -164,7 +172,7 @@ bool NameReader::Read(std::istream& in, F&& onName) {
                 EndLongName(onName);
         }
         if (last) {
-            TakeWhole(std::string_view(data + from, len - from), each);
+            TakeWhole(std::string_view(data + from, len - from), each, asIs);
             if (m_hook)
                 m_hook(m_bytes);
             return true;
@@ -190,7 +198,7 @@ bool NameReader::Read(std::istream& in, F&& onName) {
         size_t cut = len;
         while (cut > from && !m_seps.Contains(static_cast<unsigned char>(data[cut - 1])))
             --cut;
-        TakeWhole(std::string_view(data + from, cut - from), each);
+        TakeWhole(std::string_view(data + from, cut - from), each, asIs);
         if (cut < len)
             TakePart(std::string_view(data + cut, len - cut));
         if (m_hook)

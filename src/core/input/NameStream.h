@@ -60,9 +60,12 @@ bool NameStream::Read(NameReader& text, ZoneReader& zone, F&& onName) {
     auto utf8 = [this, &onName, &converted](std::string_view name) {
         onName(m_text.SeenNonAscii() ? NameAsUtf8(name, converted) : name);
     };
+    // Text the reader hands whole (its whole-names hook) is passed on as it
+    // is only while every byte so far is ASCII, the chunk's among them.
+    auto asIs = [this] { return !m_text.SeenNonAscii(); };
     if (m_form != InputForm::Detect) {
         std::istream in(&m_text);
-        return m_form == InputForm::Zone ? zone.Read(in, utf8) : text.Read(in, utf8);
+        return m_form == InputForm::Zone ? zone.Read(in, utf8) : text.Read(in, utf8, asIs);
     }
     std::string head;
     if (!TakeHead(head))
@@ -70,7 +73,7 @@ bool NameStream::Read(NameReader& text, ZoneReader& zone, F&& onName) {
     m_form = LooksLikeZone(head) ? InputForm::Zone : InputForm::Text;
     ReplayBuffer replay(std::move(head), m_text);
     std::istream in(&replay);
-    return m_form == InputForm::Zone ? zone.Read(in, utf8) : text.Read(in, utf8);
+    return m_form == InputForm::Zone ? zone.Read(in, utf8) : text.Read(in, utf8, asIs);
 }
 
 }  // namespace velkarn
