@@ -12,13 +12,14 @@ namespace velkarn {
 
 // Large blocks that grow in place. A block past a few megabytes gets an
 // address range of its own, several times its size, of which only the pages
-// written take memory; it grows inside that range without moving. Moving a
-// large block (as realloc does, by remapping its pages) costs every page a
-// fault on its next touch on some virtual machines, and a list read after
-// growing pays that for all of its names. The range is asked for in large
-// pages, so writing a fresh block takes one fault per 2 MiB instead of per
-// 4 KiB. Where the system offers no such ranges, MapLargeBlock returns null
-// and the block lives on the heap.
+// written take memory; it grows inside that range without moving, and past
+// it into a larger range, its pages moved there whole (MoveLargeBlock)
+// rather than copied into fresh ones. (A heap block moved by realloc costs
+// every page a fault on its next touch on some virtual machines, and a list
+// read after growing pays that for all of its names.) The range is asked for
+// in large pages, so writing a fresh block takes one fault per 2 MiB instead
+// of per 4 KiB. Where the system offers no such ranges, MapLargeBlock returns
+// null and the block lives on the heap.
 constexpr size_t kLargePage = size_t{2} << 20;
 
 inline size_t RoundUpToLargePage(size_t bytes) {
@@ -60,6 +61,23 @@ inline void UnmapLargeBlock(void* p, size_t bytes) {
 #else
     (void)p;
     (void)bytes;
+#endif
+}
+
+// Moves the pages of a block's whole range (`bytes`, as MapLargeBlock gave
+// it) to the start of a larger range from MapLargeBlock, without copying
+// them: the pages keep their memory and their contents, and the old range is
+// gone. A copy would write every byte again into fresh pages, which on a
+// virtual machine can cost far more than the copy itself. False when the
+// system cannot move them; then both ranges are as they were.
+inline bool MoveLargeBlock(void* from, size_t bytes, void* to) {
+#if defined(__linux__) && defined(MREMAP_FIXED)
+    return mremap(from, bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED, to) != MAP_FAILED;
+#else
+    (void)from;
+    (void)bytes;
+    (void)to;
+    return false;
 #endif
 }
 

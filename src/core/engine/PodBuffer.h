@@ -14,7 +14,8 @@ namespace velkarn {
 
 // A growable array of trivially copyable values. Small blocks live on the heap
 // (malloc/realloc); a large one gets an address range of its own, four times
-// its size, and grows inside it without moving (core/engine/LargeBlocks.h).
+// its size, and grows inside it without moving, then into a larger range
+// with its pages moved, not copied (core/engine/LargeBlocks.h).
 // Only the pages written take memory, and the growth factor is modest, so
 // lists of millions of names carry little slack.
 template <typename T>
@@ -162,9 +163,13 @@ private:
                 p = MapLargeBlock(range);
             }
             if (p) {
-                if (keep)
-                    std::memcpy(p, m_data, keep);
-                FreeBlock();
+                // A block with a range of its own only grows into a new one:
+                // its pages move there as they are.
+                if (!(m_range && range >= m_range && MoveLargeBlock(m_data, m_range, p))) {
+                    if (keep)
+                        std::memcpy(p, m_data, keep);
+                    FreeBlock();
+                }
                 m_data = static_cast<T*>(p);
                 m_range = range;
                 SetCapacity(cap);
