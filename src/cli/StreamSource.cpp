@@ -11,11 +11,10 @@ namespace velkarn::cli {
 
 void StreamSource::Feed(PipelineFeed& feed) {
     const FilterRules& rules = feed.Rules();
-    uint64_t read = 0;
-    NameReader reader(m_seps);
+    NameReader reader(m_seps, m_chunk);
     reader.SetChunkHook([&](uint64_t bytes) {
         if (m_hook)
-            m_hook(bytes, read);
+            m_hook(bytes, feed.NamesRead());
     });
     // Once a long name's cleaned length must exceed "Max Chars", the rest of
     // it is skipped instead of gathered.
@@ -26,15 +25,22 @@ void StreamSource::Feed(PipelineFeed& feed) {
         longNameLength += rules.CleanedLengthAtLeast(part);
         if (!rules.RejectsLength(longNameLength))
             return true;
-        ++read;
         feed.CountRejected(FilterVerdict::Length);
         return false;
     });
+    // The names whole in a chunk go on as text, cut by the threads that
+    // test them.
+    reader.SetWholeNamesHook([&feed, this](std::string_view text) { feed.AddText(text, m_seps); });
     m_inputs.ReadNames(reader, [&](std::string_view text) {
-        ++read;
-        // A long name is rare, so it goes the simple way: judged on this
-        // thread in the reader's buffer, and handed on once the names before
-        // it are through.
+        // A name that ran over a chunk's end (one a chunk) joins the batch
+        // as any other. A long one, as large as a batch, goes the simple way:
+        // judged on this thread in the reader's buffer, not copied, and
+        // handed on once the names before it are through (the run waits for
+        // them, so this must stay rare).
+        if (text.size() < feed.BatchBytes()) {
+            feed.Add(text);
+            return;
+        }
         if (char* buf = reader.EditableName(text, rules.OutputRoom(text.size()))) {
             size_t len = 0;
             const FilterVerdict verdict = rules.Apply(std::string_view(buf, text.size()), buf, len);

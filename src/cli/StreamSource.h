@@ -1,25 +1,32 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
 #include "core/engine/NameSource.h"
 #include "core/input/ImportNames.h"
+#include "core/input/NameReader.h"
 
 namespace velkarn::cli {
 
 class InputFiles;
 
 // The command's inputs, read in chunks and cut into names, as a run's source:
-// memory does not grow with the input. A name longer than a chunk is gathered
-// only while it may still pass ("Max Chars"), and is rewritten where the
-// reader gathered it rather than copied into a batch.
+// memory does not grow with the input. The names whole in a chunk go into
+// batches as text, cut by the threads that test them. A name that runs over a
+// chunk's end is gathered only while it may still pass ("Max Chars"); one as
+// large as a batch is rewritten where the reader gathered it rather than
+// copied into a batch.
 class StreamSource : public NameSource {
 public:
-    StreamSource(const InputFiles& inputs, const SeparatorSet& seps)
-        : m_inputs(inputs), m_seps(seps) {}
+    // chunkSize: the bytes read at a time (NameReader's).
+    StreamSource(const InputFiles& inputs, const SeparatorSet& seps,
+                 size_t chunkSize = NameReader::kChunkSize)
+        : m_inputs(inputs), m_seps(seps), m_chunk(chunkSize) {}
 
-    // Called after each chunk with the bytes and the names read so far.
+    // Called after each chunk with the bytes read so far and the names that
+    // have gone through the run.
     void SetProgressHook(std::function<void(uint64_t bytes, uint64_t names)> hook) {
         m_hook = std::move(hook);
     }
@@ -29,6 +36,7 @@ public:
 private:
     const InputFiles& m_inputs;
     const SeparatorSet& m_seps;
+    size_t m_chunk;
     std::function<void(uint64_t, uint64_t)> m_hook;
 };
 

@@ -27,6 +27,7 @@
 #include "core/engine/OutputListSink.h"
 #include "core/engine/PipelineFeed.h"
 #include "core/input/ImportNames.h"
+#include "core/input/NameReader.h"
 #include "core/storage/ListFiles.h"
 #include "core/storage/MemoryProfileStore.h"
 
@@ -168,7 +169,7 @@ protected:
         std::ostringstream out, err;
         const cli::CliContext ctx{in, out, err};
         const cli::InputFiles files(ctx, {m_input.string()});
-        cli::StreamSource stream(files, seps);
+        cli::StreamSource stream(files, seps, m_chunk);
 
         std::mutex lock;
         CSerStringArray input(false);
@@ -203,6 +204,7 @@ protected:
     std::filesystem::path m_words = m_dir / "words.flt";
     std::filesystem::path m_input = m_dir / "input.txt";
     std::string m_text;
+    size_t m_chunk = NameReader::kChunkSize;  // the stream's
 };
 
 // The window's run, the streaming command and the command that saves the
@@ -248,6 +250,36 @@ TEST_F(FilterRunPipeline, EverySourceAndSinkGivesTheResultOfOneNameAtATime) {
             r.read = engine.Run().NamesRead();
             ExpectSame(r, want, names.size());
             EXPECT_EQ(engine.Run().Progress(), 99);
+        }
+    }
+}
+
+// The stream hands the names whole in a chunk on as text, cut by the threads
+// that test it, and the names that run over a chunk's end one by one, as it
+// does every name once the text has shown a byte that is not ASCII: all of
+// them keep their places.
+TEST_F(FilterRunPipeline, NamesAcrossChunkEndsKeepTheirPlacesInTheStream) {
+    const Strings names = MakeNames(20000, 11);
+    Strings read;  // the names as the run must see them
+    m_text.clear();
+    for (size_t i = 0; i < names.size(); ++i) {
+        m_text += names[i] + "\n";
+        read.push_back(names[i]);
+        if (i > names.size() / 2 && i % 50 == 0) {
+            m_text += "caf\xE9" + std::to_string(i % 300) + ".com\n";
+            read.push_back("caf\xC3\xA9" + std::to_string(i % 300) + ".com");
+        }
+    }
+    WriteFile(m_input, m_text);
+    const Expected want = OneAtATime(read);
+    for (const size_t chunk : {size_t{4096}, size_t{1000}}) {
+        m_chunk = chunk;
+        for (const FilterThreads threads : {FilterThreads{0, 4096}, FilterThreads{3, 97},
+                                            FilterThreads{0, 500, size_t{1} << 20, true}}) {
+            SCOPED_TRACE(std::to_string(chunk) + "-byte chunks, " +
+                         std::to_string(threads.workers) + " workers" +
+                         (threads.readerTests ? " (reader tests)" : ""));
+            ExpectSame(Run(threads, true, true), want, read.size());
         }
     }
 }

@@ -12,6 +12,8 @@
 
 namespace velkarn {
 
+class SeparatorSet;
+
 // A run of input names on their way through a filter run, with what the
 // filter made of them: the names stand back to back in one buffer each way,
 // so a batch costs no allocation per name and its buffers are reused batch
@@ -21,6 +23,10 @@ struct FilterBatch {
 
     std::string m_inBytes;
     std::vector<size_t> m_inEnds;  // end of each input name in m_inBytes
+    // Text of whole names not yet cut, after the names above: the thread
+    // that tests the batch cuts it at m_textSeps and adds its names to them.
+    std::string m_text;
+    const SeparatorSet* m_textSeps = nullptr;
 
     std::vector<char> m_outBytes;
     std::vector<size_t> m_outEnds;  // end of each name that passed, in m_outBytes
@@ -38,6 +44,7 @@ struct FilterBatch {
         m_inEnds.push_back(m_inBytes.size());
     }
     size_t InputCount() const { return m_inEnds.size(); }
+    bool Empty() const { return m_inEnds.empty() && m_text.empty(); }
     std::string_view Input(size_t i) const {
         const size_t begin = i ? m_inEnds[i - 1] : 0;
         return {m_inBytes.data() + begin, m_inEnds[i] - begin};
@@ -73,6 +80,7 @@ struct FilterBatch {
     void Reset() {
         m_inBytes.clear();
         m_inEnds.clear();
+        m_text.clear();
         m_outEnds.clear();
         m_outHashes.clear();
         m_verdicts.clear();

@@ -5,6 +5,7 @@
 #include "core/engine/CaseFold.h"
 #include "core/engine/FilterRules.h"
 #include "core/engine/SpinWait.h"
+#include "core/input/ImportNames.h"
 
 namespace velkarn {
 
@@ -55,7 +56,7 @@ bool ParallelFilter::Submit() {
     if (!m_cur)
         return false;
     if (!SinkOnItsThread()) {
-        if (m_cur->InputCount() == 0)
+        if (m_cur->Empty())
             return true;
         Test(*m_cur);
         m_sink(*m_cur);
@@ -71,7 +72,7 @@ bool ParallelFilter::Submit() {
         m_cur = nullptr;
         return false;
     }
-    if (m_cur->InputCount() == 0)
+    if (m_cur->Empty())
         return true;
     m_cur->m_seq = m_submitted++;
     m_todo.push_back(m_cur);
@@ -398,6 +399,15 @@ void ParallelFilter::Test(FilterBatch& batch) {
     batch.m_outEnds.clear();
     batch.m_outHashes.clear();
     batch.m_verdicts.clear();
+    // Text handed whole is cut here, on the thread that tests its names,
+    // rather than on the one thread that reads.
+    if (!batch.m_text.empty()) {
+        SplitPlainNames(batch.m_text, *batch.m_textSeps, [&batch](std::string_view name) {
+            batch.AddName(name);
+            return true;
+        });
+        batch.m_text.clear();
+    }
     if (batch.m_outBytes.size() < 4096)
         batch.m_outBytes.resize(4096);
     size_t used = 0;

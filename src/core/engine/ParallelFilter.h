@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -60,13 +61,17 @@ public:
     // The current batch is as large as batches get: time to hand it on.
     bool Full() const {
         return m_cur->InputCount() >= m_threads.batchNames ||
-               m_cur->m_inBytes.size() >= m_threads.batchBytes;
+               m_cur->m_inBytes.size() >= m_threads.batchBytes ||
+               m_cur->m_text.size() >= BatchTextBytes();
     }
 
     // The most names, and bytes, a batch takes (the name that reaches the
     // bytes is its last).
     size_t BatchNames() const { return m_threads.batchNames; }
     size_t BatchBytes() const { return m_threads.batchBytes; }
+    // The most text a batch takes to be cut (the name that reaches it is its
+    // last): about as many names as batchNames.
+    size_t BatchTextBytes() const { return std::min(m_threads.batchNames * 16, m_threads.batchBytes); }
 
     // Hands the current batch on (when it holds names) and makes an empty one
     // current, waiting while every batch is in use. Returns false once the run

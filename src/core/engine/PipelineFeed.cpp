@@ -1,14 +1,39 @@
 #include "core/engine/PipelineFeed.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "core/engine/FilterPipeline.h"
+#include "core/input/ImportNames.h"
 
 namespace velkarn {
 
 bool PipelineFeed::Stopped() const {
     return m_pipeline.m_abort.load(std::memory_order_relaxed);
+}
+
+bool PipelineFeed::AddText(std::string_view text, const SeparatorSet& seps) {
+    while (!text.empty()) {
+        if (m_stopped)
+            return false;
+        FilterBatch& batch = m_run.Current();
+        // As much as the batch takes, then on to the end of the name there.
+        const size_t most = m_run.BatchTextBytes();
+        size_t take = std::min(most - std::min(most, batch.m_text.size()), text.size());
+        while (take < text.size() && !seps.Contains(static_cast<unsigned char>(text[take])))
+            ++take;
+        batch.m_text.append(text.data(), take);
+        batch.m_textSeps = &seps;
+        text.remove_prefix(take);
+        if (m_run.Full())
+            Submit();
+    }
+    return !m_stopped;
+}
+
+uint64_t PipelineFeed::NamesRead() const {
+    return m_pipeline.NamesRead();
 }
 
 void PipelineFeed::AddJudged(FilterVerdict verdict, std::string_view output) {

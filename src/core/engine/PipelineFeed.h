@@ -12,6 +12,7 @@ namespace velkarn {
 
 class FilterPipeline;
 class FilterRules;
+class SeparatorSet;
 
 // What a source sees of the run it feeds: the batch to fill, and a way to
 // hand over a name it judged itself. Used on the run's reading thread only.
@@ -42,9 +43,19 @@ public:
     bool Add(std::string_view name) {
         if (m_stopped)
             return false;
+        // A name after text in the batch would be tested before it.
+        if (!m_run.Current().m_text.empty() && !Submit())
+            return false;
         m_run.Current().AddName(name);
         return !m_run.Full() || Submit();
     }
+    // The names of text, cut at seps as SplitPlainNames cuts them, in order
+    // after the names added before. The text is copied into batches whole
+    // and cut by the threads that test it, not on this one. seps must
+    // outlive the run. False once the run has stopped.
+    bool AddText(std::string_view text, const SeparatorSet& seps);
+    // Names read so far that have reached the sink or were judged here.
+    uint64_t NamesRead() const;
     // A name the source ran through the rules itself (output the name it
     // gave): it reaches the sink after every name added before it.
     void AddJudged(FilterVerdict verdict, std::string_view output);
