@@ -1,5 +1,7 @@
 #include "core/engine/ParallelFilter.h"
 
+#include <algorithm>
+#include <cstring>
 #include <system_error>
 
 #include "core/engine/CaseFold.h"
@@ -410,10 +412,21 @@ void ParallelFilter::Test(FilterBatch& batch) {
     }
     if (batch.m_outBytes.size() < 4096)
         batch.m_outBytes.resize(4096);
+    const size_t count = batch.InputCount();
+    // What this test writes was last read, most likely, by the thread that
+    // added the batch before to the output list, often on another core.
+    // Written a few bytes at a time, each cache line would first wait to be
+    // taken back from that core; cleared in one go, they are taken in bulk.
+    std::memset(batch.m_outBytes.data(), 0,
+                std::min(batch.m_outBytes.size(), batch.m_inBytes.size() + 64));
+    batch.m_verdicts.resize(count);
+    batch.m_outHashes.resize(count);
+    batch.m_outEnds.resize(count);
     size_t used = 0;
     size_t begin = 0;
-    const size_t count = batch.InputCount();
-    for (size_t i = 0; i < count; ++i) {
+    size_t passed = 0;
+    size_t i = 0;
+    for (; i < count; ++i) {
         // The sink waits for its parts while this batch could wait: a worker
         // takes them between two names.
         if (i % 64 == 0 && m_helpWanted.load(std::memory_order_relaxed))
@@ -431,13 +444,16 @@ void ParallelFilter::Test(FilterBatch& batch) {
         size_t len = 0;
         const FilterVerdict verdict = m_rules.Apply(in, batch.m_outBytes.data() + used, len);
         batch.m_stats.Count(verdict);
-        batch.m_verdicts.push_back(verdict);
+        batch.m_verdicts[i] = verdict;
         if (verdict == FilterVerdict::Passed) {
-            batch.m_outHashes.push_back(FoldedHash({batch.m_outBytes.data() + used, len}));
+            batch.m_outHashes[passed] = FoldedHash({batch.m_outBytes.data() + used, len});
             used += len;
-            batch.m_outEnds.push_back(used);
+            batch.m_outEnds[passed++] = used;
         }
     }
+    batch.m_verdicts.resize(i);
+    batch.m_outHashes.resize(passed);
+    batch.m_outEnds.resize(passed);
 }
 
 }  // namespace velkarn
