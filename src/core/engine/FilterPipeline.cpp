@@ -126,9 +126,9 @@ void FilterPipeline::Sink(FilterBatch& batch, NameSink& sink, ParallelFilter& ru
     // Views into the batch, gathered once: the sink takes them a step at a
     // time, as large as it takes them.
     std::vector<std::string_view>& passed = m_passed;
-    passed.clear();
-    for (size_t i = 0; i < batch.PassedCount(); ++i)
-        passed.push_back(batch.Passed(i));
+    passed.resize(batch.PassedCount());
+    for (size_t i = 0; i < passed.size(); ++i)
+        passed[i] = batch.Passed(i);
     const size_t step = std::max<size_t>(sink.MaxStep(), 1);
     // A few parts a thread, so that a thread that comes late to help still
     // finds some, and none waits long for the last. A run on one thread adds
