@@ -118,14 +118,21 @@ void ListAppender::Cut() {
     m_ends.clear();
     try {
         ThrowIfFaultDue(FaultSite::Import);
-        // No more names than half the bytes, each with its separator.
-        m_bytes.reserve(m_text.size());
+        // No more names than half the bytes, each with its separator. The
+        // names' bytes were last read by the caller, on another core: cleared
+        // in one go, their cache lines come back in bulk rather than one at
+        // a time as the names are written.
+        m_bytes.resize(m_text.size());
         m_ends.reserve(m_text.size() / 2 + 1);
-        SplitPlainNames(m_text, *m_seps, [this](std::string_view name) {
-            m_bytes.insert(m_bytes.end(), name.begin(), name.end());
-            m_ends.push_back(m_bytes.size());
+        char* bytes = m_bytes.data();
+        size_t end = 0;
+        SplitPlainNames(m_text, *m_seps, [&](std::string_view name) {
+            std::memcpy(bytes + end, name.data(), name.size());
+            end += name.size();
+            m_ends.push_back(end);
             return true;
         });
+        m_bytes.resize(end);
     } catch (...) {
         m_bytes.clear();
         m_ends.clear();
