@@ -71,9 +71,11 @@ public:
     size_t BatchBytes() const { return m_threads.batchBytes; }
     // The most text a batch takes to be cut (the name that reaches it is its
     // last): about as many names as batchNames.
-    size_t BatchTextBytes() const { return std::min(m_threads.batchNames * 16, m_threads.batchBytes); }
+    size_t BatchTextBytes() const {
+        return std::min(m_threads.batchNames * 16, m_threads.batchBytes);
+    }
 
-    // Hands the current batch on (when it holds names) and makes an empty one
+    // Hands the current batch on (when it holds names or text) and makes an empty one
     // current, waiting while every batch is in use. Returns false once the run
     // has stopped at an abort: nothing more is wanted, and only Finish may be
     // called. Throws the error that stopped the run.

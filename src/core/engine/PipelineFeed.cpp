@@ -21,6 +21,7 @@ bool PipelineFeed::AddText(std::string_view text, const SeparatorSet& seps) {
         // As much as the batch takes, then on to the end of the name there.
         const size_t most = m_run.BatchTextBytes();
         size_t take = std::min(most - std::min(most, batch.m_text.size()), text.size());
+        take = std::max<size_t>(take, 1);
         while (take < text.size() && !seps.Contains(static_cast<unsigned char>(text[take])))
             ++take;
         batch.m_text.append(text.data(), take);
