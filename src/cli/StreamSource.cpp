@@ -37,15 +37,14 @@ void StreamSource::Feed(PipelineFeed& feed) {
         // judged on this thread in the reader's buffer, not copied, and
         // handed on once the names before it are through (the run waits for
         // them, so this must stay rare).
-        if (text.size() < feed.BatchBytes()) {
-            feed.Add(text);
-            return;
-        }
-        if (char* buf = reader.EditableName(text, rules.OutputRoom(text.size()))) {
-            size_t len = 0;
-            const FilterVerdict verdict = rules.Apply(std::string_view(buf, text.size()), buf, len);
-            feed.AddJudged(verdict, std::string_view(buf, len));
-            return;
+        if (text.size() >= feed.BatchBytes()) {
+            if (char* buf = reader.EditableName(text, rules.OutputRoom(text.size()))) {
+                size_t len = 0;
+                const FilterVerdict verdict =
+                    rules.Apply(std::string_view(buf, text.size()), buf, len);
+                feed.AddJudged(verdict, std::string_view(buf, len));
+                return;
+            }
         }
         feed.Add(text);
     });
