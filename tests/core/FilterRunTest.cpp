@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/base/CpuCount.h"
 #include "core/engine/CaseFold.h"
 #include "core/engine/FaultInjection.h"
 #include "core/engine/FilterPipeline.h"
@@ -28,6 +29,7 @@
 #include "core/engine/OutputListSink.h"
 #include "core/engine/ParallelFilter.h"
 #include "core/engine/PipelineFeed.h"
+#include "core/engine/RunHold.h"
 #include "core/input/ImportNames.h"
 #include "core/storage/MemoryProfileStore.h"
 
@@ -258,7 +260,7 @@ TEST(FilterRun, EveryThreadShapeGivesTheSequentialResult) {
 }
 
 TEST(FilterRun, ThreadCountFromTheEnvironment) {
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = UsableCpuCount();
     const unsigned machine = cores <= 2 ? 0 : std::min(cores - 1, 16u);
     const struct {
         const char* value;
@@ -341,10 +343,6 @@ TEST(FilterRun, ListsGiveBackTheMemoryOfNamesThatAreGone) {
     EXPECT_LT(memory(ListId::Output), full / 50);
 }
 
-// The shared machine may let the worker run to the end before the test thread
-// gets to act; such an attempt still checks what it can, and another follows.
-constexpr int kAttempts = 5;
-
 TEST(FilterRun, AbortKeepsTheNamesProducedSoFar) {
     const std::vector<std::string> names = MakeNames(200000, 2);
     MemoryProfileStore store;
@@ -358,41 +356,36 @@ TEST(FilterRun, AbortKeepsTheNamesProducedSoFar) {
         EngineState engine;
         engine.SetRunThreads(shape);
         Fill(engine, names);
-        bool abortedEarly = false;
-        for (int attempt = 0; attempt < kAttempts && !abortedEarly; ++attempt) {
-            ASSERT_TRUE(engine.StartRun(FilterSettings::Load(store), kNoWords));
-            // Abort as soon as output appears, while holding the lock: names
-            // the workers tested beyond that point must not reach the output
-            // list, only the rest of the step being added (a batch).
-            size_t produced = 0;
-            for (bool aborted = false; !aborted;)
-                aborted = engine.WithList(ListId::Output, [&](const CSerStringArray& output) {
-                    if (output.IsEmpty())
-                        return false;
-                    engine.AbortRun();
-                    produced = output.GetSize();
-                    return true;
-                });
-            engine.WaitForRun();
-            EXPECT_FALSE(engine.Run().IsBusy());
-            EXPECT_TRUE(engine.Run().AbortAsked());
-            EXPECT_FALSE(engine.Run().Failed());
-            // What was produced is the start of the full result, in order, and
-            // the counts are those of the names it came from.
-            const std::vector<std::string> got = Output(engine);
-            ASSERT_FALSE(got.empty());
-            ASSERT_LE(got.size(), full.size());
-            EXPECT_LE(got.size(), produced + shape.batchNames);
-            EXPECT_TRUE(std::equal(got.begin(), got.end(), full.begin()));
-            ExpectStatsAddUp(engine);
-            ExpectOutputSound(engine);
-            abortedEarly = got.size() < full.size();
-            if (abortedEarly) {
-                EXPECT_LT(engine.Run().Progress(), 99);
-                EXPECT_LT(engine.Run().NamesRead(), names.size());
-            }
-        }
-        EXPECT_TRUE(abortedEarly);
+        // The run is held once the third batch is in the output list, and
+        // aborted there while the test holds the list's lock: names the
+        // workers tested beyond that point must not reach the output list,
+        // only the rest of the step being added (a batch).
+        velkarn::testing::RunHold hold(RunPoint::BatchAdded, 3);
+        ASSERT_TRUE(engine.StartRun(FilterSettings::Load(store), kNoWords));
+        ASSERT_TRUE(hold.WaitUntilHeld());
+        size_t produced = 0;
+        engine.WithList(ListId::Output, [&](const CSerStringArray& output) {
+            EXPECT_TRUE(engine.Run().IsBusy());
+            engine.AbortRun();
+            produced = output.GetSize();
+        });
+        hold.Release();
+        engine.WaitForRun();
+        EXPECT_FALSE(engine.Run().IsBusy());
+        EXPECT_TRUE(engine.Run().AbortAsked());
+        EXPECT_FALSE(engine.Run().Failed());
+        // What was produced is the start of the full result, in order, and
+        // the counts are those of the names it came from.
+        const std::vector<std::string> got = Output(engine);
+        ASSERT_FALSE(got.empty());
+        EXPECT_GE(got.size(), produced);
+        EXPECT_LE(got.size(), produced + shape.batchNames);
+        ASSERT_LT(got.size(), full.size());
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), full.begin()));
+        ExpectStatsAddUp(engine);
+        ExpectOutputSound(engine);
+        EXPECT_LT(engine.Run().Progress(), 99);
+        EXPECT_LT(engine.Run().NamesRead(), names.size());
     }
 }
 
@@ -560,29 +553,23 @@ TEST(FilterRun, IndexesPastTheShrunkenListReadAsEmptyNames) {
     store.WriteProfileString("Settings", "Min Chars", "0");
     store.WriteProfileString("Settings", "Max Chars", "0");
     const std::vector<std::string> names = MakeNames(100000, 6);
-    bool emptiedEarly = false;
-    for (int attempt = 0; attempt < kAttempts && !emptiedEarly; ++attempt) {
-        EngineState engine;
-        Fill(engine, names);
-        ASSERT_TRUE(engine.StartRun(FilterSettings::Load(store), kNoWords));
-        // Progress above 0 shows the worker has read the count.
-        while (engine.Run().Progress() == 0 && engine.Run().IsBusy())
-            std::this_thread::yield();
-        engine.WithList(ListId::Input, [&](CSerStringArray& input) {
-            // The run reports, under the lock, how far it has read; the rest
-            // of its indexes are gone after this.
-            emptiedEarly = engine.Run().IsBusy() && engine.Run().Progress() < 98;
-            input.RemoveAll();
-        });
-        engine.WaitForRun();
-        EXPECT_FALSE(engine.Run().IsBusy());
-        if (emptiedEarly) {
-            EXPECT_EQ(Output(engine), std::vector<std::string>{""});
-        } else {
-            EXPECT_LE(engine.GetCount(ListId::Output), 1u);
-        }
-    }
-    EXPECT_TRUE(emptiedEarly);
+    EngineState engine;
+    Fill(engine, names);
+    // The run is held once it has read its first batch: the test then
+    // empties the list, and the rest of the run's indexes are past its end.
+    velkarn::testing::RunHold hold(RunPoint::BatchRead);
+    ASSERT_TRUE(engine.StartRun(FilterSettings::Load(store), kNoWords));
+    ASSERT_TRUE(hold.WaitUntilHeld());
+    engine.WithList(ListId::Input, [&](CSerStringArray& input) {
+        // The run reports, under the lock, how far it has read.
+        EXPECT_TRUE(engine.Run().IsBusy());
+        EXPECT_LT(engine.Run().Progress(), 98);
+        input.RemoveAll();
+    });
+    hold.Release();
+    engine.WaitForRun();
+    EXPECT_FALSE(engine.Run().IsBusy());
+    EXPECT_EQ(Output(engine), std::vector<std::string>{""});
 }
 
 // The sink adds the passed names to the output list with the hashes the

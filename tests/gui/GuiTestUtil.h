@@ -6,17 +6,36 @@
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QObject>
 #include <QPoint>
 #include <QString>
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/engine/EngineState.h"
+#include "gui/dialogs/ImportWithProgress.h"
 
 namespace velkarn::test {
+
+// An object that lives as long as the running test: a callback queued with
+// it as context (QTimer::singleShot(0, ThisTest(), ...)) is dropped at the
+// test's end if it has not run, and never runs in the next test with this
+// one's stack gone. Made anew for each test (tests/gui/main.cpp).
+QObject* ThisTest();
+
+// The import's clock moves on by `step` at each look instead of with the
+// machine: with the window's 40 ms interval and a 1 ms step, an import lets
+// events through every 40 looks (640 names), however fast or loaded the
+// machine. ClearImportClock, or the next call, ends it.
+inline void StepImportClock(std::chrono::milliseconds step = std::chrono::milliseconds(1)) {
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    velkarn::testing::SetImportClock([now, step] { return *now += step; });
+}
 
 inline void WriteFileBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);

@@ -18,6 +18,7 @@
 
 #include "GuiTestUtil.h"
 #include "MainDlgFixture.h"
+#include "core/engine/RunHold.h"
 #include "core/storage/ListFiles.h"
 #include "core/storage/Settings.h"
 #include "gui/LarkspanApp.h"
@@ -76,51 +77,35 @@ TEST(EndSignalsTest, TurnsEachEndingSignalIntoAQtSignalAndGivesBackTheFormerHand
         EXPECT_EQ(after[i].sa_handler, before[i].sa_handler) << i;
 }
 
-class MainDlgEndTest : public test::MainDlgFixture {
-protected:
-    // A run that is far from its end while the test ends the program: a
-    // thousand any-words of which only the last matches make every name slow.
-    void PrepareSlowRun(int names) {
-        FillList(m_engine, ListId::Input, ManyNames(names));
-        for (int i = 0; i < 1000; ++i)
-            m_words.m_anyWords.AddName("qq" + std::to_string(i));
-        m_words.m_anyWords.AddName("ame");
-        m_store.WriteProfileInt(settings::kAnyFilter.section, settings::kAnyFilter.name, 1);
-    }
-};
+class MainDlgEndTest : public test::MainDlgFixture {};
 
 TEST_F(MainDlgEndTest, ASignalDuringARunUnderAnOpenDialogAbortsTheRunAndSavesTheLists) {
     constexpr int kNames = 100000;
-    PrepareSlowRun(kNames);
+    FillList(m_engine, ListId::Input, ManyNames(kNames));
     CMainDlg& dlg = Open();
+    // The run is held once its first batch is in the output list, from
+    // before the signal until the abort has been asked, so that it cannot
+    // finish on its own.
+    velkarn::testing::RunHold hold(RunPoint::BatchAdded);
     Click(res::IDC_GO);
+    ASSERT_TRUE(hold.WaitUntilHeld());
     ASSERT_TRUE(m_engine.Run().IsBusy());
-    // The run is held still (the output list's lock) from before the signal
-    // until the abort has been asked, so that it cannot finish on its own.
-    std::atomic<bool> held{false};
-    std::atomic<bool> heldWhileBusy{false};
-    std::thread holder([&] {
-        m_engine.WithList(ListId::Output, [&](const CSerStringArray&) {
-            heldWhileBusy = m_engine.Run().IsBusy();
-            held = true;
-            while (!m_engine.Run().AbortAsked())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        });
+    std::thread releaser([&] {
+        while (!m_engine.Run().AbortAsked())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        hold.Release();
     });
-    while (!held)
-        std::this_thread::yield();
-    ASSERT_TRUE(heldWhileBusy);
 
     // Filter Setup is open over the window, with its own loop, when the
     // signal comes.
     bool setupClosed = false;
     QTimer::singleShot(0, &dlg, [&] {
-        QTimer::singleShot(100, [] { ::raise(SIGTERM); });
+        QTimer::singleShot(100, test::ThisTest(), [] { ::raise(SIGTERM); });
         dlg.OnFilterSetup();
         setupClosed = true;
     });
     CLarkspanApp::RunMainWindow(dlg);
-    holder.join();
+    releaser.join();
     EXPECT_TRUE(setupClosed);
     EXPECT_FALSE(m_engine.Run().IsBusy());
     EXPECT_TRUE(m_engine.Run().AbortAsked());

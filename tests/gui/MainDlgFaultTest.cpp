@@ -178,7 +178,7 @@ TEST_F(MainDlgFaultTest, ACloseRequestDuringAnImportIsRefusedAsBusy) {
     seam::QueueMessageBoxAnswer(MsgAnswer::Ok);
     // The window manager's close request, the first time the import lets
     // events through.
-    QTimer::singleShot(0, qApp, [&] {
+    QTimer::singleShot(0, test::ThisTest(), [&] {
         asked = true;
         dlg.close();
     });

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "GuiTestUtil.h"
 #include "core/engine/EngineState.h"
 #include "core/engine/FilterRun.h"
 #include "core/engine/WordLists.h"
@@ -33,7 +34,8 @@ struct MainDlgSeams {
 
 // The main window over its own engine, word lists, memory store and program
 // folder (a fresh temporary folder), with the seams emptied before and after
-// each test. A test that leaves a run going ends it by its own TearDown
+// each test. Its imports run on the stepping clock (StepImportClock), so how
+// often they let events through does not depend on the machine. A test that leaves a run going ends it by its own TearDown
 // before this one waits for it.
 class MainDlgFixture : public ::testing::Test {
 protected:
@@ -41,6 +43,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
+        StepImportClock();
         if (m_seams.messageBoxes) {
             velkarn::testing::ClearMessageBoxQueue();
             velkarn::testing::TakeMessageBoxTexts();
@@ -60,6 +63,7 @@ protected:
     void TearDown() override {
         m_engine.WaitForRun();
         m_dlg.reset();
+        velkarn::testing::ClearImportClock();
         if (m_seams.messageBoxes)
             velkarn::testing::ClearMessageBoxQueue();
         if (m_seams.fileChoosers)

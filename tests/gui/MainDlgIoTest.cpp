@@ -62,13 +62,13 @@ QByteArray ClipboardBytes() {
 // once the event loop shows it. Whatever is still open a few seconds later is
 // closed, so that a test fails instead of hanging.
 void OnNextWindow(std::function<void(QWidget*)> act) {
-    QTimer::singleShot(0, qApp, [act] {
+    QTimer::singleShot(0, test::ThisTest(), [act] {
         QWidget* w = QApplication::activePopupWidget();
         if (!w)
             w = QApplication::activeModalWidget();
         act(w);
     });
-    QTimer::singleShot(5000, qApp, [] {
+    QTimer::singleShot(5000, test::ThisTest(), [] {
         if (QWidget* w = QApplication::activePopupWidget())
             w->close();
         if (QWidget* w = QApplication::activeModalWidget())
@@ -208,7 +208,7 @@ TEST_F(MainDlgIoTest, CancelStopsAnImportAndKeepsTheNamesSoFar) {
     seam::QueueChooserFile(File("big.txt"));
     bool cancelled = false;
     // Cancel is pressed the first time the import lets events through.
-    QTimer::singleShot(0, qApp, [&cancelled] {
+    QTimer::singleShot(0, test::ThisTest(), [&cancelled] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* progress = qobject_cast<CProgressDlg*>(w);
             if (progress && progress->isVisible()) {

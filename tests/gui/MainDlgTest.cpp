@@ -25,6 +25,7 @@
 #include "MainDlgFixture.h"
 #include "core/engine/FilterRun.h"
 #include "core/engine/FilterThreads.h"
+#include "core/engine/RunHold.h"
 #include "core/storage/ListFiles.h"
 #include "core/storage/MemoryProfileStore.h"
 #include "core/storage/Settings.h"
@@ -537,40 +538,34 @@ TEST_F(MainDlgTest, AbortKeepsTheNamesProducedSoFar) {
     for (int i = 0; i < 100000; ++i)
         names.push_back("name" + std::to_string(i) + ".com");
     FillList(m_engine, ListId::Input, names);
-    // A thousand any-words of which only the last matches make every name
-    // slow, so the run is far from its end while the test looks at it.
-    for (int i = 0; i < 1000; ++i)
-        m_words.m_anyWords.AddName("qq" + std::to_string(i));
     m_words.m_anyWords.AddName("ame");
     m_store.WriteProfileInt(settings::kAnyFilter.section, settings::kAnyFilter.name, 1);
     CMainDlg& dlg = Open();
+    // The run is held once its first batch is in the output list, far from
+    // its end, and the test aborts it there while holding the list's lock.
+    velkarn::testing::RunHold hold(RunPoint::BatchAdded);
     Click(res::IDC_GO);
     ASSERT_EQ(dlg.GoButton().text(), QStringLiteral("Abort!"));
+    ASSERT_TRUE(hold.WaitUntilHeld());
 
-    // Hold the worker still (the output list's lock) once it has produced
-    // names, and abort while holding it.
     size_t produced = 0;
-    for (bool held = false; !held; std::this_thread::yield()) {
-        held = m_engine.WithList(ListId::Output, [&](const CSerStringArray& output) {
-            if (output.GetSize() == 0 && m_engine.Run().IsBusy())
-                return false;
-            EXPECT_TRUE(m_engine.Run().IsBusy());
-            produced = output.GetSize();
+    m_engine.WithList(ListId::Output, [&](const CSerStringArray& output) {
+        EXPECT_TRUE(m_engine.Run().IsBusy());
+        produced = output.GetSize();
 
-            // The window cannot close while the run is busy.
-            mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
-            QTest::keyClick(&dlg, Qt::Key_Escape);
-            EXPECT_EQ(mb::TakeMessageBoxTexts(), QStringList{QStringLiteral("Busy!")});
-            EXPECT_TRUE(dlg.isVisible());
+        // The window cannot close while the run is busy.
+        mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        EXPECT_EQ(mb::TakeMessageBoxTexts(), QStringList{QStringLiteral("Busy!")});
+        EXPECT_TRUE(dlg.isVisible());
 
-            mb::QueueMessageBoxAnswer(MsgAnswer::Yes);
-            dlg.GoButton().click();
-            EXPECT_EQ(mb::TakeMessageBoxTexts(), QStringList{QStringLiteral("Abort ?")});
-            EXPECT_TRUE(m_engine.Run().AbortAsked());
-            return true;
-        });
-    }
+        mb::QueueMessageBoxAnswer(MsgAnswer::Yes);
+        dlg.GoButton().click();
+        EXPECT_EQ(mb::TakeMessageBoxTexts(), QStringList{QStringLiteral("Abort ?")});
+        EXPECT_TRUE(m_engine.Run().AbortAsked());
+    });
     ASSERT_GT(produced, 0u);
+    hold.Release();
 
     m_engine.WaitForRun();
     const size_t kept = Size(m_engine, ListId::Output);

@@ -462,7 +462,7 @@ TEST_F(StyledListTest, OwnerHooksWorkWhenSet) {
 
     commands.clear();
     m_list.SetMenuId(5);
-    QTimer::singleShot(0, [] {
+    QTimer::singleShot(0, test::ThisTest(), [] {
         QWidget* popup = QApplication::activePopupWidget();
         ASSERT_NE(popup, nullptr);
         QTest::keyClick(popup, Qt::Key_Down);

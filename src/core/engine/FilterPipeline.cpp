@@ -17,6 +17,7 @@
 #include "core/engine/NameSource.h"
 #include "core/engine/ParallelFilter.h"
 #include "core/engine/PipelineFeed.h"
+#include "core/engine/RunHold.h"
 
 namespace velkarn {
 
@@ -163,6 +164,7 @@ void FilterPipeline::Sink(FilterBatch& batch, NameSink& sink, ParallelFilter& ru
     m_sinkStats += batch.m_stats;
     // An abort cut the batch short: the names after the cut were not read.
     m_read.fetch_sub(read - batch.m_stats.Total(), std::memory_order_relaxed);
+    PassRunPoint(RunPoint::BatchAdded);
 }
 
 bool FilterPipeline::TakeJudged(FilterVerdict verdict, std::string_view output) {

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <thread>
+
+#include "core/base/CpuCount.h"
 
 namespace velkarn {
 
@@ -26,7 +27,7 @@ FilterThreads FilterThreads::ForMachine() {
     // On one core, threads would only take turns: the run stays on one. The
     // sink's thread is busy most of a run and the reading thread a fraction
     // of it, so they take one core between them and the workers the rest.
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = UsableCpuCount();
     if (cores <= 1)
         return threads;
     if (cores == 2) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/engine/PipelineFeed.h"
+#include "core/engine/RunHold.h"
 #include "core/engine/SerStringArray.h"
 
 namespace velkarn {
@@ -39,6 +40,7 @@ void InputListSource::Feed(PipelineFeed& feed) {
             // reading has come.
             feed.SetProgress(static_cast<int32_t>((i - 1) * 100 / count));
         }
+        PassRunPoint(RunPoint::BatchRead);
         // Never while holding the lock: the sink needs it to make room.
         if (feed.Full() && !feed.Submit())
             break;

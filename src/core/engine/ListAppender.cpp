@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/base/CpuCount.h"
 #include "core/engine/FaultInjection.h"
 #include "core/engine/LargeBlocks.h"
 #include "core/engine/SerStringArray.h"
@@ -16,7 +17,7 @@ namespace velkarn {
 ListAppender::ListAppender(CSerStringArray& list, bool onThread) : m_list(list) {
     if (!onThread)
         return;
-    m_spin = std::thread::hardware_concurrency() > 1;
+    m_spin = UsableCpuCount() > 1;
     try {
         m_thread = std::thread([this] { Loop(); });
     } catch (const std::system_error&) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "core/base/CpuCount.h"
 #include "core/engine/CaseFold.h"
 #include "core/engine/FilterRules.h"
 #include "core/engine/SpinWait.h"
@@ -18,7 +19,7 @@ ParallelFilter::ParallelFilter(const FilterRules& rules, Sink sink, const Filter
         m_threads.batchNames = 1;
     if (m_threads.workers > 0)
         m_threads.readerTests = false;
-    m_spinForParts = Threads() <= std::thread::hardware_concurrency();
+    m_spinForParts = Threads() <= UsableCpuCount();
     // Two batches a worker (one tested, one waiting), one being filled and
     // one in the sink's hands; with the reader testing, enough that the
     // reader can read on while both threads test and hand on.

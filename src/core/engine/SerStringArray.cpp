@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/base/CpuCount.h"
 #include "core/engine/CaseFold.h"
 #include "core/engine/LargeBlocks.h"
 #include "core/engine/Prefetch.h"
@@ -1029,7 +1030,7 @@ private:
 }  // namespace
 
 unsigned CSerStringArray::LoadThreads() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return std::clamp(UsableCpuCount(), 1u, 8u);
 }
 
 void CSerStringArray::Load(Archive& ar) {

@@ -4,6 +4,7 @@
 #include <QProgressBar>
 #include <QString>
 #include <algorithm>
+#include <utility>
 
 #include "core/input/ImportNames.h"
 #include "gui/Resource.h"
@@ -14,6 +15,16 @@ namespace velkarn {
 
 namespace {
 
+testing::ImportClock& InjectedClock() {
+    static testing::ImportClock clock;
+    return clock;
+}
+
+std::chrono::steady_clock::time_point Now() {
+    const testing::ImportClock& clock = InjectedClock();
+    return clock ? clock() : std::chrono::steady_clock::now();
+}
+
 // Asked between names; it looks at the clock only every few names and goes to
 // the dialog only when the refresh interval has passed, so that a long import
 // spends its time importing rather than redrawing.
@@ -23,7 +34,7 @@ public:
                             uint64_t totalBytes)
         : m_dlg(dlg),
           m_refresh(refresh),
-          m_last(std::chrono::steady_clock::now()),
+          m_last(Now()),
           m_total(totalBytes) {}
 
     void BytesRead(uint64_t bytesIn) override { m_bytes = bytesIn; }
@@ -31,7 +42,7 @@ public:
     bool IsCancelled(size_t addedSoFar) override {
         if (++m_calls % kClockStride != 0)
             return false;
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = Now();
         if (now - m_last < m_refresh)
             return false;
         m_last = now;
@@ -92,5 +103,14 @@ size_t ImportNamesWithProgress(CSerStringArray& target, std::string_view text,
         },
         store, owner, refresh);
 }
+
+namespace testing {
+void SetImportClock(ImportClock clock) {
+    InjectedClock() = std::move(clock);
+}
+void ClearImportClock() {
+    InjectedClock() = nullptr;
+}
+}  // namespace testing
 
 }  // namespace velkarn

@@ -36,4 +36,13 @@ size_t ImportNamesWithProgress(CSerStringArray& target, std::string_view text,
                                const ProfileStore& store, QWidget* owner = nullptr,
                                std::chrono::milliseconds refresh = kImportRefreshInterval);
 
+namespace testing {
+// While set, a running import reads the time from this clock instead of the
+// system's, so that a test, not the machine's speed, decides after how many
+// names the import lets events through. Cleared by ClearImportClock.
+using ImportClock = std::function<std::chrono::steady_clock::time_point()>;
+void SetImportClock(ImportClock clock);
+void ClearImportClock();
+}  // namespace testing
+
 }  // namespace velkarn
