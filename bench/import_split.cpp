@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "Corpus.h"
-#include "core/engine/SerStringArray.h"
 #include "core/input/GzipSource.h"
 #include "core/input/ImportNames.h"
 #include "core/input/InputForm.h"
@@ -22,6 +21,7 @@
 #include "core/input/NameStream.h"
 #include "core/input/ReplayBuffer.h"
 #include "core/input/ZoneReader.h"
+#include "core/list/SerStringArray.h"
 #include "core/storage/Settings.h"
 
 using namespace velkarn;

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "Corpus.h"
-#include "core/engine/CaseFold.h"
+#include "core/base/CaseFold.h"
 #include "core/input/ImportNames.h"
-#include "core/engine/SerStringArray.h"
+#include "core/list/SerStringArray.h"
 #include "core/storage/Archive.h"
-#include "core/storage/ListFiles.h"
+#include "core/list/ListFiles.h"
 
 using namespace velkarn;
 

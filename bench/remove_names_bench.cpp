@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "Corpus.h"
-#include "core/engine/SerStringArray.h"
 #include "core/input/ImportNames.h"
+#include "core/list/SerStringArray.h"
 
 using namespace velkarn;
 

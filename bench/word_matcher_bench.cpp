@@ -14,8 +14,8 @@
 
 #include "Corpus.h"
 #include "Keywords.h"
-#include "core/engine/CaseFold.h"
-#include "core/engine/WordMatcher.h"
+#include "core/base/CaseFold.h"
+#include "core/filters/WordMatcher.h"
 
 using namespace velkarn;
 

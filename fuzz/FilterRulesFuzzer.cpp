@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/engine/FilterRules.h"
-#include "core/engine/FilterSettings.h"
-#include "core/engine/Utf8Text.h"
-#include "core/engine/WordLists.h"
+#include "core/base/Utf8Text.h"
+#include "core/filters/FilterRules.h"
+#include "core/filters/FilterSettings.h"
+#include "core/list/WordLists.h"
 #include "core/storage/MemoryProfileStore.h"
 #include "core/storage/Settings.h"
 

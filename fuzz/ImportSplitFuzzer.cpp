@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/engine/CaseFold.h"
-#include "core/engine/ListAppender.h"
-#include "core/engine/SerStringArray.h"
+#include "core/base/CaseFold.h"
 #include "core/input/ImportNames.h"
+#include "core/input/ListAppender.h"
 #include "core/input/NameReader.h"
+#include "core/list/SerStringArray.h"
 
 // Cuts any bytes into names as an import does, at any separators: whole, as
 // ImportNames into both kinds of list, and streamed in small chunks as the

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/engine/SerStringArray.h"
+#include "core/list/SerStringArray.h"
 #include "core/storage/Archive.h"
 
 // Reads any bytes as consecutive list records, as the list files are read.

@@ -16,12 +16,12 @@
 #include <string>
 
 #include "../Corpus.h"
-#include "core/engine/EngineState.h"
-#include "core/engine/SerStringArray.h"
-#include "core/engine/WordLists.h"
 #include "core/input/ImportNames.h"
 #include "core/input/StreamImport.h"
+#include "core/list/SerStringArray.h"
+#include "core/list/WordLists.h"
 #include "core/storage/MemoryProfileStore.h"
+#include "core/workspace/EngineState.h"
 #include "gui/MainDlg.h"
 #include "gui/Resource.h"
 #include "gui/dialogs/ImportWithProgress.h"

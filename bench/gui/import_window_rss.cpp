@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/engine/EngineState.h"
-#include "core/engine/WordLists.h"
+#include "core/list/WordLists.h"
 #include "core/storage/MemoryProfileStore.h"
+#include "core/workspace/EngineState.h"
 #include "gui/MainDlg.h"
 #include "gui/Resource.h"
 #include "platform/ProgramFolder.h"

@@ -10,12 +10,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/engine/EngineState.h"
-#include "core/engine/FilterRun.h"
-#include "core/engine/FilterSettings.h"
-#include "core/engine/WordLists.h"
+#include "core/filters/FilterSettings.h"
 #include "core/input/ImportNames.h"
+#include "core/list/WordLists.h"
+#include "core/run/FilterRun.h"
 #include "core/storage/MemoryProfileStore.h"
+#include "core/workspace/EngineState.h"
 
 using namespace velkarn;
 using Clock = std::chrono::steady_clock;

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "Keywords.h"
-#include "core/engine/EngineState.h"
-#include "core/engine/FilterRun.h"
-#include "core/engine/FilterSettings.h"
-#include "core/engine/WordLists.h"
+#include "core/filters/FilterSettings.h"
 #include "core/input/ImportNames.h"
+#include "core/list/WordLists.h"
+#include "core/run/FilterRun.h"
+#include "core/workspace/EngineState.h"
 
 using namespace velkarn;
 using Clock = std::chrono::steady_clock;

@@ -18,8 +18,8 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/HelpText.h"
+#include "core/list/ListFiles.h"
 #include "core/storage/Archive.h"
-#include "core/storage/ListFiles.h"
 #include "platform/ProgramFolder.h"
 
 #ifndef VELKARN_VERSION

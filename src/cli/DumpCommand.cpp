@@ -3,7 +3,7 @@
 #include "cli/CliError.h"
 #include "cli/Commands.h"
 #include "cli/OutputBuffer.h"
-#include "core/engine/SerStringArray.h"
+#include "core/list/SerStringArray.h"
 #include "core/storage/Archive.h"
 
 namespace velkarn::cli {

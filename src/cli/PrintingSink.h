@@ -5,9 +5,9 @@
 #include <memory>
 #include <string_view>
 
-#include "core/engine/NameSink.h"
-#include "core/engine/SerStringArray.h"
-#include "core/engine/ShardedAdd.h"
+#include "core/list/SerStringArray.h"
+#include "core/list/ShardedAdd.h"
+#include "core/run/NameSink.h"
 
 namespace velkarn::cli {
 

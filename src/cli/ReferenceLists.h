@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "cli/CliContext.h"
-#include "core/engine/FilterSettings.h"
+#include "core/filters/FilterSettings.h"
+#include "core/filters/ReferenceFiles.h"
 #include "core/input/ImportNames.h"
 #include "core/input/InputForm.h"
-#include "core/input/ReferenceFiles.h"
 
 namespace velkarn::cli {
 

@@ -6,7 +6,7 @@
 #include "cli/CliError.h"
 #include "cli/Commands.h"
 #include "cli/OverlayProfileStore.h"
-#include "core/engine/FilterSettings.h"
+#include "core/filters/FilterSettings.h"
 #include "core/storage/MemoryProfileStore.h"
 #include "core/storage/Settings.h"
 #include "platform/QtProfileStore.h"

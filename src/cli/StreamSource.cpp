@@ -3,9 +3,9 @@
 #include <string_view>
 
 #include "cli/InputFiles.h"
-#include "core/engine/FilterRules.h"
-#include "core/engine/PipelineFeed.h"
+#include "core/filters/FilterRules.h"
 #include "core/input/NameReader.h"
+#include "core/run/PipelineFeed.h"
 
 namespace velkarn::cli {
 

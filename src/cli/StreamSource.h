@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/engine/NameSource.h"
 #include "core/input/ImportNames.h"
 #include "core/input/NameReader.h"
+#include "core/run/NameSource.h"
 
 namespace velkarn::cli {
 

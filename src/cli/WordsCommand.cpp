@@ -6,11 +6,11 @@
 #include "cli/Commands.h"
 #include "cli/OutputBuffer.h"
 #include "cli/RunOptions.h"
-#include "core/engine/SerStringArray.h"
-#include "core/engine/WordLists.h"
 #include "core/input/ImportNames.h"
 #include "core/input/NameEncoding.h"
-#include "core/storage/ListFiles.h"
+#include "core/list/ListFiles.h"
+#include "core/list/SerStringArray.h"
+#include "core/list/WordLists.h"
 
 namespace fs = std::filesystem;
 

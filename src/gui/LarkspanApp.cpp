@@ -6,9 +6,9 @@
 #include <QSessionManager>
 #include <QTimer>
 
-#include "core/engine/EngineState.h"
-#include "core/engine/WordLists.h"
+#include "core/list/WordLists.h"
 #include "core/storage/Settings.h"
+#include "core/workspace/EngineState.h"
 #include "gui/Branding.h"
 #include "gui/MainDlg.h"
 #include "platform/CopyLock.h"

@@ -25,18 +25,18 @@
 #include <vector>
 
 #include "core/branding/WebLinks.h"
-#include "core/engine/EngineState.h"
-#include "core/engine/ExtraFilters.h"
-#include "core/engine/FilterPipeline.h"
-#include "core/engine/FilterSettings.h"
-#include "core/engine/WordFilterSetup.h"
-#include "core/engine/WordLists.h"
+#include "core/filters/ExtraFilters.h"
+#include "core/filters/FilterSettings.h"
+#include "core/filters/WordFilterSetup.h"
 #include "core/input/ImportNames.h"
 #include "core/input/StreamImport.h"
+#include "core/list/ListFiles.h"
+#include "core/list/WordLists.h"
+#include "core/run/FilterPipeline.h"
 #include "core/storage/Archive.h"
-#include "core/storage/ListFiles.h"
 #include "core/storage/ProfileStore.h"
 #include "core/storage/Settings.h"
+#include "core/workspace/EngineState.h"
 #include "gui/Branding.h"
 #include "gui/DialogBuilder.h"
 #include "gui/MainLayout.h"
@@ -1045,7 +1045,7 @@ void CMainDlg::OnDestroy() {
     QString failure;
     try {
         std::string refusal;
-        if (!SaveListsFile(ProgramFolder() / kListsFileName, m_engine, &refusal))
+        if (!m_engine.SaveListsFile(ProgramFolder() / kListsFileName, &refusal))
             failure = FromPath(ProgramFolder() / kListsFileName) + QStringLiteral(": ") +
                       QString::fromStdString(refusal);
     } catch (const ArchiveError& error) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/engine/OutputDistributionJob.h"
+#include "core/workspace/OutputDistributionJob.h"
 #include "gui/dialogs/RunStatsDlg.h"
 #include "gui/tray/SystemTray.h"
 

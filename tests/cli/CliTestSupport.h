@@ -14,8 +14,8 @@
 
 #include "../core/TestUtil.h"
 #include "cli/Cli.h"
-#include "core/engine/WordLists.h"
-#include "core/storage/ListFiles.h"
+#include "core/list/WordLists.h"
+#include "core/list/ListFiles.h"
 
 namespace velkarn::test {
 

@@ -1,4 +1,4 @@
-#include "core/engine/FilterPipeline.h"
+#include "core/run/FilterPipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +20,16 @@
 #include "cli/OutputBuffer.h"
 #include "cli/PrintingSink.h"
 #include "cli/StreamSource.h"
-#include "core/engine/EngineState.h"
-#include "core/engine/FaultInjection.h"
-#include "core/engine/FilterRun.h"
-#include "core/engine/InputListSource.h"
-#include "core/engine/OutputListSink.h"
-#include "core/engine/PipelineFeed.h"
+#include "core/base/FaultInjection.h"
 #include "core/input/ImportNames.h"
 #include "core/input/NameReader.h"
-#include "core/storage/ListFiles.h"
+#include "core/list/ListFiles.h"
+#include "core/run/FilterRun.h"
+#include "core/run/InputListSource.h"
+#include "core/run/OutputListSink.h"
+#include "core/run/PipelineFeed.h"
 #include "core/storage/MemoryProfileStore.h"
+#include "core/workspace/EngineState.h"
 
 namespace velkarn::test {
 namespace {

@@ -13,9 +13,9 @@
 
 #include "../core/GzipUtil.h"
 #include "CliTestSupport.h"
-#include "core/engine/FaultInjection.h"
-#include "core/engine/WordLists.h"
-#include "core/storage/ListFiles.h"
+#include "core/base/FaultInjection.h"
+#include "core/list/ListFiles.h"
+#include "core/list/WordLists.h"
 #include "platform/QtProfileStore.h"
 
 namespace velkarn::test {

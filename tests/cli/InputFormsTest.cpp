@@ -2,8 +2,8 @@
 
 #include "../core/GzipUtil.h"
 #include "CliTestSupport.h"
-#include "core/engine/WordLists.h"
-#include "core/storage/ListFiles.h"
+#include "core/list/ListFiles.h"
+#include "core/list/WordLists.h"
 
 namespace velkarn::test {
 namespace {

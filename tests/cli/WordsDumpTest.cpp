@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "core/engine/WordLists.h"
+#include "core/list/WordLists.h"
 
 #include "CliTestSupport.h"
-#include "core/storage/ListFiles.h"
+#include "core/list/ListFiles.h"
 
 namespace velkarn::test {
 namespace {

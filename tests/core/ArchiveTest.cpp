@@ -5,7 +5,7 @@
 #include <string>
 
 #include "TestUtil.h"
-#include "core/engine/SerStringArray.h"
+#include "core/list/SerStringArray.h"
 
 using namespace velkarn;
 using velkarn::test::Bytes;

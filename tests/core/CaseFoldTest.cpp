@@ -1,6 +1,6 @@
-#include "core/engine/CaseFold.h"
-#include "core/engine/SerStringArray.h"
-#include "core/engine/Utf8Text.h"
+#include "core/base/CaseFold.h"
+#include "core/base/Utf8Text.h"
+#include "core/list/SerStringArray.h"
 
 #include <gtest/gtest.h>
 

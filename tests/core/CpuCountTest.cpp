@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/FilterThreads.h"
+#include "core/run/FilterThreads.h"
 
 #if defined(__linux__)
 #include <sched.h>

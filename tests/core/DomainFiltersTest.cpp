@@ -1,4 +1,4 @@
-#include "core/engine/ExtraFilters.h"
+#include "core/filters/ExtraFilters.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "TestUtil.h"
-#include "core/engine/EngineState.h"
-#include "core/engine/FilterRun.h"
-#include "core/engine/FilterSettings.h"
-#include "core/engine/WordLists.h"
+#include "core/filters/FilterSettings.h"
+#include "core/list/WordLists.h"
+#include "core/run/FilterRun.h"
 #include "core/storage/MemoryProfileStore.h"
 #include "core/storage/Settings.h"
+#include "core/workspace/EngineState.h"
 
 using namespace velkarn;
 

@@ -2,7 +2,7 @@
 // RE2. Each shortcut must give exactly the library's answer: here every
 // answer is compared with that of filters built without shortcuts, on tables
 // of tricky names and on thousands of random ones.
-#include "core/engine/ExtraFilters.h"
+#include "core/filters/ExtraFilters.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/engine/FilterRun.h"
-#include "core/engine/FilterSettings.h"
-#include "core/engine/PublicSuffixIndex.h"
+#include "core/filters/FilterSettings.h"
+#include "core/filters/PublicSuffixIndex.h"
+#include "core/run/FilterRun.h"
 
 using namespace velkarn;
 

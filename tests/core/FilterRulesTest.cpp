@@ -1,4 +1,4 @@
-#include "core/engine/FilterRules.h"
+#include "core/filters/FilterRules.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/engine/FilterRun.h"
-#include "core/engine/FilterSettings.h"
-#include "core/engine/Utf8Text.h"
-#include "core/engine/WordLists.h"
+#include "core/base/Utf8Text.h"
+#include "core/filters/FilterSettings.h"
+#include "core/list/WordLists.h"
+#include "core/run/FilterRun.h"
 #include "core/storage/MemoryProfileStore.h"
 #include "core/storage/Settings.h"
 

@@ -1,7 +1,7 @@
-#include "core/engine/EngineState.h"
-#include "core/engine/FilterRun.h"
-#include "core/engine/FilterSettings.h"
-#include "core/engine/WordLists.h"
+#include "core/workspace/EngineState.h"
+#include "core/run/FilterRun.h"
+#include "core/filters/FilterSettings.h"
+#include "core/list/WordLists.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +19,17 @@
 #include <vector>
 
 #include "core/base/CpuCount.h"
-#include "core/engine/CaseFold.h"
-#include "core/engine/FaultInjection.h"
-#include "core/engine/FilterPipeline.h"
-#include "core/engine/FilterRules.h"
-#include "core/engine/InputListSource.h"
-#include "core/engine/NameSink.h"
-#include "core/engine/NameSource.h"
-#include "core/engine/OutputListSink.h"
-#include "core/engine/ParallelFilter.h"
-#include "core/engine/PipelineFeed.h"
-#include "core/engine/RunHold.h"
+#include "core/base/CaseFold.h"
+#include "core/base/FaultInjection.h"
+#include "core/run/FilterPipeline.h"
+#include "core/filters/FilterRules.h"
+#include "core/run/InputListSource.h"
+#include "core/run/NameSink.h"
+#include "core/run/NameSource.h"
+#include "core/run/OutputListSink.h"
+#include "core/run/ParallelFilter.h"
+#include "core/run/PipelineFeed.h"
+#include "core/run/RunHold.h"
 #include "core/input/ImportNames.h"
 #include "core/storage/MemoryProfileStore.h"
 

@@ -1,4 +1,4 @@
-#include "core/engine/FilterSettings.h"
+#include "core/filters/FilterSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "RecordingStore.h"
-#include "core/engine/EngineState.h"
-#include "core/engine/FilterRun.h"
-#include "core/engine/WordLists.h"
+#include "core/list/WordLists.h"
+#include "core/run/FilterRun.h"
 #include "core/storage/MemoryProfileStore.h"
+#include "core/workspace/EngineState.h"
 
 using namespace velkarn;
 

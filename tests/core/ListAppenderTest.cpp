@@ -1,4 +1,4 @@
-#include "core/engine/ListAppender.h"
+#include "core/input/ListAppender.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/FaultInjection.h"
-#include "core/engine/SerStringArray.h"
+#include "core/base/FaultInjection.h"
+#include "core/list/SerStringArray.h"
 #include "core/input/ImportNames.h"
 
 using namespace velkarn;

@@ -1,4 +1,4 @@
-#include "core/storage/ListFiles.h"
+#include "core/list/ListFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <iterator>
 
 #include "TestUtil.h"
-#include "core/engine/EngineState.h"
-#include "core/engine/WordLists.h"
+#include "core/list/WordLists.h"
 #include "core/storage/Archive.h"
+#include "core/workspace/EngineState.h"
 
 #if defined(__linux__)
 #include <dlfcn.h>
@@ -531,7 +531,7 @@ TEST(ListsFile, EngineSaveHoldsTheLockAndLetsItGo) {
     EngineState engine;
     engine.WithList(ListId::Input, [](CSerStringArray& list) { list.AddName("in.com"); });
     engine.WithList(ListId::Output, [](CSerStringArray& list) { list.AddName("out.com"); });
-    ASSERT_TRUE(SaveListsFile(dir / kListsFileName, engine));
+    ASSERT_TRUE(engine.SaveListsFile(dir / kListsFileName));
     // The lock is free again afterwards.
     EXPECT_TRUE(engine.LockIsFree());
     CSerStringArray in(false), out;

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "GzipUtil.h"
-#include "core/engine/FaultInjection.h"
-#include "core/engine/SerStringArray.h"
+#include "core/base/FaultInjection.h"
 #include "core/input/ImportNames.h"
 #include "core/input/InputForm.h"
 #include "core/input/MemoryGauge.h"
 #include "core/input/NameReader.h"
 #include "core/input/NameStream.h"
 #include "core/input/StreamImport.h"
+#include "core/list/SerStringArray.h"
 
 namespace velkarn::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/engine/OutputDistributionJob.h"
+#include "core/workspace/OutputDistributionJob.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "TestUtil.h"
-#include "core/engine/EngineState.h"
-#include "core/engine/PublicSuffixIndex.h"
+#include "core/filters/PublicSuffixIndex.h"
+#include "core/workspace/EngineState.h"
 
 namespace velkarn::test {
 namespace {

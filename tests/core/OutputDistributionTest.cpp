@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "TestUtil.h"
-#include "core/engine/OutputDistribution.h"
-#include "core/engine/PublicSuffixIndex.h"
-#include "core/engine/SerStringArray.h"
+#include "core/filters/OutputDistribution.h"
+#include "core/filters/PublicSuffixIndex.h"
+#include "core/list/SerStringArray.h"
 
 namespace velkarn::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/engine/PodBuffer.h"
+#include "core/base/PodBuffer.h"
 
 #include <gtest/gtest.h>
 

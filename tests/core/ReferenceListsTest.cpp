@@ -8,13 +8,13 @@
 
 #include "GzipUtil.h"
 #include "TestUtil.h"
-#include "core/engine/FilterRun.h"
-#include "core/engine/FilterSettings.h"
-#include "core/engine/ReferenceNames.h"
-#include "core/engine/WordLists.h"
+#include "core/filters/FilterSettings.h"
+#include "core/filters/ReferenceFiles.h"
+#include "core/filters/ReferenceNames.h"
 #include "core/input/ImportNames.h"
 #include "core/input/NameReader.h"
-#include "core/input/ReferenceFiles.h"
+#include "core/list/WordLists.h"
+#include "core/run/FilterRun.h"
 #include "core/storage/MemoryProfileStore.h"
 #include "core/storage/Settings.h"
 

@@ -1,4 +1,4 @@
-#include "core/engine/SerStringArray.h"
+#include "core/list/SerStringArray.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TestUtil.h"
-#include "core/engine/CaseFold.h"
+#include "core/base/CaseFold.h"
 
 using velkarn::CSerStringArray;
 

@@ -1,4 +1,4 @@
-#include "core/engine/ShardedAdd.h"
+#include "core/list/ShardedAdd.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/engine/CaseFold.h"
-#include "core/engine/SerStringArray.h"
+#include "core/base/CaseFold.h"
+#include "core/list/SerStringArray.h"
 #include "core/storage/Archive.h"
 
 using namespace velkarn;
@@ -117,8 +117,8 @@ TEST(ShardedAdd, GivesWhatAddNamesGives) {
             const size_t added = single.AddNames(views.data(), hashes.data(), n,
                                                  reinterpret_cast<bool*>(want.data()));
             // Threads take the shards, and then the numbering, as they come.
-            const NameSink::PartRunner onThreads = [](unsigned parts,
-                                                      const std::function<void(unsigned)>& task) {
+            const PartRunner onThreads = [](unsigned parts,
+                                            const std::function<void(unsigned)>& task) {
                 std::atomic<unsigned> next{0};
                 std::vector<std::thread> threads;
                 for (int t = 0; t < 3; ++t)

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/engine/SerStringArray.h"
+#include "core/list/SerStringArray.h"
 #include "core/storage/Archive.h"
 
 namespace velkarn::test {

@@ -9,12 +9,12 @@
 #include "EncodingUtil.h"
 #include "GzipUtil.h"
 #include "TestUtil.h"
-#include "core/engine/SerStringArray.h"
 #include "core/input/ImportNames.h"
 #include "core/input/NameEncoding.h"
 #include "core/input/NameStream.h"
 #include "core/input/StreamImport.h"
 #include "core/input/TextDecoder.h"
+#include "core/list/SerStringArray.h"
 
 namespace velkarn::test {
 namespace {

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "TestUtil.h"
-#include "core/engine/ConfusableFolder.h"
-#include "core/engine/Dictionary.h"
-#include "core/engine/EditDistance.h"
-#include "core/engine/FilterRun.h"
-#include "core/engine/FilterSettings.h"
-#include "core/engine/LookalikeMatcher.h"
-#include "core/engine/WordFilterSetup.h"
-#include "core/engine/WordLists.h"
+#include "core/filters/ConfusableFolder.h"
+#include "core/filters/Dictionary.h"
+#include "core/filters/EditDistance.h"
+#include "core/filters/FilterSettings.h"
+#include "core/filters/LookalikeMatcher.h"
+#include "core/filters/WordFilterSetup.h"
+#include "core/list/WordLists.h"
+#include "core/run/FilterRun.h"
 
 using namespace velkarn;
 

@@ -1,4 +1,4 @@
-#include "core/engine/WordMatcher.h"
+#include "core/filters/WordMatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TestUtil.h"
-#include "core/engine/CaseFold.h"
+#include "core/base/CaseFold.h"
 
 using velkarn::WordMatcher;
 using velkarn::test::Hex;

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/EngineState.h"
+#include "core/workspace/EngineState.h"
 #include "gui/dialogs/ImportWithProgress.h"
 
 namespace velkarn::test {

@@ -13,7 +13,7 @@
 #include "gui/dialogs/ImportWithProgress.h"
 
 #include "core/input/ImportNames.h"
-#include "core/engine/SerStringArray.h"
+#include "core/list/SerStringArray.h"
 #include "core/storage/MemoryProfileStore.h"
 #include "gui/dialogs/ProgressDlg.h"
 

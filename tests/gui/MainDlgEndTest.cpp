@@ -18,8 +18,8 @@
 
 #include "GuiTestUtil.h"
 #include "MainDlgFixture.h"
-#include "core/engine/RunHold.h"
-#include "core/storage/ListFiles.h"
+#include "core/list/ListFiles.h"
+#include "core/run/RunHold.h"
 #include "core/storage/Settings.h"
 #include "gui/LarkspanApp.h"
 #include "platform/EndSignals.h"

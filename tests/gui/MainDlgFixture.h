@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "GuiTestUtil.h"
-#include "core/engine/EngineState.h"
-#include "core/engine/FilterRun.h"
-#include "core/engine/WordLists.h"
+#include "core/workspace/EngineState.h"
+#include "core/run/FilterRun.h"
+#include "core/list/WordLists.h"
 #include "core/storage/MemoryProfileStore.h"
 #include "gui/MainDlg.h"
 #include "gui/Resource.h"

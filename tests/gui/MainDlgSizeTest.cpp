@@ -10,10 +10,10 @@
 
 #include "GuiTestUtil.h"
 #include "MainDlgFixture.h"
-#include "core/engine/EngineState.h"
-#include "core/engine/FilterRun.h"
-#include "core/engine/WordLists.h"
+#include "core/list/WordLists.h"
+#include "core/run/FilterRun.h"
 #include "core/storage/MemoryProfileStore.h"
+#include "core/workspace/EngineState.h"
 #include "gui/MainDlg.h"
 #include "gui/Resource.h"
 #include "gui/WindowPlacement.h"

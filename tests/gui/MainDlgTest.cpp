@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/engine/WordLists.h"
+#include "core/list/WordLists.h"
 
 #include <QApplication>
 #include <QFile>
@@ -23,10 +23,10 @@
 
 #include "GuiTestUtil.h"
 #include "MainDlgFixture.h"
-#include "core/engine/FilterRun.h"
-#include "core/engine/FilterThreads.h"
-#include "core/engine/RunHold.h"
-#include "core/storage/ListFiles.h"
+#include "core/list/ListFiles.h"
+#include "core/run/FilterRun.h"
+#include "core/run/FilterThreads.h"
+#include "core/run/RunHold.h"
 #include "core/storage/MemoryProfileStore.h"
 #include "core/storage/Settings.h"
 #include "gui/MainDlg.h"

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "../core/TestUtil.h"
-#include "core/engine/PublicSuffixIndex.h"
-#include "core/engine/SerStringArray.h"
+#include "core/filters/PublicSuffixIndex.h"
+#include "core/list/SerStringArray.h"
 #include "gui/Resource.h"
 
 namespace velkarn {

@@ -17,10 +17,10 @@
 
 #include "GuiTestUtil.h"
 #include "ModalDialog.h"
-#include "core/engine/EngineState.h"
-#include "core/engine/WordLists.h"
+#include "core/list/WordLists.h"
 #include "core/storage/MemoryProfileStore.h"
 #include "core/storage/Settings.h"
+#include "core/workspace/EngineState.h"
 #include "gui/Branding.h"
 #include "gui/LarkspanApp.h"
 #include "gui/MainDlg.h"

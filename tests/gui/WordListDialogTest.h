@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "DialogTestUtil.h"
-#include "core/engine/SerStringArray.h"
-#include "core/engine/WordLists.h"
-#include "core/storage/ListFiles.h"
+#include "core/list/ListFiles.h"
+#include "core/list/SerStringArray.h"
+#include "core/list/WordLists.h"
 #include "gui/Resource.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"

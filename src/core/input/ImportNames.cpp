@@ -1,6 +1,6 @@
 #include "core/input/ImportNames.h"
 
-#include "core/engine/FaultInjection.h"
+#include "core/base/FaultInjection.h"
 
 #include <array>
 

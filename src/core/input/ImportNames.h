@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string_view>
 
-#include "core/engine/SerStringArray.h"
 #include "core/input/UrlHost.h"
+#include "core/list/SerStringArray.h"
 
 namespace velkarn {
 

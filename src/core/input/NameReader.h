@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/engine/PodBuffer.h"
+#include "core/base/PodBuffer.h"
 #include "core/input/ImportNames.h"
 
 namespace velkarn {

@@ -5,13 +5,13 @@
 #include <optional>
 #include <string_view>
 
-#include "core/engine/FaultInjection.h"
-#include "core/engine/SerStringArray.h"
+#include "core/base/FaultInjection.h"
 #include "core/input/ImportNames.h"
 #include "core/input/MemoryGauge.h"
 #include "core/input/NameReader.h"
 #include "core/input/NameStream.h"
 #include "core/input/ZoneReader.h"
+#include "core/list/SerStringArray.h"
 
 namespace velkarn {
 

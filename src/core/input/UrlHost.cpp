@@ -1,6 +1,6 @@
 #include "core/input/UrlHost.h"
 
-#include "core/engine/CaseFold.h"
+#include "core/base/CaseFold.h"
 
 namespace velkarn {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "core/engine/Utf8Text.h"
+#include "core/base/Utf8Text.h"
 
 namespace velkarn {
 

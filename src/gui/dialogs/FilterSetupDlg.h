@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/engine/FilterSettings.h"
-#include "core/engine/WordLists.h"
+#include "core/filters/FilterSettings.h"
+#include "core/list/WordLists.h"
 #include "gui/dialogs/FixedDialog.h"
 #include "gui/dialogs/WordGroup.h"
 

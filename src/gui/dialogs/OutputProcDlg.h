@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/engine/FilterSettings.h"
+#include "core/filters/FilterSettings.h"
 #include "gui/dialogs/FixedDialog.h"
 
 class QCheckBox;

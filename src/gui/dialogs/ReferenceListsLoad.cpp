@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/FilterSettings.h"
+#include "core/filters/FilterSettings.h"
+#include "core/filters/ReferenceFiles.h"
 #include "core/input/ImportNames.h"
-#include "core/input/ReferenceFiles.h"
 #include "gui/Resource.h"
 #include "gui/dialogs/ProgressDlg.h"
 #include "platform/MessageBox.h"

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/engine/FilterStatsRows.h"
+#include "core/filters/FilterStatsRows.h"
 #include "gui/DialogBuilder.h"
 #include "gui/Resource.h"
 

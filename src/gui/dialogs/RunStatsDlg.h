@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/engine/FilterStats.h"
-#include "core/engine/OutputDistribution.h"
+#include "core/filters/FilterStats.h"
+#include "core/filters/OutputDistribution.h"
 
 class QLabel;
 

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/engine/WordLists.h"
+#include "core/list/ListFiles.h"
+#include "core/list/WordLists.h"
 #include "core/storage/Archive.h"
-#include "core/storage/ListFiles.h"
 #include "core/storage/ProfileStore.h"
 #include "gui/DialogBuilder.h"
 #include "gui/dialogs/ImportWithProgress.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/engine/WordLists.h"
+#include "core/list/WordLists.h"
 #include "gui/Resource.h"
 #include "gui/listctrl/StyledListCtrl.h"
 

@@ -1,0 +1,141 @@
+#include "core/list/ListFiles.h"
+
+#include "core/base/FaultInjection.h"
+#include "core/list/WordLists.h"
+#include "core/storage/Archive.h"
+#include "core/storage/AtomicFileSink.h"
+
+namespace fs = std::filesystem;
+
+namespace velkarn {
+
+ListRecordsWriter::ListRecordsWriter(const fs::path& path) : m_path(path) {
+    try {
+        m_sink = std::make_unique<AtomicFileSink>(path);
+        if (m_sink->IsOpen())
+            m_ar = std::make_unique<Archive>(*m_sink);
+    } catch (const ArchiveError& e) {
+        // Named here, once, for every failure of the save.
+        throw ArchiveError(path.string() + ": " + e.what());
+    }
+}
+
+ListRecordsWriter::~ListRecordsWriter() = default;
+
+bool ListRecordsWriter::IsOpen() const { return m_sink->IsOpen(); }
+
+const std::string& ListRecordsWriter::Refusal() const { return m_sink->Refusal(); }
+
+void ListRecordsWriter::Write(const CSerStringArray& list) {
+    try {
+        list.Store(*m_ar);
+    } catch (const ArchiveError& e) {
+        throw ArchiveError(m_path.string() + ": " + e.what());
+    }
+}
+
+void ListRecordsWriter::SyncWritten() {
+    try {
+        m_ar->Flush();
+        m_sink->SyncWritten();
+    } catch (const ArchiveError& e) {
+        throw ArchiveError(m_path.string() + ": " + e.what());
+    }
+}
+
+void ListRecordsWriter::ReleaseReplaced() noexcept { m_sink->ReleaseReplaced(); }
+
+void ListRecordsWriter::Commit() {
+    try {
+        m_ar->Close();
+        m_sink->Commit();
+    } catch (const ArchiveError& e) {
+        throw ArchiveError(m_path.string() + ": " + e.what());
+    }
+}
+
+bool SaveListRecords(const fs::path& path, std::initializer_list<const CSerStringArray*> lists,
+                     std::mutex* lock, std::string* refusal) {
+    ListRecordsWriter writer(path);
+    if (!writer.IsOpen()) {
+        if (refusal)
+            *refusal = writer.Refusal();
+        return false;
+    }
+    for (const CSerStringArray* list : lists) {
+        std::unique_lock<std::mutex> guard;
+        if (lock)
+            guard = std::unique_lock<std::mutex>(*lock);
+        writer.Write(*list);
+    }
+    writer.Commit();
+    return true;
+}
+
+LoadResult LoadListRecords(const fs::path& path, std::initializer_list<CSerStringArray*> lists) {
+    LoadResult result;
+    FileSource source(path);
+    if (!source.IsOpen())
+        return result;
+    result.opened = true;
+    Archive ar(source);
+    for (CSerStringArray* list : lists) {
+        ThrowIfFaultDue(FaultSite::ListLoad);
+        list->Serialize(ar);
+    }
+    result.messages = ar.Messages();
+    return result;
+}
+
+bool SaveListsFile(const fs::path& path, const CSerStringArray& input,
+                   const CSerStringArray& output) {
+    return SaveListRecords(path, {&input, &output});
+}
+
+LoadResult LoadListsFile(const fs::path& path, CSerStringArray& input, CSerStringArray& output) {
+    return LoadListRecords(path, {&input, &output});
+}
+
+LoadResult LoadWordLists(const fs::path& path, WordLists& words) {
+    LoadResult result;
+    FileSource source(path);
+    if (!source.IsOpen())
+        return result;
+    result.opened = true;
+    Archive ar(source);
+    for (CSerStringArray* list : {&words.m_startWords, &words.m_endWords, &words.m_anyWords}) {
+        ThrowIfFaultDue(FaultSite::ListLoad);
+        list->Serialize(ar);
+    }
+    // The exclude words follow as a fourth record only when there are any: a
+    // file that ends after three records (all files of before, and every file
+    // saved without exclude words) has none, and that is no damage.
+    // The watch words likewise follow as a fifth record only when there are
+    // any (the exclude words' record is then written even when empty).
+    for (CSerStringArray* list : {&words.m_excludeWords, &words.m_watchWords}) {
+        const bool cut = !ar.Messages().empty();
+        if (!cut && ar.RemainingHint().value_or(1) > 0)
+            list->Serialize(ar);
+        else
+            list->RemoveAll();
+    }
+    result.messages = ar.Messages();
+    return result;
+}
+
+bool SaveWordLists(const fs::path& path, const WordLists& words, std::string* refusal) {
+    // Without exclude and watch words the file is the three records it always was.
+    if (!words.m_watchWords.IsEmpty())
+        return SaveListRecords(path,
+                               {&words.m_startWords, &words.m_endWords, &words.m_anyWords,
+                                &words.m_excludeWords, &words.m_watchWords},
+                               nullptr, refusal);
+    if (words.m_excludeWords.IsEmpty())
+        return SaveListRecords(path, {&words.m_startWords, &words.m_endWords, &words.m_anyWords},
+                               nullptr, refusal);
+    return SaveListRecords(
+        path, {&words.m_startWords, &words.m_endWords, &words.m_anyWords, &words.m_excludeWords},
+        nullptr, refusal);
+}
+
+}  // namespace velkarn

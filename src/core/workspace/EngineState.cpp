@@ -1,0 +1,92 @@
+#include "core/workspace/EngineState.h"
+
+#include "core/base/FreedMemory.h"
+#include "core/input/ImportNames.h"
+#include "core/list/ListFiles.h"
+
+namespace velkarn {
+
+bool EngineState::LockIsFree() const {
+    if (!m_lock.try_lock())
+        return false;
+    m_lock.unlock();
+    return true;
+}
+
+size_t EngineState::GetCount(ListId list) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return List(list).GetSize();
+}
+
+void EngineState::GetItemText(ListId list, int64_t row, std::string& text) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const CSerStringArray& names = List(list);
+    if (row < 0 || static_cast<uint64_t>(row) >= names.GetSize())
+        text.clear();
+    else
+        text.assign(names.ItemView(static_cast<size_t>(row)));
+}
+
+size_t EngineState::RemoveNames(ListId list, const std::vector<std::string>& texts) {
+    // One pass over the list, however many texts: the views are made outside
+    // the lock, the removal holds it once.
+    size_t removed = 0;
+    {
+        std::vector<std::string_view> views(texts.begin(), texts.end());
+        std::lock_guard<std::mutex> guard(m_lock);
+        removed = List(list).RemoveNames(views.data(), views.size());
+        if (removed)
+            List(list).ShrinkToFit();
+    }
+    ReturnFreedMemory();
+    return removed;
+}
+
+size_t EngineState::RemoveNamesOfRows(ListId list,
+                                      const std::vector<CSerStringArray::RowRange>& rows) {
+    size_t removed = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        removed = List(list).RemoveNamesOfRows(rows.data(), rows.size());
+        if (removed)
+            List(list).ShrinkToFit();
+    }
+    ReturnFreedMemory();
+    return removed;
+}
+
+void EngineState::SwapLists(CSerStringArray& input, CSerStringArray& output) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_input.Swap(input);
+    m_output.Swap(output);
+}
+
+void EngineState::EmptyList(ListId list) {
+    {
+        CSerStringArray gone(List(list).NoDuplicates());
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            List(list).Swap(gone);
+        }
+    }
+    ReturnFreedMemory();
+}
+
+size_t EngineState::ImportNames(ListId list, std::string_view text, const SeparatorSet& seps,
+                                ImportObserver* observer) {
+    return velkarn::ImportNames(List(list), text, seps, &m_lock, observer);
+}
+
+StreamImportResult EngineState::ImportNames(ListId list, std::streambuf& file, InputForm form,
+                                            const SeparatorSet& seps, ImportObserver* observer,
+                                            MemoryGauge* memory) {
+    return ImportStream(List(list), file, form, seps, &m_lock, observer, memory);
+}
+
+bool EngineState::SaveListsFile(const std::filesystem::path& path, std::string* refusal) const {
+    return WithLists([&path, refusal](const CSerStringArray& input, const CSerStringArray& output) {
+        return SaveListRecords(path, {&input, &output}, nullptr, refusal);
+    });
+}
+
+}  // namespace velkarn
