@@ -15,6 +15,7 @@
 #                at the affinity mask
 #   window       the window's run (bench/filter_driver) with its defaults
 #   window-w1    the same with one worker
+#   window-1     the same on one thread
 #
 # It prints the CPU set, the CPUs the machine has, the median wall time with
 # the spread and the median CPU time of each, and the ratios of the medians
@@ -101,6 +102,8 @@ for ((r = 1; r <= runs; r++)); do
     same cli-1.out window.out
     measure window-w1 "$work/driver.txt" 1
     same cli-1.out window.out
+    measure window-1 "$work/driver.txt" 0
+    same cli-1.out window.out
 done
 echo "outputs: identical, $(wc -l < "$work/cli-1.out") names"
 
@@ -110,6 +113,7 @@ summary() {
             for (i = 0; i < n; i++) for (j = i + 1; j < n; j++) if (a[j] < a[i]) { x = a[i]; a[i] = a[j]; a[j] = x }
             return (n % 2) ? a[int(n / 2)] : (a[n / 2 - 1] + a[n / 2]) / 2
         }
+        BEGIN { n = 0 }
         $1 == label { t[n] = $2; c[n] = $3; n++ }
         END {
             lo = t[0]; hi = t[0]
@@ -120,7 +124,7 @@ summary() {
 declare -A wall
 echo
 printf '%-12s %9s %19s %9s\n' "" "median" "spread" "cpu"
-for label in cli cli-w1 cli-1 cli-machine window window-w1; do
+for label in cli cli-w1 cli-1 cli-machine window window-w1 window-1; do
     read -r med lo hi c < <(summary "$label")
     wall[$label]=$med
     printf '%-12s %7.3f s  (%6.3f - %6.3f s) %7.2f s\n' "$label" "$med" "$lo" "$hi" "$c"
@@ -129,7 +133,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'
 echo
 echo "on $allowed CPUs ($cpus of $machine):"
 echo "  default against one worker:        $(ratio "${wall[cli-w1]}" "${wall[cli]}")x (window's run $(ratio "${wall[window-w1]}" "${wall[window]}")x)"
-echo "  default against one thread:        $(ratio "${wall[cli-1]}" "${wall[cli]}")x"
+echo "  default against one thread:        $(ratio "${wall[cli-1]}" "${wall[cli]}")x (window's run $(ratio "${wall[window-1]}" "${wall[window]}")x)"
 echo "  $machine_workers workers (the machine's count) against one worker: $(ratio "${wall[cli-w1]}" "${wall[cli-machine]}")x"
 fail=0
 for pair in "cli cli-w1" "window window-w1"; do
