@@ -38,4 +38,13 @@ FilterThreads FilterThreads::ForMachine() {
     return threads;
 }
 
+FilterThreads FilterThreads::ForListRun() {
+    FilterThreads threads = ForMachine();
+    if (threads.readerTests) {
+        threads.readerTests = false;
+        threads.workers = 1;
+    }
+    return threads;
+}
+
 }  // namespace velkarn

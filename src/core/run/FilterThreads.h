@@ -28,6 +28,12 @@ struct FilterThreads {
     // environment variable VELKARN_FILTER_THREADS (0 for the run on one
     // thread) sets the number of workers instead.
     static FilterThreads ForMachine();
+    // The same for a run over a list already in memory (the window's input
+    // list), whose reading is a copy under the lists lock and leaves the
+    // reading thread idle most of the run: on two cores one worker tests
+    // beside the sink's thread rather than the reading thread taking a
+    // share, which measured a fifth faster there. Elsewhere as ForMachine.
+    static FilterThreads ForListRun();
 
     // The whole run on the calling thread: no other thread is to be started
     // for it, nor for the work around it.
