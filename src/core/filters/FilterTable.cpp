@@ -84,7 +84,7 @@ constexpr const SettingDef* kLookalikeSettings[] = {&s::kLookalikes, &s::kLookal
 // The statistics show the rows in this order, so the rows of a run without
 // the lists and the word filters read as they always have; those come only
 // once they rejected something. The checks before a run go in this order too.
-const FilterRow kRows[] = {
+constexpr FilterRow kRows[] = {
     {.verdict = FilterVerdict::Length,
      .name = "length",
      .statsLabel = "rejected by length",
