@@ -23,7 +23,7 @@
 #include "cli/ReferenceLists.h"
 #include "cli/RunOptions.h"
 #include "cli/StreamSource.h"
-#include "core/filters/ExtraFilters.h"
+#include "core/filters/CheckFilterSettings.h"
 #include "core/filters/FilterSettings.h"
 #include "core/filters/FilterStats.h"
 #include "core/filters/FilterStatsRows.h"
@@ -90,7 +90,7 @@ void LoadRunWords(const FilterOptions& o, const SeparatorSet& seps, WordLists& w
 void PrintStats(const CliContext& ctx, const FilterStats& s, uint64_t outputNames) {
     ctx.out.flush();
     for (const FilterStatsRow& row : FilterStatsRows(s, outputNames))
-        ctx.err << std::string(2 * static_cast<size_t>(row.level), ' ') << row.Text() << ": "
+        ctx.err << std::string(2 * static_cast<size_t>(row.level), ' ') << row.label << ": "
                 << row.count << '\n';
     ctx.err << std::flush;
 }
@@ -102,7 +102,9 @@ void PrintStatsJson(const CliContext& ctx, const FilterStats& s, uint64_t output
     const auto number = [](uint64_t n) { return QJsonValue(static_cast<qint64>(n)); };
     QJsonObject counts;
     for (const FilterStatsRow& row : FilterStatsRows(s, outputNames))
-        counts.insert(QString::fromStdString(row.Text()), number(row.count));
+        counts.insert(
+            QString::fromUtf8(row.jsonKey.data(), static_cast<qsizetype>(row.jsonKey.size())),
+            number(row.count));
     QJsonArray lengths;
     for (size_t length = 0; length < d.byLength.size(); ++length)
         if (d.byLength[length] != 0)

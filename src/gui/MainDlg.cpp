@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "core/branding/WebLinks.h"
-#include "core/filters/ExtraFilters.h"
+#include "core/filters/CheckFilterSettings.h"
 #include "core/filters/FilterSettings.h"
 #include "core/filters/WordFilterSetup.h"
 #include "core/input/ImportNames.h"

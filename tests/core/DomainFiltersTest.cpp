@@ -1,4 +1,4 @@
-#include "core/filters/ExtraFilters.h"
+#include "core/filters/CheckFilterSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include "GuiTestUtil.h"
 #include "MainDlgFixture.h"
 #include "ModalDialog.h"
-#include "core/filters/ExtraFilters.h"
+#include "core/filters/CheckFilterSettings.h"
 #include "core/filters/OutputDistribution.h"
 #include "core/filters/PublicSuffixIndex.h"
 #include "core/list/ListFiles.h"

@@ -5,53 +5,72 @@
 #include <string>
 #include <string_view>
 
+#include "core/storage/Settings.h"
+
 namespace velkarn {
 
 class ProfileStore;
 class ReferenceNames;
 class Dictionary;
 
-// The fourteen values that steer a filter run: those of the Filter Setup
-// dialog and those of the Output Processing dialog, as the settings store
-// holds them. The length bounds stay texts, as typed; the run reads them
-// with DecimalValue.
+// The values that steer a filter run: those of the Filter Setup dialog,
+// those of the Output Processing dialog and those of the More Filters
+// dialog, as the settings store holds them, each starting at its default of
+// the settings table. The length bounds stay texts, as typed; the run reads
+// them with DecimalValue.
 struct FilterSettings {
     // Filter Setup.
-    std::string m_strIgnoreChars = "-xyz";
-    std::string m_strMaxChars = "20";
-    std::string m_strMinChars = "5";
-    bool m_bIgnoreDoubleChar = false;
-    bool m_bStartFilter = false;
-    bool m_bEndFilter = false;
-    bool m_bAnyFilter = false;
+    std::string m_strIgnoreChars{settings::kIgnoreChars.strDefault};
+    std::string m_strMaxChars{settings::kMaxChars.strDefault};
+    std::string m_strMinChars{settings::kMinChars.strDefault};
+    bool m_bIgnoreDoubleChar = settings::kIgnoreDoubleChar.intDefault != 0;
+    bool m_bStartFilter = settings::kStartFilter.intDefault != 0;
+    bool m_bEndFilter = settings::kEndFilter.intDefault != 0;
+    bool m_bAnyFilter = settings::kAnyFilter.intDefault != 0;
 
     // Output Processing.
-    bool m_bAddAtEnd = false;
-    bool m_bAddAtStart = false;
-    bool m_bQualifyNames = true;
-    std::string m_strEndWord;
-    std::string m_strStartWord;
-    bool m_bStripTld = false;
-    bool m_bAppendFullDomain = true;
+    bool m_bAddAtEnd = settings::kAddAtEnd.intDefault != 0;
+    bool m_bAddAtStart = settings::kAddAtStart.intDefault != 0;
+    bool m_bQualifyNames = settings::kQualifyNames.intDefault != 0;
+    std::string m_strEndWord{settings::kEndWord.strDefault};
+    std::string m_strStartWord{settings::kStartWord.strDefault};
+    bool m_bStripTld = settings::kStripTld.intDefault != 0;
+    bool m_bAppendFullDomain = settings::kAppendFullDomain.intDefault != 0;
 
     // The further filters, all off at their defaults.
-    bool m_bExcludeFilter = false;
-    std::string m_strExtensionFilter;    // public suffixes, e.g. "com,net,co.uk"; empty: no filter
-    int32_t m_nStripTldMode = 0;         // 0: cut at the first full stop; 1: cut the public suffix
-    std::string m_strSuffixList;         // public suffix list file; empty: the system's
-    std::string m_strPattern;            // of the label before the suffix: L N C V - and literals
-    std::string m_strMatchExpression;    // a name must contain a match (empty: no test)
-    std::string m_strRejectExpression;   // a name containing a match is rejected
-    int32_t m_nIdnForm = 0;              // 0: as typed; 1: ASCII (xn--) form; 2: Unicode form
-    bool m_bTestLabelOnly = false;       // length, doubled and word tests on the label only
-    bool m_bImportUrls = false;          // an import takes a URL's host name (not used by a run)
-    std::string m_strRejectList;         // a file of names that never pass; empty: none
-    std::string m_strKeepList;           // a file of the only names that pass; empty: none
-    int32_t m_nDictionaryWords = 0;      // most dictionary words the label splits into; 0: no test
-    std::string m_strDictionary;         // the dictionary file; empty: the system's word list
-    int32_t m_nDictionaryMinLength = 3;  // shorter dictionary words are not used
-    int32_t m_nLookalikes = 0;           // kLookalikesOff, kLookalikesKeep, kLookalikesReject
-    int32_t m_nLookalikeDistance = 1;    // edits that still make a lookalike
+    bool m_bExcludeFilter = settings::kExcludeFilter.intDefault != 0;
+    // public suffixes, e.g. "com,net,co.uk"; empty: no filter
+    std::string m_strExtensionFilter{settings::kExtensionFilter.strDefault};
+    // 0: cut at the first full stop; 1: cut the public suffix
+    int32_t m_nStripTldMode = settings::kStripTldMode.intDefault;
+    // public suffix list file; empty: the system's
+    std::string m_strSuffixList{settings::kSuffixList.strDefault};
+    // of the label before the suffix: L N C V - and literals
+    std::string m_strPattern{settings::kPattern.strDefault};
+    // a name must contain a match (empty: no test)
+    std::string m_strMatchExpression{settings::kMatchExpression.strDefault};
+    // a name containing a match is rejected
+    std::string m_strRejectExpression{settings::kRejectExpression.strDefault};
+    // 0: as typed; 1: ASCII (xn--) form; 2: Unicode form
+    int32_t m_nIdnForm = settings::kIdnForm.intDefault;
+    // length, doubled and word tests on the label only
+    bool m_bTestLabelOnly = settings::kTestLabelOnly.intDefault != 0;
+    // an import takes a URL's host name (not used by a run)
+    bool m_bImportUrls = settings::kImportUrls.intDefault != 0;
+    // a file of names that never pass; empty: none
+    std::string m_strRejectList{settings::kRejectList.strDefault};
+    // a file of the only names that pass; empty: none
+    std::string m_strKeepList{settings::kKeepList.strDefault};
+    // most dictionary words the label splits into; 0: no test
+    int32_t m_nDictionaryWords = settings::kDictionaryWords.intDefault;
+    // the dictionary file; empty: the system's word list
+    std::string m_strDictionary{settings::kDictionary.strDefault};
+    // shorter dictionary words are not used
+    int32_t m_nDictionaryMinLength = settings::kDictionaryMinLength.intDefault;
+    // kLookalikesOff, kLookalikesKeep, kLookalikesReject
+    int32_t m_nLookalikes = settings::kLookalikes.intDefault;
+    // edits that still make a lookalike
+    int32_t m_nLookalikeDistance = settings::kLookalikeDistance.intDefault;
 
     // The names of the reject and keep lists as a run compares them, loaded
     // from the files (ReferenceFiles) before the run; null: no such test.

@@ -165,7 +165,7 @@ std::vector<std::pair<QString, QString>> CRunStatsDlg::Rows(const Summary& summa
         return rows;
     for (const FilterStatsRow& row : FilterStatsRows(summary.stats, summary.outputNames)) {
         // Sentence case, and the parts of a count indented under it.
-        std::string text = row.Text();
+        std::string text(row.label);
         if (row.level == 0 && !text.empty() && text[0] >= 'a' && text[0] <= 'z')
             text[0] = static_cast<char>(text[0] - 'a' + 'A');
         text.insert(0, 4 * static_cast<size_t>(row.level), ' ');
@@ -258,10 +258,9 @@ CRunStatsDlg::CRunStatsDlg(const Summary& summary, QWidget* parent) : QDialog(pa
     QStringList testLabels;
     std::vector<uint64_t> rejected;
     for (const FilterStatsRow& row : FilterStatsRows(summary.stats, summary.outputNames)) {
-        if (row.verdict.empty())
+        if (row.test.empty())
             continue;
-        testLabels << QString::fromUtf8(row.verdict.data(),
-                                        static_cast<qsizetype>(row.verdict.size())) +
+        testLabels << QString::fromUtf8(row.test.data(), static_cast<qsizetype>(row.test.size())) +
                           QStringLiteral("  ") + Count(row.count);
         rejected.push_back(row.count);
     }
