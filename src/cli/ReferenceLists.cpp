@@ -45,11 +45,8 @@ ReferenceLists::ReferenceLists(const CliContext& ctx, const FilterSettings& sett
             load->done = true;
             continue;
         }
-        try {
-            load->thread = std::thread([this, load] { Run(*load); });
-        } catch (const std::system_error&) {
+        if (!load->thread.Start([this, load] { Run(*load); }))
             Run(*load);  // no thread to be had: read it here
-        }
     }
 }
 
@@ -60,8 +57,7 @@ ReferenceLists::~ReferenceLists() {
 
 void ReferenceLists::Join() {
     for (Load* load : {&m_reject, &m_keep})
-        if (load->thread.joinable())
-            load->thread.join();
+        load->thread.Join();
 }
 
 void ReferenceLists::Run(Load& load) {

@@ -3,10 +3,10 @@
 #include <atomic>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/CliContext.h"
+#include "core/base/JobThreads.h"
 #include "core/filters/FilterSettings.h"
 #include "core/filters/ReferenceFiles.h"
 #include "core/input/ImportNames.h"
@@ -40,7 +40,7 @@ private:
         std::atomic<uint64_t> bytes{0};
         std::atomic<uint64_t> names{0};
         std::atomic<bool> done{false};
-        std::thread thread;
+        JobThreads thread;
     };
     void Run(Load& load);
     void Join();

@@ -222,9 +222,8 @@ TEST_F(FilterRunPipeline, EverySourceAndSinkGivesTheResultOfOneNameAtATime) {
 
     for (const FilterThreads threads :
          {FilterThreads{0, 4096}, FilterThreads{1, 97}, FilterThreads{3, 500},
-          FilterThreads{0, 500, size_t{1} << 20, true}}) {
-        const std::string shape = std::to_string(threads.workers) + " workers" +
-                                  (threads.readerTests ? " (reader tests)" : "");
+          FilterThreads{1, 500}}) {
+        const std::string shape = std::to_string(threads.workers) + " workers";
         for (const bool stream : {false, true})
             for (const bool printing : {false, true}) {
                 SCOPED_TRACE(shape + (stream ? ", stream" : ", input list") +
@@ -275,10 +274,9 @@ TEST_F(FilterRunPipeline, NamesAcrossChunkEndsKeepTheirPlacesInTheStream) {
     for (const size_t chunk : {size_t{4096}, size_t{1000}}) {
         m_chunk = chunk;
         for (const FilterThreads threads : {FilterThreads{0, 4096}, FilterThreads{3, 97},
-                                            FilterThreads{0, 500, size_t{1} << 20, true}}) {
+                                            FilterThreads{1, 500}}) {
             SCOPED_TRACE(std::to_string(chunk) + "-byte chunks, " +
-                         std::to_string(threads.workers) + " workers" +
-                         (threads.readerTests ? " (reader tests)" : ""));
+                         std::to_string(threads.workers) + " workers");
             ExpectSame(Run(threads, true, true), want, read.size());
         }
     }
@@ -360,9 +358,8 @@ TEST_F(FilterRunPipeline, AbortKeepsAConsistentStart) {
     const Strings names = MakeNames(60000, 7);
     const Expected want = OneAtATime(names);
     for (const FilterThreads threads : {FilterThreads{0, 256}, FilterThreads{2, 256},
-                                        FilterThreads{0, 256, size_t{1} << 20, true}}) {
-        SCOPED_TRACE(std::to_string(threads.workers) + " workers" +
-                     (threads.readerTests ? " (reader tests)" : ""));
+                                        FilterThreads{1, 256}}) {
+        SCOPED_TRACE(std::to_string(threads.workers) + " workers");
         FilterPipeline pipeline;
         pipeline.SetThreads(threads);
         VectorSource source(names);
@@ -398,9 +395,8 @@ TEST_F(FilterRunPipeline, FailuresEndTheRunAndSaySo) {
     const Strings names = MakeNames(30000, 9);
     const Expected want = OneAtATime(names);
     for (const FilterThreads threads : {FilterThreads{0, 1000}, FilterThreads{3, 1000},
-                                        FilterThreads{0, 1000, size_t{1} << 20, true}}) {
-        SCOPED_TRACE(std::to_string(threads.workers) + " workers" +
-                     (threads.readerTests ? " (reader tests)" : ""));
+                                        FilterThreads{1, 1000}}) {
+        SCOPED_TRACE(std::to_string(threads.workers) + " workers");
         FilterPipeline pipeline;
         pipeline.SetThreads(threads);
         VectorSource source(names);

@@ -152,7 +152,6 @@ TEST(CpuCount, TheRunIsSizedByTheCpusThisThreadMayUse) {
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
     EXPECT_EQ(UsableCpuCount(), 1u);
     EXPECT_TRUE(FilterThreads::ForMachine().OneThread());
-    EXPECT_TRUE(FilterThreads::ForListRun().OneThread());
     if (allowed.size() >= 2) {
         cpu_set_t two = one;
         CPU_SET(allowed[1], &two);
@@ -161,13 +160,8 @@ TEST(CpuCount, TheRunIsSizedByTheCpusThisThreadMayUse) {
         EXPECT_GE(UsableCpuCount(), 1u);
         EXPECT_LE(UsableCpuCount(), 2u);
         if (UsableCpuCount() == 2) {
-            const FilterThreads shape = FilterThreads::ForMachine();
-            EXPECT_EQ(shape.workers, 0u);
-            EXPECT_TRUE(shape.readerTests);
-            // A run over a list in memory: one worker beside the sink.
-            const FilterThreads list = FilterThreads::ForListRun();
-            EXPECT_EQ(list.workers, 1u);
-            EXPECT_FALSE(list.readerTests);
+            // The reading thread and one worker, one CPU each.
+            EXPECT_EQ(FilterThreads::ForMachine().workers, 1u);
         }
     }
     ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);

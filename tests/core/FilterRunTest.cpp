@@ -115,14 +115,12 @@ const FilterThreads kShapes[] = {
     {3, 64},
     {4, 4096},
     {8, 33},
-    {0, 4096, size_t{1} << 20, true},
-    {0, 1, size_t{1} << 20, true},
-    {0, 97, size_t{1} << 20, true},
+    {1, 4096},
+    {1, 97},
 };
 
 std::string ShapeText(const FilterThreads& t) {
-    return std::to_string(t.workers) + " workers" + (t.readerTests ? " (reader tests)" : "") +
-           ", batches of " + std::to_string(t.batchNames);
+    return std::to_string(t.workers) + " workers, batches of " + std::to_string(t.batchNames);
 }
 
 // Each name of the list is found at its own row, and no two are equal
@@ -261,7 +259,7 @@ TEST(FilterRun, EveryThreadShapeGivesTheSequentialResult) {
 
 TEST(FilterRun, ThreadCountFromTheEnvironment) {
     const unsigned cores = UsableCpuCount();
-    const unsigned machine = cores <= 2 ? 0 : std::min(cores - 1, 16u);
+    const unsigned machine = cores <= 1 ? 0 : std::min(cores - 1, 16u);
     const struct {
         const char* value;
         unsigned workers;
@@ -274,12 +272,6 @@ TEST(FilterRun, ThreadCountFromTheEnvironment) {
     }
     unsetenv("VELKARN_FILTER_THREADS");
     EXPECT_EQ(FilterThreads::ForMachine().workers, machine);
-    // Two cores: the reader tests and the sink has a thread; a forced count
-    // of workers never has the reader test as well.
-    EXPECT_EQ(FilterThreads::ForMachine().readerTests, cores == 2);
-    setenv("VELKARN_FILTER_THREADS", "2", 1);
-    EXPECT_FALSE(FilterThreads::ForMachine().readerTests);
-    unsetenv("VELKARN_FILTER_THREADS");
 }
 
 TEST(FilterRun, EmptyInputAndBusyRun) {
@@ -351,7 +343,7 @@ TEST(FilterRun, AbortKeepsTheNamesProducedSoFar) {
     }();
     for (const FilterThreads& shape :
          {FilterThreads{0, 4096}, FilterThreads{2, 64}, FilterThreads{3, 4096},
-          FilterThreads{0, 64, size_t{1} << 20, true}}) {
+          FilterThreads{1, 64}}) {
         SCOPED_TRACE(ShapeText(shape));
         EngineState engine;
         engine.SetRunThreads(shape);
@@ -434,7 +426,7 @@ TEST(FilterRun, OutOfMemoryMidRunKeepsTheStartOfTheResult) {
     MemoryProfileStore store;
     for (const FilterThreads& shape :
          {FilterThreads{0, 4096}, FilterThreads{2, 100}, FilterThreads{4, 4096},
-          FilterThreads{0, 100, size_t{1} << 20, true}}) {
+          FilterThreads{1, 100}}) {
         SCOPED_TRACE(ShapeText(shape));
         EngineState engine;
         engine.SetRunThreads(shape);
@@ -484,7 +476,7 @@ TEST(FilterRun, ASourceFailingMidRunLeavesASoundOutputList) {
     const std::vector<std::string> full = OneAtATime(FilterSettings(), kNoWords, names);
     for (const FilterThreads& shape :
          {FilterThreads{0, 4096}, FilterThreads{2, 4096}, FilterThreads{4, 1000},
-          FilterThreads{8, 4096}, FilterThreads{0, 1000, size_t{1} << 20, true}}) {
+          FilterThreads{8, 4096}, FilterThreads{1, 1000}}) {
         SCOPED_TRACE(ShapeText(shape));
         std::mutex lock;
         CSerStringArray output(true);
@@ -626,7 +618,7 @@ TEST(ParallelFilter, RunPartsReturnsOnceEveryPartHasRunOnce) {
     const WordLists words;
     const FilterRules rules(settings, words);
     for (const FilterThreads& shape : {FilterThreads{2, 100}, FilterThreads{5, 100},
-                                       FilterThreads{0, 100, size_t{1} << 20, true}}) {
+                                       FilterThreads{1, 100}}) {
         SCOPED_TRACE(ShapeText(shape));
         constexpr unsigned kParts = 8;
         std::array<std::atomic<int>, kParts> ran{};

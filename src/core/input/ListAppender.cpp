@@ -18,11 +18,8 @@ ListAppender::ListAppender(CSerStringArray& list, bool onThread) : m_list(list) 
     if (!onThread)
         return;
     m_spin = UsableCpuCount() > 1;
-    try {
-        m_thread = std::thread([this] { Loop(); });
-    } catch (const std::system_error&) {
-        // No thread to be had: every text is cut here.
-    }
+    // No thread to be had: every text is cut here.
+    m_thread.Start([this] { Loop(); });
 }
 
 ListAppender::~ListAppender() {
@@ -42,7 +39,7 @@ void ListAppender::AddText(std::string_view text, const SeparatorSet& seps) {
     // The second half begins after a separator near the middle: no name runs
     // over the cut. A NUL ends the cutting where a name would begin, so a
     // first half that holds one is cut whole here.
-    if (!m_thread.joinable() || text.size() < kShareFrom) {
+    if (!m_thread.Running() || text.size() < kShareFrom) {
         SplitPlainNames(text, seps, each);
         return;
     }
@@ -168,14 +165,14 @@ void ListAppender::Finish() {
 }
 
 void ListAppender::Stop() noexcept {
-    if (!m_thread.joinable())
+    if (!m_thread.Running())
         return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_ending.store(true, std::memory_order_release);
     }
     m_changed.notify_all();
-    m_thread.join();
+    m_thread.Join();
 }
 
 }  // namespace velkarn

@@ -7,8 +7,9 @@
 #include <exception>
 #include <mutex>
 #include <string_view>
-#include <thread>
 #include <vector>
+
+#include "core/base/JobThreads.h"
 
 namespace velkarn {
 
@@ -77,7 +78,7 @@ private:
     std::atomic<uint64_t> m_done{0};    // texts it has cut
     std::atomic<bool> m_ending{false};
     bool m_spin = false;  // the threads look before they sleep
-    std::thread m_thread;
+    JobThreads m_thread;
 };
 
 }  // namespace velkarn

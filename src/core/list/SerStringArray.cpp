@@ -8,11 +8,11 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "core/base/CaseFold.h"
 #include "core/base/CpuCount.h"
+#include "core/base/JobThreads.h"
 #include "core/base/LargeBlocks.h"
 #include "core/base/Prefetch.h"
 #include "core/list/ShardedAdd.h"
@@ -981,18 +981,12 @@ void RunOnThreads(unsigned threads, unsigned parts,
         for (unsigned p; (p = next.fetch_add(1, std::memory_order_relaxed)) < parts;)
             task(p);
     };
-    std::vector<std::thread> helpers;
-    try {
-        helpers.reserve(std::min(threads, parts));
-        for (unsigned t = 1; t < std::min(threads, parts); ++t)
-            helpers.emplace_back(work);
-    } catch (...) {
-        // No more threads (or memory for them) to be had: the parts run on
-        // the threads there are.
+    // Where no more threads are to be had, the parts run on those there are.
+    JobThreads helpers;
+    for (unsigned t = 1; t < std::min(threads, parts) && helpers.Start(work); ++t) {
     }
     work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    helpers.Join();
 }
 
 // Adds batches of names to a list without duplicates with the lookups

@@ -22,9 +22,9 @@
 namespace velkarn {
 
 FilterPipeline::~FilterPipeline() {
-    if (m_thread.joinable()) {
+    if (m_thread.Running()) {
         Abort();
-        m_thread.join();
+        m_thread.Join();
     }
 }
 
@@ -56,23 +56,20 @@ bool FilterPipeline::Start(const FilterSettings& settings, const WordLists& word
     Wait();
     Prepare(settings, words, sink);
     m_busy = true;
-    try {
-        m_thread = std::thread([this, &source, &sink] {
-            bool failed = false;
-            try {
-                Body(source, sink);
-            } catch (...) {
-                // Out of memory or a list at its size limit: the run ends
-                // with the names it has produced, and says so.
-                failed = true;
-            }
-            End(failed);
-        });
-    } catch (const std::system_error&) {
+    const bool started = m_thread.Start([this, &source, &sink] {
+        bool failed = false;
+        try {
+            Body(source, sink);
+        } catch (...) {
+            // Out of memory or a list at its size limit: the run ends
+            // with the names it has produced, and says so.
+            failed = true;
+        }
+        End(failed);
+    });
+    if (!started)
         m_busy = false;
-        return false;
-    }
-    return true;
+    return started;
 }
 
 FilterPipeline::Result FilterPipeline::Run(const FilterSettings& settings, const WordLists& words,
@@ -97,8 +94,7 @@ FilterPipeline::Result FilterPipeline::Run(const FilterSettings& settings, const
 }
 
 void FilterPipeline::Wait() {
-    if (m_thread.joinable())
-        m_thread.join();
+    m_thread.Join();
 }
 
 void FilterPipeline::Body(NameSource& source, NameSink& sink) {

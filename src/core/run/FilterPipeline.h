@@ -5,9 +5,9 @@
 #include <functional>
 #include <mutex>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "core/base/JobThreads.h"
 #include "core/filters/FilterSettings.h"
 #include "core/filters/FilterStats.h"
 #include "core/filters/FilterVerdict.h"
@@ -136,7 +136,7 @@ private:
     std::mutex m_onEndLock;
     std::function<void()> m_onEnd;
 
-    std::thread m_thread;
+    JobThreads m_thread;
 };
 
 }  // namespace velkarn

@@ -24,26 +24,13 @@ FilterThreads FilterThreads::ForMachine() {
             return threads;
         }
     }
-    // On one core, threads would only take turns: the run stays on one. The
-    // sink's thread is busy most of a run and the reading thread a fraction
-    // of it, so they take one core between them and the workers the rest.
+    // On one core, threads would only take turns: the run stays on one.
+    // Every thread of the run, the reading one included, tests and hands
+    // on: one core each.
     const unsigned cores = UsableCpuCount();
     if (cores <= 1)
         return threads;
-    if (cores == 2) {
-        threads.readerTests = true;
-        return threads;
-    }
     threads.workers = std::min(cores - 1, kMaxWorkers);
-    return threads;
-}
-
-FilterThreads FilterThreads::ForListRun() {
-    FilterThreads threads = ForMachine();
-    if (threads.readerTests) {
-        threads.readerTests = false;
-        threads.workers = 1;
-    }
     return threads;
 }
 

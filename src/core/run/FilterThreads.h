@@ -17,27 +17,15 @@ struct FilterThreads {
     // A batch is also handed on once its names hold this many bytes, so a
     // file of very long names does not make batches of gigabytes.
     size_t batchBytes = size_t{1} << 20;
-    // With no workers: the reading thread and one other share the run, each
-    // testing batches and adding to the output list the batches it tested,
-    // so two cores share the run without more threads than cores taking
-    // turns on them.
-    bool readerTests = false;
-
-    // On two cores the reading thread tests and the sink has the other core;
-    // beyond that one worker per core but one (the sink's), up to a cap. The
-    // environment variable VELKARN_FILTER_THREADS (0 for the run on one
-    // thread) sets the number of workers instead.
+    // One worker per CPU this process may use but one (the reading
+    // thread's, which works the same loop when it cannot read on), up to a
+    // cap; none on one CPU. The environment variable VELKARN_FILTER_THREADS
+    // (0 for the run on one thread) sets the number of workers instead.
     static FilterThreads ForMachine();
-    // The same for a run over a list already in memory (the window's input
-    // list), whose reading is a copy under the lists lock and leaves the
-    // reading thread idle most of the run: on two cores one worker tests
-    // beside the sink's thread rather than the reading thread taking a
-    // share, which measured a fifth faster there. Elsewhere as ForMachine.
-    static FilterThreads ForListRun();
 
     // The whole run on the calling thread: no other thread is to be started
     // for it, nor for the work around it.
-    bool OneThread() const { return workers == 0 && !readerTests; }
+    bool OneThread() const { return workers == 0; }
 };
 
 }  // namespace velkarn

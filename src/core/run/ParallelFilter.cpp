@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 
 #include "core/base/CaseFold.h"
 #include "core/base/CpuCount.h"
@@ -17,37 +16,40 @@ ParallelFilter::ParallelFilter(const FilterRules& rules, Sink sink, const Filter
     : m_rules(rules), m_sink(std::move(sink)), m_threads(threads), m_abort(abort) {
     if (m_threads.batchNames == 0)
         m_threads.batchNames = 1;
-    if (m_threads.workers > 0)
-        m_threads.readerTests = false;
     m_spinForParts = Threads() <= UsableCpuCount();
-    // Two batches a worker (one tested, one waiting), one being filled and
-    // one in the sink's hands; with the reader testing, enough that the
-    // reader can read on while both threads test and hand on.
-    const size_t poolSize = m_threads.readerTests    ? 8
-                            : m_threads.workers == 0 ? 1
-                                                     : 2 * size_t{m_threads.workers} + 2;
+    if (!Threaded()) {
+        m_pool.push_back(std::make_unique<FilterBatch>());
+        m_cur = m_pool[0].get();
+        return;
+    }
+    // Two batches a thread (one tested, one waiting), one being filled and
+    // one in the sink's hands, and at least eight, so that on two cores the
+    // caller reads on while both threads test and hand on.
+    const size_t poolSize = std::max<size_t>(8, 2 * size_t{Threads()} + 2);
     for (size_t i = 0; i < poolSize; ++i)
         m_pool.push_back(std::make_unique<FilterBatch>());
     m_cur = m_pool[0].get();
-    if (!SinkOnItsThread())
-        return;
     for (size_t i = 1; i < poolSize; ++i)
         m_free.push_back(m_pool[i].get());
     m_done.assign(poolSize, nullptr);
-    m_doneBy.assign(poolSize, kByOther);
-    try {
-        m_sinkThread = m_threads.readerTests ? std::thread(&ParallelFilter::PairLoop, this)
-                                             : std::thread(&ParallelFilter::SinkLoop, this);
-        for (unsigned i = 0; i < m_threads.workers; ++i)
-            m_workers.emplace_back(&ParallelFilter::WorkerLoop, this);
-    } catch (const std::system_error&) {
-        // No threads to be had: the same work on the caller's thread.
+    // From three threads on, the first worker alone sinks: the sink's own
+    // data (the output list's index and tail, its shard tables) stays in
+    // that core's cache, and the caller never stops reading to sink.
+    m_oneSinker = m_threads.workers >= 2;
+    for (unsigned i = 0; i < m_threads.workers; ++i) {
+        if (m_workerThreads.Start([this, i] { WorkerLoop(i == 0); }))
+            continue;
+        // No more threads to be had: the same work on the caller's thread,
+        // once those started have ended.
         EndThreads(true);
-        m_workers.clear();
         m_stopped = false;
         m_ending = false;
         m_threads.workers = 0;
-        m_threads.readerTests = false;
+        m_oneSinker = false;
+        m_free.clear();
+        m_done.clear();
+        m_pool.resize(1);
+        break;
     }
 }
 
@@ -58,7 +60,7 @@ ParallelFilter::~ParallelFilter() {
 bool ParallelFilter::Submit() {
     if (!m_cur)
         return false;
-    if (!SinkOnItsThread()) {
+    if (!Threaded()) {
         if (m_cur->Empty())
             return true;
         Test(*m_cur);
@@ -80,13 +82,8 @@ bool ParallelFilter::Submit() {
     m_cur->m_seq = m_submitted++;
     m_todo.push_back(m_cur);
     m_cur = nullptr;
-    if (m_threads.readerTests) {
-        m_nextDone.notify_one();
-        WorkUntil(lock, [this] { return !m_free.empty(); });
-    } else {
-        m_workReady.notify_one();
-        WaitHelping(lock, [this] { return !m_free.empty() || m_stopped; });
-    }
+    WakeOneLocked();
+    WorkUntil(lock, [this] { return !m_free.empty(); });
     ThrowIfFailedLocked();
     if (m_stopped)
         return false;
@@ -98,13 +95,10 @@ bool ParallelFilter::Submit() {
 bool ParallelFilter::Drain() {
     if (!Submit())
         return false;
-    if (!SinkOnItsThread())
+    if (!Threaded())
         return true;
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_threads.readerTests)
-        WorkUntil(lock, [this] { return m_sunk == m_submitted; });
-    else
-        WaitHelping(lock, [this] { return m_sunk == m_submitted || m_stopped; });
+    WorkUntil(lock, [this] { return m_sunk == m_submitted; });
     ThrowIfFailedLocked();
     if (m_stopped) {
         m_cur = nullptr;
@@ -128,50 +122,49 @@ void ParallelFilter::EndThreads(bool stop) noexcept {
         if (stop)
             m_stopped = true;
     }
-    m_workReady.notify_all();
-    m_nextDone.notify_all();
-    m_batchFree.notify_all();
-    for (std::thread& t : m_workers)
-        if (t.joinable())
-            t.join();
-    if (m_sinkThread.joinable())
-        m_sinkThread.join();
+    m_workerWake.notify_all();
+    m_sinkerWake.notify_all();
+    m_callerWake.notify_all();
+    m_workerThreads.Join();
+}
+
+void ParallelFilter::StopLocked() {
+    m_stopped = true;
+    m_workerWake.notify_all();
+    m_sinkerWake.notify_all();
+    m_callerWake.notify_all();
 }
 
 void ParallelFilter::FailLocked(std::exception_ptr error) {
     if (!m_error)
         m_error = std::move(error);
-    m_stopped = true;
-    m_workReady.notify_all();
-    m_nextDone.notify_all();
-    m_batchFree.notify_all();
+    StopLocked();
 }
 
-void ParallelFilter::WorkerLoop() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;) {
-        m_workReady.wait(lock, [this] {
-            return !m_todo.empty() || m_stopped || m_ending ||
-                   m_helpWanted.load(std::memory_order_relaxed);
-        });
-        if (m_helpWanted.load(std::memory_order_relaxed) && !m_stopped) {
-            lock.unlock();
-            HelpWithParts();
-            lock.lock();
-            continue;
-        }
-        if (m_stopped || (m_todo.empty() && m_ending))
-            return;
-        // Woken for parts that others took first: the run goes on.
-        if (m_todo.empty())
-            continue;
-        if (!TestOneQueued(lock))
-            return;
+void ParallelFilter::WakeOneLocked() {
+    if (m_idleWorkers > 0)
+        m_workerWake.notify_one();
+}
+
+void ParallelFilter::SinkReadyLocked() {
+    if (!m_oneSinker)
+        WakeOneLocked();
+    else if (m_sinkerIdle)
+        m_sinkerWake.notify_one();
+}
+
+bool ParallelFilter::StepLocked(std::unique_lock<std::mutex>& lock, bool maySink) {
+    if (m_stopped)
+        return false;
+    // The oldest work first: the next batch in order, for the sink.
+    const size_t next = m_sunk % m_done.size();
+    if (maySink && !m_sinking && m_done[next]) {
+        FilterBatch* batch = m_done[next];
+        m_done[next] = nullptr;
+        SinkLocked(lock, batch);
+        return true;
     }
-}
-
-bool ParallelFilter::TestOneQueued(std::unique_lock<std::mutex>& lock, Tester by) {
-    if (m_todo.empty() || m_stopped)
+    if (m_todo.empty())
         return false;
     FilterBatch* batch = m_todo.front();
     m_todo.pop_front();
@@ -181,99 +174,105 @@ bool ParallelFilter::TestOneQueued(std::unique_lock<std::mutex>& lock, Tester by
     } catch (...) {
         lock.lock();
         FailLocked(std::current_exception());
-        return false;
+        return true;
     }
     lock.lock();
-    m_done[batch->m_seq % m_done.size()] = batch;
-    m_doneBy[batch->m_seq % m_done.size()] = by;
-    if (batch->m_seq == m_sunk) {
-        m_nextDone.notify_one();
-        // Where the reader tests, the other thread may hand it on.
-        if (m_threads.readerTests)
-            m_batchFree.notify_one();
+    if (m_stopped)
+        return true;
+    // The next in order goes to the sink from the core whose cache holds
+    // its names; one tested out of order waits for the thread that sinks
+    // the batches before it, which then takes it too.
+    if (batch->m_seq == m_sunk && !m_sinking && maySink) {
+        SinkLocked(lock, batch);
+    } else {
+        m_done[batch->m_seq % m_done.size()] = batch;
+        if (batch->m_seq == m_sunk && !m_sinking)
+            SinkReadyLocked();
     }
     return true;
 }
 
-bool ParallelFilter::SinkNextIfDone(std::unique_lock<std::mutex>& lock, Tester me, bool anyTester) {
-    const size_t slot = m_sunk % m_done.size();
-    FilterBatch* batch = m_done[slot];
-    if (m_stopped || !batch || (!anyTester && m_doneBy[slot] != me))
-        return false;
-    // Taken out, so that the other thread does not take it too; the next
-    // batch is not due before m_sunk moves on.
-    m_done[slot] = nullptr;
+void ParallelFilter::SinkLocked(std::unique_lock<std::mutex>& lock, FilterBatch* batch) {
+    m_sinking = true;
     lock.unlock();
     try {
         m_sink(*batch);
     } catch (...) {
         lock.lock();
+        m_sinking = false;
         FailLocked(std::current_exception());
-        return false;
+        return;
     }
     lock.lock();
-    ReturnSunkLocked(batch);
-    m_nextDone.notify_one();
-    m_batchFree.notify_one();
-    return true;
-}
-
-bool ParallelFilter::ReturnSunkLocked(FilterBatch* batch) {
-    // Cut by a test, or by the sink itself.
+    m_sinking = false;
+    // Cut by a test, or by the sink itself: whatever follows the cut batch
+    // was read after the abort.
     const bool cut = batch->m_bCut;
     batch->Reset();
     ++m_sunk;
     m_free.push_back(batch);
     if (cut) {
-        // Whatever follows the cut batch was read after the abort.
-        m_stopped = true;
-        m_workReady.notify_all();
-        m_batchFree.notify_all();
+        StopLocked();
+        return;
     }
-    return cut;
+    // The batches after it may all be tested already, by threads that
+    // went to sleep: the one that sinks goes on to them by itself (its
+    // next step), so only the caller, waiting for a free batch or the
+    // end, is told.
+    if (m_callerWaits)
+        m_callerWake.notify_one();
 }
 
 template <typename Ready>
 void ParallelFilter::WorkUntil(std::unique_lock<std::mutex>& lock, Ready ready) {
-    while (!m_stopped) {
-        // Its own batch first: the other thread may be waiting for it to
-        // pass. Then reading, which only this thread can do; then tests.
-        if (SinkNextIfDone(lock, kByReader, false))
-            continue;
-        if (m_stopped || ready())
-            return;
-        if (TestOneQueued(lock, kByReader) || SinkNextIfDone(lock, kByReader, true))
-            continue;
+    for (;;) {
         if (m_stopped)
             return;
-        // The other thread hands a batch on, and posts its parts.
-        if (HelpWithPartsUnlocked(lock))
-            continue;
-        m_batchFree.wait(lock);
-    }
-}
-
-void ParallelFilter::PairLoop() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    while (!m_stopped) {
-        if (SinkNextIfDone(lock, kByOther, false) || TestOneQueued(lock, kByOther) ||
-            SinkNextIfDone(lock, kByOther, true))
-            continue;
-        if (m_stopped || (m_ending && m_sunk == m_submitted))
+        if (ready()) {
+            // The caller goes back to reading: a batch it leaves ready for
+            // the sink goes to a worker that sleeps.
+            if (!m_sinking && m_done[m_sunk % m_done.size()])
+                SinkReadyLocked();
             return;
-        if (HelpWithPartsUnlocked(lock))
+        }
+        if (!m_oneSinker && StepLocked(lock, true))
             continue;
-        m_nextDone.wait(lock);
+        if (m_helpWanted.load(std::memory_order_relaxed)) {
+            lock.unlock();
+            HelpWithParts();
+            lock.lock();
+            continue;
+        }
+        m_callerWaits = true;
+        m_callerWake.wait(lock);
+        m_callerWaits = false;
     }
 }
 
-bool ParallelFilter::HelpWithPartsUnlocked(std::unique_lock<std::mutex>& lock) {
-    if (!m_helpWanted.load(std::memory_order_relaxed))
-        return false;
-    lock.unlock();
-    HelpWithParts();
-    lock.lock();
-    return true;
+void ParallelFilter::WorkerLoop(bool first) {
+    const bool sinker = first && m_oneSinker;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        if (StepLocked(lock, sinker || !m_oneSinker))
+            continue;
+        if (m_stopped || m_ending)
+            return;
+        if (m_helpWanted.load(std::memory_order_relaxed)) {
+            lock.unlock();
+            HelpWithParts();
+            lock.lock();
+            continue;
+        }
+        if (sinker) {
+            m_sinkerIdle = true;
+            m_sinkerWake.wait(lock);
+            m_sinkerIdle = false;
+        } else {
+            ++m_idleWorkers;
+            m_workerWake.wait(lock);
+            --m_idleWorkers;
+        }
+    }
 }
 
 bool ParallelFilter::HelpIfAsked() {
@@ -282,50 +281,34 @@ bool ParallelFilter::HelpIfAsked() {
         HelpWithParts();
         return true;
     }
-    if (!m_threads.readerTests)
+    // With workers enough to test, the reading thread reads on as soon as
+    // it can rather than be held by a test.
+    if (!Threaded() || m_oneSinker)
         return false;
     std::unique_lock<std::mutex> lock(m_mutex);
-    return TestOneQueued(lock, kByReader);
-}
-
-void ParallelFilter::SinkLoop() {
-    for (;;) {
-        FilterBatch* batch = nullptr;
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            for (;;) {
-                m_nextDone.wait(lock, [this] {
-                    return m_stopped || m_done[m_sunk % m_done.size()] || !m_todo.empty() ||
-                           (m_ending && m_sunk == m_submitted);
-                });
-                if (m_stopped || m_done[m_sunk % m_done.size()] || m_todo.empty())
-                    break;
-                // Its next batch is not tested yet: rather than wait for it,
-                // the sink tests one of those waiting.
-                TestOneQueued(lock);
-            }
-            if (m_stopped)
-                return;
-            std::swap(batch, m_done[m_sunk % m_done.size()]);
-            if (!batch)
-                return;  // ending, and every batch has been through
-        }
-        try {
-            m_sink(*batch);
-        } catch (...) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            FailLocked(std::current_exception());
-            return;
-        }
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (ReturnSunkLocked(batch))
-            return;
-        m_batchFree.notify_one();
+    // Only a test: a sink step would want the lock this thread waits for.
+    if (m_stopped || m_todo.empty())
+        return false;
+    FilterBatch* batch = m_todo.front();
+    m_todo.pop_front();
+    lock.unlock();
+    try {
+        Test(*batch);
+    } catch (...) {
+        lock.lock();
+        FailLocked(std::current_exception());
+        return true;
     }
+    lock.lock();
+    m_done[batch->m_seq % m_done.size()] = batch;
+    // Whoever sinks goes on to it; a thread asleep would not look.
+    if (batch->m_seq == m_sunk && !m_sinking)
+        SinkReadyLocked();
+    return true;
 }
 
 void ParallelFilter::RunParts(unsigned parts, const std::function<void(unsigned)>& task) {
-    if (!SinkOnItsThread() || parts <= 1) {
+    if (!Threaded() || parts <= 1) {
         for (unsigned p = 0; p < parts; ++p)
             task(p);
         return;
@@ -340,13 +323,16 @@ void ParallelFilter::RunParts(unsigned parts, const std::function<void(unsigned)
         m_helpWanted.store(true, std::memory_order_relaxed);
     }
     {
-        // Taken and let go so that a worker about to wait sees the flag
-        // before it sleeps, or is asleep and gets the call.
+        // Under the lock, so that a worker about to sleep sees the flag
+        // first, or is asleep and counted; as many are woken as there are
+        // parts for beyond this thread's, and none more.
         std::lock_guard<std::mutex> lock(m_mutex);
+        const unsigned wake = std::min(m_idleWorkers, parts - 1);
+        for (unsigned i = 0; i < wake; ++i)
+            m_workerWake.notify_one();
+        if (m_callerWaits)
+            m_callerWake.notify_one();
     }
-    m_workReady.notify_all();
-    m_batchFree.notify_all();
-    m_nextDone.notify_all();
     HelpWithParts();
     // The last parts run on other threads and end within microseconds. A
     // thread put to sleep and woken costs more than that on some systems
@@ -358,20 +344,6 @@ void ParallelFilter::RunParts(unsigned parts, const std::function<void(unsigned)
     std::unique_lock<std::mutex> lock(m_helpLock);
     m_partsDone.wait(lock, [this] { return m_helpNext >= m_helpParts && m_helpRunning == 0; });
     m_helpTask = nullptr;
-}
-
-template <typename Ready>
-void ParallelFilter::WaitHelping(std::unique_lock<std::mutex>& lock, Ready ready) {
-    for (;;) {
-        m_batchFree.wait(lock,
-                         [&] { return ready() || m_helpWanted.load(std::memory_order_relaxed); });
-        if (ready())
-            return;
-        // The sink waits for its parts while this thread would only wait.
-        lock.unlock();
-        HelpWithParts();
-        lock.lock();
-    }
 }
 
 void ParallelFilter::HelpWithParts() {

@@ -9,9 +9,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "core/base/JobThreads.h"
 #include "core/run/FilterBatch.h"
 #include "core/run/FilterThreads.h"
 
@@ -19,25 +19,32 @@ namespace velkarn {
 
 class FilterRules;
 
-// A filter run over the cores: the calling thread fills batches of input
-// names, worker threads run them through the rules side by side, and one sink
-// thread receives the batches back in input order, so whatever the sink does
-// with them (adding the survivors to an output list, writing them) happens as
-// a run on one thread would do it. A fixed number of batches circulates: when
-// the sink falls behind, the caller waits for a free batch instead of reading
-// on, so memory does not grow with the input.
+// A filter run over the cores. The calling thread reads: it fills batches of
+// input names and hands them on. Every thread of the run, the caller's
+// included, runs one loop that takes the oldest ready work: the next batch
+// in input order to the sink, when it is tested and no thread is sinking;
+// else a batch waiting to be tested; else (the caller alone) reading on.
+// So the sink receives the batches in input order, one at a time, on
+// whichever thread comes to them, and whatever it does with them (adding the
+// survivors to an output list, writing them) happens as a run on one thread
+// would do it. The thread that tested the next batch in order sinks it
+// itself, so its names are read on the core that wrote them.
 //
-// With no workers the caller's thread tests each batch and calls the sink
-// itself when the batch is handed on. When the threads say the reader tests,
-// there are two threads, the caller's and one more, and no sink thread: each
-// tests the oldest batch waiting, and the thread that tested a batch also
-// hands it to the sink when its turn comes, so that a batch's names are read
-// on the core that wrote them. The caller reads whenever a batch is free, and
-// tests and hands on otherwise; a thread with nothing of its own takes the
-// other's work.
+// A fixed number of batches circulates: while every one is in use, the
+// caller does not read on but works the loop like the others, so memory does
+// not grow with the input and no core waits for one that reads. The same loop
+// serves two cores (the caller and one worker) and sixteen; with no workers
+// the caller tests each batch and sinks it when it is handed on, and no other
+// thread is started.
 //
-// The rules are only read, by every worker at once. An exception thrown by a
-// worker or the sink stops the run; the caller's next Submit, Drain or Finish
+// A sink step may be cut into parts (RunParts): a thread with nothing else
+// to do, or a worker between two names, takes parts until none is left.
+// Waking is targeted: a batch handed on wakes one idle worker, a posted step
+// wakes as many idle workers as it has parts beyond the first, and nothing
+// wakes a thread to tell it what it would find by itself.
+//
+// The rules are only read, by every thread at once. An exception thrown by a
+// test or the sink stops the run; the caller's next Submit, Drain or Finish
 // throws it.
 class ParallelFilter {
 public:
@@ -92,46 +99,41 @@ public:
     // and returns once all have returned. The tasks must not throw.
     void RunParts(unsigned parts, const std::function<void(unsigned)>& task);
     // For the reading thread, while it cannot go on (a lock the sink holds):
-    // runs the parts the sink has posted, if any; false when there were none.
-    // With the reader testing, it tests a waiting batch instead.
+    // runs the parts the sink has posted, if any, else tests a waiting
+    // batch; false when there was nothing to do.
     bool HelpIfAsked();
-    // The threads that may run parts at once: the workers and the sink's.
-    unsigned Threads() const { return m_threads.workers + 1 + (m_threads.readerTests ? 1 : 0); }
+    // The threads that may run parts at once: the workers and the caller's.
+    unsigned Threads() const { return m_threads.workers + 1; }
 
 private:
-    bool SinkOnItsThread() const { return m_threads.workers > 0 || m_threads.readerTests; }
-    // Who tested a batch, where the reader tests.
-    enum Tester : uint8_t { kByReader, kByOther };
-    // Waits on m_batchFree until ready() holds, running the sink's parts
-    // meanwhile when it asks for help, and (when the reader tests) testing
-    // the batches waiting for it. Called with m_mutex held.
-    template <typename Ready>
-    void WaitHelping(std::unique_lock<std::mutex>& lock, Ready ready);
-    // Takes the oldest batch waiting to be tested and tests it, the lock let
-    // go meanwhile; false when none was waiting or the run has stopped.
-    bool TestOneQueued(std::unique_lock<std::mutex>& lock, Tester by = kByOther);
-    // Where the reader tests: hands the next batch in order to the sink when
-    // it is tested, by this thread (or by either, when anyTester), the lock
-    // let go meanwhile. False when there was none to hand on.
-    bool SinkNextIfDone(std::unique_lock<std::mutex>& lock, Tester me, bool anyTester);
-    // Takes back a batch the sink is done with, and stops the run after a
-    // cut one; true when it was cut. Called with m_mutex held.
-    bool ReturnSunkLocked(FilterBatch* batch);
-    // The reader's wait where it tests: hands on, tests and hands on until
-    // ready() holds. Called with m_mutex held.
+    bool Threaded() const { return m_threads.workers > 0; }
+    // One step of the loop: the next batch in order to the sink if it is
+    // tested and no thread is sinking, else the oldest batch waiting to be
+    // tested (which this thread then sinks too if it is the next in order).
+    // The lock is let go while the step works. False when there was nothing
+    // to do. Called with m_mutex held.
+    // maySink: this thread may take the sink's step.
+    bool StepLocked(std::unique_lock<std::mutex>& lock, bool maySink);
+    // Sinks the next batch in order, taken out of m_done. Called with
+    // m_mutex held, let go meanwhile.
+    void SinkLocked(std::unique_lock<std::mutex>& lock, FilterBatch* batch);
+    // The caller's wait: works the loop until ready() holds, helping with
+    // posted parts and sleeping only when there is nothing at all to do.
     template <typename Ready>
     void WorkUntil(std::unique_lock<std::mutex>& lock, Ready ready);
-    void WorkerLoop();
-    void SinkLoop();
-    // The other thread where the reader tests.
-    void PairLoop();
+    // first: the first worker, the one that sinks from three threads on.
+    void WorkerLoop(bool first);
+    // The next batch in order is tested and no thread sinks: wakes one
+    // that may, if it sleeps.
+    void SinkReadyLocked();
     void Test(FilterBatch& batch);
     // Runs parts of the task RunParts posted until none is left to take.
     void HelpWithParts();
-    // The same with m_mutex let go meanwhile; false when none was posted.
-    bool HelpWithPartsUnlocked(std::unique_lock<std::mutex>& lock);
+    // Wakes one idle worker, if any sleeps.
+    void WakeOneLocked();
     // Records the first error and stops everything. Called with m_mutex held.
     void FailLocked(std::exception_ptr error);
+    void StopLocked();
     void EndThreads(bool stop) noexcept;
     void ThrowIfFailedLocked() const {
         if (m_error)
@@ -147,17 +149,23 @@ private:
     FilterBatch* m_cur = nullptr;  // the caller's; null once the run stopped
 
     std::mutex m_mutex;
-    std::condition_variable m_workReady;  // a batch to test, or the end
-    std::condition_variable m_nextDone;   // the sink's next batch is tested, or the end
-    std::condition_variable m_batchFree;  // a batch came back from the sink, or the end
-    std::deque<FilterBatch*> m_todo;
+    std::condition_variable m_workerWake;  // work for an idle worker, or the end
+    std::condition_variable m_callerWake;  // a batch is free, or all are sunk, or the end
+    std::deque<FilterBatch*> m_todo;       // handed on, not yet tested, oldest first
     std::vector<FilterBatch*> m_free;
     std::vector<FilterBatch*> m_done;  // tested batches, at m_seq modulo the pool's size
-    std::vector<Tester> m_doneBy;      // beside m_done: which thread tested it
     uint64_t m_submitted = 0;          // batches handed on
     uint64_t m_sunk = 0;               // batches the sink has finished with
-    bool m_ending = false;             // no batch comes any more
-    bool m_stopped = false;            // abort or error: stop now
+    bool m_sinking = false;            // a thread is in the sink
+    unsigned m_idleWorkers = 0;        // workers asleep on m_workerWake
+    // From three threads on, the first worker alone sinks, and sleeps on
+    // a wake of its own.
+    bool m_oneSinker = false;
+    bool m_sinkerIdle = false;
+    std::condition_variable m_sinkerWake;
+    bool m_callerWaits = false;  // the caller sleeps on m_callerWake
+    bool m_ending = false;       // no batch comes any more
+    bool m_stopped = false;      // abort or error: stop now
     std::exception_ptr m_error;
     // The parts RunParts posted, taken one at a time under m_helpLock.
     std::mutex m_helpLock;
@@ -166,13 +174,13 @@ private:
     unsigned m_helpParts = 0;
     unsigned m_helpNext = 0;     // the next part to take
     unsigned m_helpRunning = 0;  // parts taken and not yet done
-    // Parts are waiting to be taken: looked at by the workers between names.
+    // Parts are waiting to be taken: looked at between names and before
+    // sleeping.
     std::atomic<bool> m_helpWanted{false};
     // Parts posted and not yet done; RunParts watches it before it sleeps.
     std::atomic<unsigned> m_partsUnfinished{0};
     bool m_spinForParts = false;  // RunParts looks before it sleeps
-    std::vector<std::thread> m_workers;
-    std::thread m_sinkThread;
+    JobThreads m_workerThreads;
 };
 
 }  // namespace velkarn

@@ -35,7 +35,7 @@ enum class ListId { Input, Output };
 // How the run's state passes between threads is FilterPipeline's to say.
 class EngineState {
 public:
-    EngineState() { m_run.SetThreads(FilterThreads::ForListRun()); }
+    EngineState() = default;
     EngineState(const EngineState&) = delete;
     EngineState& operator=(const EngineState&) = delete;
 

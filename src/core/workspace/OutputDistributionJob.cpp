@@ -14,26 +14,20 @@ bool OutputDistributionJob::Start(const EngineState& engine, std::string suffixL
     m_cancel.store(false);
     m_done.store(false);
     m_outcome = {};
-    try {
-        m_thread =
-            std::thread([this, &engine, path = std::move(suffixListPath)] { Work(engine, path); });
-    } catch (const std::system_error&) {
-        return false;
-    }
-    return true;
+    return m_thread.Start(
+        [this, &engine, path = std::move(suffixListPath)] { Work(engine, path); });
 }
 
 void OutputDistributionJob::Cancel() {
     m_cancel.store(true);
-    if (m_thread.joinable())
-        m_thread.join();
+    m_thread.Join();
     m_outcome = {};
 }
 
 std::optional<OutputDistributionJob::Outcome> OutputDistributionJob::Take() {
-    if (!m_thread.joinable())
+    if (!m_thread.Running())
         return std::nullopt;
-    m_thread.join();
+    m_thread.Join();
     Outcome outcome = std::move(m_outcome);
     m_outcome = {};
     return outcome;

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <optional>
 #include <string>
-#include <thread>
 
+#include "core/base/JobThreads.h"
 #include "core/filters/OutputDistribution.h"
 
 namespace velkarn {
@@ -30,7 +30,7 @@ public:
     // Stops the job, waits for its thread and forgets what it found.
     void Cancel();
     // Started and not yet taken.
-    bool Pending() const { return m_thread.joinable(); }
+    bool Pending() const { return m_thread.Running(); }
     // The job is done: Take() no longer waits.
     bool Done() const { return m_done.load(std::memory_order_acquire); }
 
@@ -47,7 +47,7 @@ public:
 private:
     void Work(const EngineState& engine, const std::string& suffixListPath);
 
-    std::thread m_thread;
+    JobThreads m_thread;
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_done{false};
     Outcome m_outcome;  // written by the thread before m_done, read after join
