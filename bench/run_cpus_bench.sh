@@ -5,9 +5,9 @@
 # set so that all see the same load:
 #
 #   cli          velkarn-cli filter with its default threads (sized from the
-#                CPUs the process may use: on 2 CPUs the two-core shape, the
-#                reading thread testing beside one other)
-#   cli-w1       one worker thread beside the reader and the sink
+#                CPUs the process may use: one worker a CPU but one, beside
+#                the reading thread)
+#   cli-w1       one worker thread beside the reading thread
 #                (VELKARN_FILTER_THREADS=1)
 #   cli-1        everything on one thread (VELKARN_FILTER_THREADS=0)
 #   cli-machine  the workers a count of the machine's CPUs would give

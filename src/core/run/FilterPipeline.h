@@ -105,7 +105,7 @@ private:
     bool Prepare(const FilterSettings& settings, const WordLists& words, NameSink& sink);
     // The whole run; throws what stopped it.
     void Body(NameSource& source, NameSink& sink);
-    // Hands the batch's survivors to the sink, on the run's sink thread.
+    // Hands the batch's survivors to the sink, on the thread in the sink.
     void Sink(FilterBatch& batch, NameSink& sink, ParallelFilter& run);
     // A name judged on the reading thread, once every earlier one is through.
     // False when the run has stopped.
@@ -123,12 +123,12 @@ private:
     std::atomic<int32_t> m_progress{0};
     FilterStats m_stats;
 
-    // Counted by the sink thread, and by the reading thread for the names it
-    // judges itself; summed into m_stats at the end.
+    // Counted by the thread in the sink, and by the reading thread for the
+    // names it judges itself; summed into m_stats at the end.
     FilterStats m_sinkStats;
     FilterStats m_readerStats;
-    // The survivors of the batch in the sink's hands; only the sink's thread
-    // touches it, one batch at a time.
+    // The survivors of the batch in the sink's hands; only the thread in the
+    // sink touches it, one batch at a time.
     std::vector<std::string_view> m_passed;
     NameSink* m_sink = nullptr;
     ParallelFilter* m_run = nullptr;

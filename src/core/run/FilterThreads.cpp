@@ -8,7 +8,7 @@
 namespace velkarn {
 
 namespace {
-// Beyond this many workers the sink thread's own part (sorting each batch by
+// Beyond this many workers the sink's own part (sorting each batch by
 // shard, appending the new names in order) and the reading thread are the
 // limit, and the index lookups wait on memory rather than on cores.
 constexpr unsigned kMaxWorkers = 16;

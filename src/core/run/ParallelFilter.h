@@ -94,7 +94,7 @@ public:
     // Drain, then ends the threads. Returns and throws as Submit.
     bool Finish();
 
-    // For the sink, on the sink's thread: runs task(0) to task(parts - 1),
+    // For the sink, on the thread in the sink: runs task(0) to task(parts - 1),
     // on this thread and on every worker that is free or between two names,
     // and returns once all have returned. The tasks must not throw.
     void RunParts(unsigned parts, const std::function<void(unsigned)>& task);
