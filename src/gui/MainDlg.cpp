@@ -15,11 +15,8 @@
 #include <QResizeEvent>
 #include <QTimerEvent>
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
@@ -29,6 +26,7 @@
 #include "core/filters/FilterSettings.h"
 #include "core/filters/WordFilterSetup.h"
 #include "core/input/ImportNames.h"
+#include "core/input/InputFile.h"
 #include "core/input/StreamImport.h"
 #include "core/list/ListFiles.h"
 #include "core/list/WordLists.h"
@@ -607,22 +605,18 @@ QString ReadError(const QString& path, const QString& why) {
 void CMainDlg::ImportFileIntoInput(const QString& path) {
     // Only a regular file is opened: opening a named pipe would hold the
     // window until some other program writes to it, and a device may never end.
-    const std::filesystem::path file = ToPath(path);
-    std::error_code ec;
-    const std::filesystem::file_status st = std::filesystem::status(file, ec);
-    if (ec || !std::filesystem::is_regular_file(st)) {
-        ShowMessageBox(this, ReadError(path, ec ? QString::fromStdString(ec.message())
-                                                : QStringLiteral("It is not a regular file.")));
+    InputFile file(ToPath(path));
+    if (!file.IsOpen()) {
+        const InputError& e = *file.Error();
+        const bool notAFile =
+            e.kind == InputError::Kind::Directory || e.kind == InputError::Kind::NotRegular;
+        ShowMessageBox(this, ReadError(path, notAFile ? QStringLiteral("It is not a regular file.")
+                                                      : QString::fromLocal8Bit(e.reason.c_str())));
         return;
     }
-    const uint64_t size = std::filesystem::file_size(file, ec);
-    if (ec || size == 0)
+    const uint64_t size = file.Size();
+    if (size == 0)
         return;  // nothing to import
-    std::filebuf bytes;
-    if (!bytes.open(file, std::ios::in | std::ios::binary)) {
-        ShowMessageBox(this, ReadError(path, QString::fromLocal8Bit(std::strerror(errno))));
-        return;
-    }
 
     // As for typed text, the lists lock is taken per batch and the window may
     // not close meanwhile. The file is read as it is imported, so memory grows
@@ -635,7 +629,7 @@ void CMainDlg::ImportFileIntoInput(const QString& path) {
         SystemMemory memory;
         ImportNamesWithProgress(
             [&](const SeparatorSet& seps, ImportObserver& observer) {
-                result = m_engine.ImportNames(ListId::Input, bytes, InputForm::Detect, seps,
+                result = m_engine.ImportNames(ListId::Input, file.Bytes(), InputForm::Detect, seps,
                                               &observer, &memory);
                 return result.added;
             },
@@ -651,9 +645,11 @@ void CMainDlg::ImportFileIntoInput(const QString& path) {
     if (outOfMemory) {
         ShowMessageBox(this, NotEnoughMemory(added));
     } else if (result.stop == StreamImportResult::Stop::Broken) {
-        ShowMessageBox(this, ReadError(path, result.error.empty()
-                                                 ? QStringLiteral("The file could not be read.")
-                                                 : QString::fromStdString(result.error)));
+        // The file's own read error, else the unpacking's.
+        const std::string& why = file.Error() ? file.Error()->reason : result.error;
+        ShowMessageBox(this,
+                       ReadError(path, why.empty() ? QStringLiteral("The file could not be read.")
+                                                   : QString::fromStdString(why)));
     } else if (result.stop == StreamImportResult::Stop::LowMemory) {
         ShowMessageBox(this,
                        QStringLiteral("The import of %1 stopped after %2 names: the computer has "
