@@ -23,13 +23,11 @@
 #include "cli/ReferenceLists.h"
 #include "cli/RunOptions.h"
 #include "cli/StreamSource.h"
-#include "core/filters/CheckFilterSettings.h"
 #include "core/filters/FilterSettings.h"
 #include "core/filters/FilterStats.h"
 #include "core/filters/FilterStatsRows.h"
 #include "core/filters/OutputDistribution.h"
 #include "core/filters/PublicSuffixIndex.h"
-#include "core/filters/WordFilterSetup.h"
 #include "core/input/ImportNames.h"
 #include "core/input/ListAppender.h"
 #include "core/input/NameEncoding.h"
@@ -38,6 +36,7 @@
 #include "core/list/WordLists.h"
 #include "core/run/FilterPipeline.h"
 #include "core/run/FilterThreads.h"
+#include "core/run/RunPreparation.h"
 #include "core/storage/Archive.h"
 #include "core/workspace/EngineState.h"
 
@@ -64,26 +63,6 @@ void AddWords(CSerStringArray& list, const std::vector<std::string>& words,
             list.AddName(NameAsUtf8(word, converted));
             return true;
         });
-}
-
-// The word lists as Go reads them: when the window's file cannot be opened the
-// lists stay empty. A file named on the command line must exist; a damaged
-// file stops the command.
-void LoadRunWords(const FilterOptions& o, const SeparatorSet& seps, WordLists& words) {
-    const fs::path path = o.wordsFile ? fs::path(*o.wordsFile) : DefaultWordListsPath();
-    const LoadResult loaded = LoadWordLists(path, words);
-    if (!loaded.opened && o.wordsFile)
-        throw CliError::File("cannot open word lists file '" + *o.wordsFile + "'");
-    // Filtering with what could be read of a damaged file would pass names
-    // its lost words reject, and the output would look whole.
-    if (!loaded.messages.empty())
-        throw CliError::File(path.string() + ": the word lists file is damaged (" +
-                             loaded.messages.front() + "); nothing was filtered");
-    AddWords(words.m_startWords, o.startWords, seps);
-    AddWords(words.m_anyWords, o.anyWords, seps);
-    AddWords(words.m_endWords, o.endWords, seps);
-    AddWords(words.m_excludeWords, o.excludeWords, seps);
-    AddWords(words.m_watchWords, o.watchWords, seps);
 }
 
 // The counts of a run, one "label: count" a line.
@@ -297,6 +276,19 @@ int RunInMemory(const CliContext& ctx, const FilterOptions& o, const FilterSetti
     return kExitOk;
 }
 
+// The preparation's refusal as the command ends with it: a setting that
+// cannot work is a usage error, the rest are files.
+CliError Refusal(const RunProblem& problem) {
+    switch (problem.kind) {
+        case RunProblem::Kind::Settings:
+            return CliError::Usage(problem.message);
+        case RunProblem::Kind::SuffixList:
+            return CliError::File(problem.message + "; --stats=json cannot count the extensions");
+        default:
+            return CliError::File(problem.message);
+    }
+}
+
 }  // namespace
 
 int RunFilter(const CliContext& ctx, const CommandLine& cl) {
@@ -304,34 +296,54 @@ int RunFilter(const CliContext& ctx, const CommandLine& cl) {
     const auto store = o.settings.OpenStore();
     WarnNonNumericSettings(ctx, *store);
     const SeparatorSet seps = DefaultSeparators(*store);
-    // Read once, so the run checked is the run made. A setting that cannot
-    // work stops the command before any input is read.
-    FilterSettings settings = FilterSettings::Load(*store);
-    if (const auto problem = CheckFilterSettings(settings))
-        throw CliError::Usage(*problem);
-    // The lists load on threads of their own meanwhile; a list that cannot be
-    // read stops the command before any input is read.
-    ReferenceLists lists(ctx, settings, seps, o.form, o.rejectLists, o.keepLists);
+    WordLists more;
+    AddWords(more.m_startWords, o.startWords, seps);
+    AddWords(more.m_anyWords, o.anyWords, seps);
+    AddWords(more.m_endWords, o.endWords, seps);
+    AddWords(more.m_excludeWords, o.excludeWords, seps);
+    AddWords(more.m_watchWords, o.watchWords, seps);
+
+    // The word lists as Go reads them: when the window's file cannot be opened
+    // the lists stay empty. A file named on the command line must exist; a
+    // damaged file stops the command, since filtering with what could be read
+    // would pass names its lost words reject, and the output would look whole.
     WordLists words;
-    LoadRunWords(o, seps, words);
-    // A dictionary that cannot be read, or lookalikes without watch words,
-    // would make every name fail (or pass) without a reason given.
-    if (const auto problem = PrepareWordFilters(settings, words))
-        throw CliError::File(*problem);
-    // The extensions of --stats=json need the suffix list the run's filters
-    // use: one that cannot be had stops the command before any input is read.
-    const PublicSuffixIndex* suffixes = nullptr;
-    if (o.statsJson) {
-        std::string why;
-        suffixes = PublicSuffixIndex::ForFile(settings.m_strSuffixList, &why);
-        if (!suffixes)
-            throw CliError::File(why + "; --stats=json cannot count the extensions");
-    }
-    const InputFiles inputs(ctx, cl.operands, o.form);
-    lists.Finish(settings);
+    RunRequest request;
+    request.store = store.get();
+    request.words = &words;
+    request.wordListsFile = o.wordsFile ? fs::path(*o.wordsFile) : DefaultWordListsPath();
+    request.wordListsFileRequired = o.wordsFile.has_value();
+    request.damagedWordListsStop = true;
+    request.moreWords = &more;
+    request.moreRejectFiles = o.rejectLists;
+    request.moreKeepFiles = o.keepLists;
+    // A command line may name a process substitution, <(zcat a.gz).
+    request.pipes = PipePolicy::Allow;
+    request.form = o.form;
+    // The extensions of --stats=json need the suffix list the run's filters use.
+    request.wantSuffixList = o.statsJson;
+
+    // Every problem stops the command before any input is read; the inputs
+    // are checked while the lists are still read, on threads of their own.
+    ReferenceLists lists(ctx);
+    std::optional<InputFiles> inputs;
+    RunPreparation::Hooks hooks;
+    hooks.warn = [&ctx](const RunWarning& warning) { Warn(ctx, warning.message); };
+    hooks.listProgress = [&lists](ReferenceList list, const std::string& file, uint64_t bytes,
+                                  uint64_t, uint64_t names) {
+        return lists.Progress(list, file, bytes, names);
+    };
+    hooks.beforeListsWait = [&] { inputs.emplace(ctx, cl.operands, o.form); };
+    hooks.runner = &lists;
+    RunPreparation preparation(std::move(request), std::move(hooks));
+    RunPreparationResult prepared = preparation.Prepare();
+    if (prepared.problem)
+        throw Refusal(*prepared.problem);
+    const FilterSettings& settings = prepared.run->settings;
+    const PublicSuffixIndex* suffixes = prepared.run->suffixes;
     if (o.saveLists)
-        return RunInMemory(ctx, o, settings, seps, words, inputs, suffixes);
-    return RunStreaming(ctx, o, settings, seps, words, inputs, suffixes);
+        return RunInMemory(ctx, o, settings, seps, words, *inputs, suffixes);
+    return RunStreaming(ctx, o, settings, seps, words, *inputs, suffixes);
 }
 
 }  // namespace velkarn::cli

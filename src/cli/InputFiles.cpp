@@ -1,13 +1,8 @@
 #include "cli/InputFiles.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
+#include <ios>
 #include <system_error>
-
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
 
 #include "cli/CliError.h"
 #include "cli/Commands.h"
@@ -27,10 +22,15 @@ bool IsStdin(const std::string& name) {
 // bytes once in UTF-8. Only for a regular file, which may be opened twice
 // without losing data.
 bool TextSizeDiffers(const std::string& name) {
-    std::ifstream file(name, std::ios::binary);
+    InputFile file(name);
     char magic[2] = {};
-    file.read(magic, 2);
-    const std::string_view start(magic, static_cast<size_t>(file.gcount()));
+    std::streamsize got = 0;
+    try {
+        got = file.IsOpen() ? file.Bytes().sgetn(magic, 2) : 0;
+    } catch (const std::ios_base::failure&) {
+        return true;  // the read of the names will say why
+    }
+    const std::string_view start(magic, static_cast<size_t>(got));
     return GzipSource::HasGzipMagic(start) || start == "\xFF\xFE" || start == "\xFE\xFF";
 }
 
@@ -42,7 +42,7 @@ std::string Shown(const std::string& name) {
 
 // Each input is opened once, when it is read: a named pipe opened to be
 // checked would hand its data to that first open, and the real one would wait
-// for a writer for ever. So the check looks at the names without opening them.
+// for a writer for ever. So the check opens no pipe (InputFile::Check).
 InputFiles::InputFiles(const CliContext& ctx, const std::vector<std::string>& operands,
                        InputForm form)
     : m_ctx(ctx), m_files(operands), m_form(form) {
@@ -55,17 +55,13 @@ InputFiles::InputFiles(const CliContext& ctx, const std::vector<std::string>& op
             known = false;
             continue;
         }
+        if (const std::optional<InputError> why = InputFile::Check(name, PipePolicy::Allow)) {
+            if (why->kind == InputError::Kind::Directory)
+                throw CliError::File(why->Message());
+            throw CliError::File("cannot open '" + name + "': " + why->reason);
+        }
         std::error_code ec;
-        const fs::file_status st = fs::status(name, ec);
-        if (ec)
-            throw CliError::File("cannot open '" + name + "': " + ec.message());
-        if (fs::is_directory(st))
-            throw CliError::File("cannot read '" + name + "': is a directory");
-#if !defined(_WIN32)
-        if (access(name.c_str(), R_OK) != 0)
-            throw CliError::File("cannot open '" + name + "': " + std::strerror(errno));
-#endif
-        if (!fs::is_regular_file(st)) {
+        if (!fs::is_regular_file(name, ec)) {
             known = false;  // a pipe or a device has no size to show progress against
             continue;
         }
@@ -79,20 +75,24 @@ InputFiles::InputFiles(const CliContext& ctx, const std::vector<std::string>& op
         m_total = total;
 }
 
-std::istream* InputFiles::Open(size_t index, std::ifstream& file) const {
+std::streambuf* InputFiles::Open(size_t index, std::optional<InputFile>& file) const {
     const std::string& name = m_files[index];
     if (IsStdin(name))
-        return &m_ctx.in;
-    file.open(name, std::ios::binary);
-    if (!file.is_open())
-        throw CliError::File("cannot open '" + name + "': " + std::strerror(errno));
-    return &file;
+        return m_ctx.in.rdbuf();
+    // A named pipe is opened once, here, and waited for as it always was.
+    file.emplace(name, PipePolicy::Allow);
+    if (!file->IsOpen())
+        throw CliError::File("cannot open '" + name + "': " + file->Error()->reason);
+    return &file->Bytes();
 }
 
-void InputFiles::ReadFailed(size_t index, const std::string& error) const {
+void InputFiles::ReadFailed(size_t index, const std::optional<InputFile>& file,
+                            const std::string& error) const {
     std::string message = "cannot read '" + Shown(m_files[index]) + "'";
-    if (!error.empty())
-        message += ": " + error;
+    // The file's own read error, else the unpacking's.
+    const std::string& why = file && file->Error() ? file->Error()->reason : error;
+    if (!why.empty())
+        message += ": " + why;
     throw CliError::File(message);
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
-#include <istream>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <vector>
 
 #include "cli/CliContext.h"
+#include "core/input/InputFile.h"
 #include "core/input/InputForm.h"
 #include "core/input/NameReader.h"
 #include "core/input/NameStream.h"
@@ -22,7 +22,8 @@ using velkarn::InputForm;
 
 // The FILE operands of split and filter, read one after another; none, or
 // "-", stands for standard input. Each input may be gzip data (known by its
-// first bytes, whatever its name), decompressed as it is read.
+// first bytes, whatever its name), decompressed as it is read. A file is
+// opened by InputFile; a named pipe is read (a process substitution).
 class InputFiles {
 public:
     // Checks that every file is there and may be read, so that a mistyped
@@ -43,8 +44,9 @@ public:
     void ReadNames(NameReader& reader, F&& onName) const;
 
 private:
-    std::istream* Open(size_t index, std::ifstream& file) const;
-    [[noreturn]] void ReadFailed(size_t index, const std::string& error) const;
+    std::streambuf* Open(size_t index, std::optional<InputFile>& file) const;
+    [[noreturn]] void ReadFailed(size_t index, const std::optional<InputFile>& file,
+                                 const std::string& error) const;
     ZoneReader MakeZoneReader(const NameReader& reader, const std::string*& current) const;
 
     const CliContext& m_ctx;
@@ -59,11 +61,10 @@ void InputFiles::ReadNames(NameReader& reader, F&& onName) const {
     ZoneReader zone = MakeZoneReader(reader, current);
     for (size_t i = 0; i < m_files.size(); ++i) {
         current = &m_files[i];
-        std::ifstream file;
-        std::istream* raw = Open(i, file);
-        NameStream source(*raw->rdbuf(), m_form);
+        std::optional<InputFile> file;
+        NameStream source(*Open(i, file), m_form);
         if (!source.Read(reader, zone, onName))
-            ReadFailed(i, source.Error());
+            ReadFailed(i, file, source.Error());
     }
 }
 

@@ -1,57 +1,57 @@
 #pragma once
 
+#include <array>
 #include <atomic>
-#include <mutex>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/CliContext.h"
 #include "core/base/JobThreads.h"
-#include "core/filters/FilterSettings.h"
-#include "core/filters/ReferenceFiles.h"
-#include "core/input/ImportNames.h"
-#include "core/input/InputForm.h"
+#include "core/run/RunPreparation.h"
 
 namespace velkarn::cli {
 
-// The reject and keep lists of a filter run: the file the setting names plus
-// those of --reject-list and --keep-list. Each list is read on a thread of
-// its own from construction on, so the lists load side by side while the
-// command goes on with its other preparations; Finish waits for them.
-class ReferenceLists {
+// Reads the reject and keep lists of a filter run for its preparation, each
+// on a thread of its own from the moment the settings are checked, so that
+// the lists load side by side while the command goes on with its other
+// preparations. Wait shows their progress on a terminal.
+class ReferenceLists : public JobRunner {
 public:
-    ReferenceLists(const CliContext& ctx, const FilterSettings& settings, const SeparatorSet& seps,
-                   InputForm form, const std::vector<std::string>& rejectFiles,
-                   const std::vector<std::string>& keepFiles);
-    // Stops and waits for a load still going (the command failed meanwhile).
-    ~ReferenceLists();
+    explicit ReferenceLists(const CliContext& ctx) : m_ctx(ctx) {}
+    // Waits for a read still going (the preparation stops it first).
+    ~ReferenceLists() override;
     ReferenceLists(const ReferenceLists&) = delete;
     ReferenceLists& operator=(const ReferenceLists&) = delete;
 
-    // Waits for the loads, showing their progress on a terminal, and puts the
-    // names into settings. Throws CliError (file) naming the first file that
-    // could not be read.
-    void Finish(FilterSettings& settings);
+    void Start(std::function<void()> job) override;
+    void Wait() override;
+
+    // The preparation's progress hook: counts each list's bytes over its files.
+    bool Progress(ReferenceList list, const std::string& file, uint64_t bytes, uint64_t names);
 
 private:
-    struct Load {
-        std::vector<std::string> files;
-        ReferenceFiles::Result result;
+    struct Job {
+        std::function<void()> run;
+        JobThreads thread;
+        std::atomic<bool> done{false};
+    };
+    // Written by the list's own thread, read by the waiting one.
+    struct Count {
+        std::atomic<bool> begun{false};
         std::atomic<uint64_t> bytes{0};
         std::atomic<uint64_t> names{0};
-        std::atomic<bool> done{false};
-        JobThreads thread;
+        uint64_t before = 0;  // the bytes of the files finished
+        uint64_t last = 0;    // of the current file
+        const std::string* file = nullptr;
     };
-    void Run(Load& load);
     void Join();
 
     const CliContext& m_ctx;
-    ReferenceFiles m_reader;
-    Load m_reject;
-    Load m_keep;
-    std::atomic<bool> m_stop{false};
-    std::mutex m_warningsLock;
-    std::vector<std::string> m_warnings;
+    std::vector<std::unique_ptr<Job>> m_jobs;
+    std::array<Count, 2> m_counts;  // by ReferenceList
 };
 
 }  // namespace velkarn::cli

@@ -15,24 +15,21 @@
 #include <QResizeEvent>
 #include <QTimerEvent>
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "core/branding/WebLinks.h"
-#include "core/filters/CheckFilterSettings.h"
 #include "core/filters/FilterSettings.h"
-#include "core/filters/WordFilterSetup.h"
 #include "core/input/ImportNames.h"
+#include "core/input/InputFile.h"
 #include "core/input/StreamImport.h"
 #include "core/list/ListFiles.h"
 #include "core/list/WordLists.h"
 #include "core/run/FilterPipeline.h"
+#include "core/run/RunPreparation.h"
 #include "core/storage/Archive.h"
 #include "core/storage/ProfileStore.h"
 #include "core/storage/Settings.h"
@@ -48,7 +45,7 @@
 #include "gui/dialogs/ImportWithProgress.h"
 #include "gui/dialogs/MoreFiltersDlg.h"
 #include "gui/dialogs/OutputProcDlg.h"
-#include "gui/dialogs/ReferenceListsLoad.h"
+#include "gui/dialogs/ReferenceListsProgress.h"
 #include "gui/dialogs/TextEntryDlg.h"
 #include "gui/listctrl/StyledListCtrl.h"
 #include "platform/MessageBox.h"
@@ -607,22 +604,18 @@ QString ReadError(const QString& path, const QString& why) {
 void CMainDlg::ImportFileIntoInput(const QString& path) {
     // Only a regular file is opened: opening a named pipe would hold the
     // window until some other program writes to it, and a device may never end.
-    const std::filesystem::path file = ToPath(path);
-    std::error_code ec;
-    const std::filesystem::file_status st = std::filesystem::status(file, ec);
-    if (ec || !std::filesystem::is_regular_file(st)) {
-        ShowMessageBox(this, ReadError(path, ec ? QString::fromStdString(ec.message())
-                                                : QStringLiteral("It is not a regular file.")));
+    InputFile file(ToPath(path));
+    if (!file.IsOpen()) {
+        const InputError& e = *file.Error();
+        const bool notAFile =
+            e.kind == InputError::Kind::Directory || e.kind == InputError::Kind::NotRegular;
+        ShowMessageBox(this, ReadError(path, notAFile ? QStringLiteral("It is not a regular file.")
+                                                      : QString::fromLocal8Bit(e.reason.c_str())));
         return;
     }
-    const uint64_t size = std::filesystem::file_size(file, ec);
-    if (ec || size == 0)
+    const uint64_t size = file.Size();
+    if (size == 0)
         return;  // nothing to import
-    std::filebuf bytes;
-    if (!bytes.open(file, std::ios::in | std::ios::binary)) {
-        ShowMessageBox(this, ReadError(path, QString::fromLocal8Bit(std::strerror(errno))));
-        return;
-    }
 
     // As for typed text, the lists lock is taken per batch and the window may
     // not close meanwhile. The file is read as it is imported, so memory grows
@@ -635,7 +628,7 @@ void CMainDlg::ImportFileIntoInput(const QString& path) {
         SystemMemory memory;
         ImportNamesWithProgress(
             [&](const SeparatorSet& seps, ImportObserver& observer) {
-                result = m_engine.ImportNames(ListId::Input, bytes, InputForm::Detect, seps,
+                result = m_engine.ImportNames(ListId::Input, file.Bytes(), InputForm::Detect, seps,
                                               &observer, &memory);
                 return result.added;
             },
@@ -651,9 +644,11 @@ void CMainDlg::ImportFileIntoInput(const QString& path) {
     if (outOfMemory) {
         ShowMessageBox(this, NotEnoughMemory(added));
     } else if (result.stop == StreamImportResult::Stop::Broken) {
-        ShowMessageBox(this, ReadError(path, result.error.empty()
-                                                 ? QStringLiteral("The file could not be read.")
-                                                 : QString::fromStdString(result.error)));
+        // The file's own read error, else the unpacking's.
+        const std::string& why = file.Error() ? file.Error()->reason : result.error;
+        ShowMessageBox(this,
+                       ReadError(path, why.empty() ? QStringLiteral("The file could not be read.")
+                                                   : QString::fromStdString(why)));
     } else if (result.stop == StreamImportResult::Stop::LowMemory) {
         ShowMessageBox(this,
                        QStringLiteral("The import of %1 stopped after %2 names: the computer has "
@@ -876,6 +871,27 @@ void CMainDlg::OnAbout() {
 
 // ---------------------------------------------------------------- filter run
 
+void CMainDlg::ShowRunProblem(const RunProblem& problem) {
+    QString text = QString::fromStdString(problem.message);
+    switch (problem.kind) {
+        case RunProblem::Kind::Cancelled:
+            return;  // the user stopped it
+        case RunProblem::Kind::WordFilters:
+            text[0] = text[0].toUpper();
+            text += QStringLiteral(".\nNothing was filtered.");
+            break;
+        case RunProblem::Kind::ReferenceList:
+            text = QStringLiteral("The %1 could not be read: %2\nNothing was filtered.")
+                       .arg(ReferenceListsProgress::ListName(problem.list), text);
+            break;
+        default:
+            // A setting that cannot work (an expression that does not
+            // compile, a value out of range) is said in one line.
+            break;
+    }
+    ShowMessageBox(this, text);
+}
+
 void CMainDlg::OnGo() {
     if (m_engine.Run().IsBusy()) {
         const MsgAnswer answer = ShowMessageBox(this, Str(kAbortQuestion), MsgButtons::YesNoCancel);
@@ -885,43 +901,46 @@ void CMainDlg::OnGo() {
             m_engine.AbortRun();
         return;
     }
-    // Read once, so that the settings checked are the settings the run uses.
-    // A setting that cannot work (an expression that does not compile, a
-    // value out of range) is said in one line, and nothing starts.
-    FilterSettings settings = FilterSettings::Load(m_store);
-    if (const auto problem = CheckFilterSettings(settings)) {
-        ShowMessageBox(this, QString::fromStdString(*problem));
-        return;
-    }
     // Word lists that could not be saved this session are newer than the
     // file: the run uses them as edited.
-    LoadResult words;
-    try {
-        if (!m_words.m_bUnsaved)
-            words = LoadWordLists(ProgramFolder() / kWordListsFileName, m_words);
-    } catch (const ArchiveError& error) {
-        ShowMessageBox(this, QString::fromUtf8(error.what()));
+    const std::filesystem::path wordListsFile = ProgramFolder() / kWordListsFileName;
+    RunRequest request;
+    request.store = &m_store;
+    request.words = &m_words;
+    if (!m_words.m_bUnsaved)
+        request.wordListsFile = wordListsFile;
+    ReferenceListsProgress progress(this);
+    QStringList zoneWarnings;
+    RunPreparation::Hooks hooks;
+    hooks.warn = [&](const RunWarning& warning) {
+        if (warning.kind == RunWarning::Kind::DamagedWordLists)
+            // Words lost to damage change what passes, so the file is named
+            // and the user told that the run goes on without them.
+            ShowMessageBox(
+                this, QStringLiteral("%1 is damaged: %2\nThe word lists read from it "
+                                     "are incomplete; the run uses what could be read.")
+                          .arg(FromPath(wordListsFile), QString::fromStdString(warning.message)));
+        else
+            zoneWarnings.push_back(QString::fromStdString(warning.message));
+    };
+    hooks.listProgress = [&progress](ReferenceList list, const std::string& file, uint64_t bytes,
+                                     uint64_t size, uint64_t names) {
+        return progress.Update(list, file, bytes, size, names);
+    };
+    RunPreparation preparation(std::move(request), std::move(hooks));
+    RunPreparationResult prepared = preparation.Prepare();
+    progress.Close();
+    if (prepared.problem) {
+        ShowRunProblem(*prepared.problem);
         return;
     }
-    // Words lost to damage change what passes, so the file is named and the
-    // user told that the run goes on without them.
-    if (!words.messages.empty())
-        ShowMessageBox(this, QStringLiteral("%1 is damaged: %2\nThe word lists read from it are "
-                                            "incomplete; the run uses what could be read.")
-                                 .arg(FromPath(ProgramFolder() / kWordListsFileName),
-                                      QString::fromStdString(words.messages.front())));
-    // A dictionary that cannot be read, or lookalikes without a watch word,
-    // would let no name through (or every one) without a reason given.
-    if (const auto problem = PrepareWordFilters(settings, m_words)) {
-        QString text = QString::fromStdString(*problem);
-        text[0] = text[0].toUpper();
-        ShowMessageBox(this, text + QStringLiteral(".\nNothing was filtered."));
-        return;
-    }
-    // The reject and keep lists are read afresh for each run, so a list
-    // replaced meanwhile (today's zone) is the one compared.
-    if (!LoadReferenceLists(settings, m_store, this))
-        return;
+    if (!zoneWarnings.empty())
+        // A zone's skipped lines are told, so that none go missing unsaid.
+        ShowMessageBox(this,
+                       QStringLiteral("A list was read as a zone file; some of its lines were "
+                                      "skipped:\n") +
+                           zoneWarnings.join(QLatin1Char('\n')));
+    const FilterSettings& settings = prepared.run->settings;
 
     m_pProgress->setValue(0);
     StopDistribution();

@@ -24,6 +24,7 @@ class CMainLayout;
 class CStyledListCtrl;
 class ProfileStore;
 class EngineState;
+struct RunProblem;
 struct WordLists;
 enum class ListId;
 
@@ -144,6 +145,8 @@ private:
     // Puts each count between the end of its list's caption and the list's
     // right edge, so that the two never overlap.
     void PlaceCountLabels();
+    // Why Go starts no run, in the window's words.
+    void ShowRunProblem(const RunProblem& problem);
     // Takes over the counts of the run that has just ended, and starts
     // working out the output list's figures.
     void TakeRunSummary();

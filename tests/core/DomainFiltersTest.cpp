@@ -7,8 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "GzipUtil.h"
 #include "TestUtil.h"
 #include "core/filters/FilterSettings.h"
+#include "core/filters/PublicSuffixIndex.h"
 #include "core/list/WordLists.h"
 #include "core/run/FilterRun.h"
 #include "core/storage/MemoryProfileStore.h"
@@ -235,9 +239,14 @@ TEST(DomainFilters, SuffixListFileIsCheckedAndUsed) {
         return (dir / name).string();
     };
     // "uk" is a suffix there but "co.uk" is not, unlike the system's list.
-    const std::string good = write("good.dat",
-                                   "// a small list\n// ===BEGIN ICANN DOMAINS===\nuk\nzz\n"
-                                   "// ===END ICANN DOMAINS===\n");
+    const std::string goodText =
+        "// a small list\n// ===BEGIN ICANN DOMAINS===\nuk\nzz\n// ===END ICANN DOMAINS===\n";
+    const std::string good = write("good.dat", goodText);
+    // The list may come as gzip data, as every file the program reads may.
+    const std::string zipped = write("good.dat.gz", test::Gzip(goodText));
+    const auto fromZipped = PublicSuffixIndex::LoadFile(zipped);
+    ASSERT_TRUE(fromZipped);
+    EXPECT_TRUE(fromZipped->HasIndex());
     // The marker outside a comment: the library would take none of the rules
     // as a registry's.
     const std::string bare =
@@ -250,6 +259,9 @@ TEST(DomainFilters, SuffixListFileIsCheckedAndUsed) {
                                       "===BEGIN PRIVATE DOMAINS===\nblogspot.com\n"
                                       "===END PRIVATE DOMAINS===\n");
     const std::string missing = (dir / "missing.dat").string();
+    // A named pipe is refused without waiting for a writer.
+    const std::string fifo = (dir / "list.fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const Settings strip = {{"Proc-Strip TLD", "1"}, {"Proc-Strip TLD Mode", "1"}};
     auto with = [](Settings s, const std::string& file) {
         s.emplace_back("Public Suffix List", file);
@@ -273,6 +285,11 @@ TEST(DomainFilters, SuffixListFileIsCheckedAndUsed) {
              "\" is not a public suffix list (no \"===BEGIN ICANN DOMAINS===\" section)"},
         {with(Ext("com"), missing),
          "the public suffix list \"" + missing + "\" cannot be read: No such file or directory"},
+        {with(Ext("com"), dir.path().string()),
+         "the public suffix list \"" + dir.path().string() + "\" cannot be read: Is a directory"},
+        {with(Ext("com"), fifo),
+         "the public suffix list \"" + fifo + "\" cannot be read: not a regular file"},
+        {with(strip, zipped), ""},
         // Without a filter that needs it the file is never looked at.
         {with({}, missing), ""},
         {with({{"Match Expression", "a"}}, random), ""},
@@ -284,6 +301,7 @@ TEST(DomainFilters, SuffixListFileIsCheckedAndUsed) {
     RunTable({
         {"foo.co.uk", with(strip, ""), V::Passed, "foo"},
         {"foo.co.uk", with(strip, good), V::Passed, "foo.co"},
+        {"foo.co.uk", with(strip, zipped), V::Passed, "foo.co"},
         {"foo.zz", with(Ext("zz"), good), V::Passed, "foo.zz"},
         {"foo.co.uk", with(Ext("co.uk"), good), V::Extension},
         {"foo.co.uk", with(Ext("co.uk"), ""), V::Passed, "foo.co.uk"},

@@ -6,6 +6,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "EncodingUtil.h"
 #include "GzipUtil.h"
 #include "TestUtil.h"
 #include "core/filters/FilterSettings.h"
@@ -95,6 +98,11 @@ TEST(ReferenceFiles, ReadsEveryFormAndCleansTheNames) {
          {"shop.com", "example.com", "news.net"},
          {"www.shop.com", "http:example.com"}},
         {"gzip", test::Gzip("Zipped.com\nwww.Second.net\n"), {"zipped.com", "second.net"}, {}},
+        {"UTF-8 with its mark", "\xEF\xBB\xBFMarked.com\n", {"marked.com"}, {}},
+        {"UTF-16 with its mark",
+         test::Utf16Le("Wide.com\nSecond.net"),
+         {"wide.com", "second.net"},
+         {}},
         {"zone",
          "$ORIGIN com.\n$TTL 3600\nshop IN NS ns1.host.net.\nWWW.Other 300 IN A 1.2.3.4\n",
          {"shop.com", "other.com"},
@@ -148,12 +156,16 @@ TEST(ReferenceFiles, AFileThatCannotBeReadGivesNoNamesAndNamesTheFile) {
     broken.resize(broken.size() / 2);
     WriteFile(dir / "broken.gz", broken);
     const std::string missing = (dir / "missing").string();
+    // Read by the window, which refuses a named pipe without waiting for a writer.
+    const std::string fifo = (dir / "list.fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const SeparatorSet seps = SeparatorSet::FromSetting(settings::kDefaultTokens);
     const struct {
         std::string file;
         std::string start;  // of the error; a reason follows unless it is whole
         bool whole;
     } cases[] = {
+        {fifo, "cannot read '" + fifo + "': not a regular file", true},
         {missing, "cannot read '" + missing + "': ", false},
         {dir.path().string(), "cannot read '" + dir.path().string() + "': is a directory", true},
         {(dir / "broken.gz").string(),
@@ -171,7 +183,7 @@ TEST(ReferenceFiles, AFileThatCannotBeReadGivesNoNamesAndNamesTheFile) {
         } else {
             EXPECT_GT(r.error.size(), c.start.size());
         }
-        EXPECT_EQ(reader.CheckReadable({c.file}).empty(), c.file == cases[2].file);
+        EXPECT_EQ(reader.CheckReadable({c.file}).empty(), c.file == cases[3].file);
     }
 
     ReferenceFiles stopped(Wide(), seps);

@@ -7,6 +7,12 @@
 #include <utility>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
+#include "EncodingUtil.h"
+#include "GzipUtil.h"
 #include "TestUtil.h"
 #include "core/filters/ConfusableFolder.h"
 #include "core/filters/Dictionary.h"
@@ -165,6 +171,58 @@ TEST(DictionaryWords, AMissingOrUselessDictionaryStopsTheRunWithAMessage) {
     unloaded.m_nDictionaryWords = 2;
     std::string name = "shopnow.com";
     EXPECT_EQ(ProcessName(unloaded, WordLists{}, name), V::DictionaryWords);
+}
+
+// The dictionary comes in by the door every file does: a byte-order mark
+// no longer costs the first word, UTF-16 and gzip data are read, a line not
+// in UTF-8 is Windows-1252, and a line of no use however long costs nothing.
+TEST(DictionaryWords, TheDictionaryIsReadInEveryFormATextComesIn) {
+    const test::TempDir dir;
+    const std::string text = "shop\r\n  now\t\ncaf\xC3\xA9\n" + std::string(100000, 'q') + "\nfox";
+    const struct {
+        const char* form;
+        std::string bytes;
+    } forms[] = {
+        {"UTF-8", text},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + text},
+        {"UTF-16 LE", test::Utf16Le(text)},
+        {"UTF-16 BE", std::string("\xFE\xFF") + test::Iconv("UTF-8", "UTF-16BE", text)},
+        {"Windows-1252", "shop\r\n  now\t\ncaf\xE9\n" + std::string(100000, 'q') + "\nfox"},
+        {"gzip", test::Gzip(text)},
+        {"gzip with its mark", test::Gzip("\xEF\xBB\xBF" + text)},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.form);
+        const std::string file = (dir.path() / "words").string();
+        std::ofstream(file, std::ios::binary) << f.bytes;
+        const Dictionary::LoadResult loaded = Dictionary::Load(file, 3);
+        ASSERT_TRUE(loaded.dictionary) << loaded.error;
+        EXPECT_EQ(loaded.dictionary->WordCount(), 4u);
+        for (const char* label : {"shopnow",
+                                  "caf\xC3\xA9"
+                                  "fox",
+                                  "foxshop"})
+            EXPECT_TRUE(loaded.dictionary->Split(label, 2)) << label;
+    }
+
+    // What is not a file to read is refused with a message, a named pipe
+    // without waiting for a writer.
+    const std::string missing = (dir.path() / "missing").string();
+    const std::string folder = dir.path().string();
+    std::vector<std::pair<std::string, std::string>> refusals = {
+        {missing, "the dictionary " + missing + " cannot be opened: No such file or directory"},
+        {folder, "the dictionary " + folder + " cannot be read: Is a directory"},
+    };
+#if !defined(_WIN32)
+    const std::string fifo = (dir.path() / "words.fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    refusals.emplace_back(fifo, "the dictionary " + fifo + " cannot be opened: not a regular file");
+#endif
+    for (const auto& [file, message] : refusals) {
+        const Dictionary::LoadResult loaded = Dictionary::Load(file, 3);
+        EXPECT_FALSE(loaded.dictionary);
+        EXPECT_EQ(loaded.error, message);
+    }
 }
 
 TEST(Lookalikes, NamesThatLookLikeAWatchWordMatchIt) {

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "GuiTestUtil.h"
 #include "MainDlgFixture.h"
 #include "ModalDialog.h"
@@ -375,6 +379,44 @@ TEST_F(MainDlgMoreFiltersTest, GoRefusesWordFiltersWithNothingToCompareAndRunsTh
               (std::vector<std::string>{"paypa1.com", "arnazon.com", "applesauce.com",
                                         "\xD0\xB0pple.com"}));
 }
+
+#ifndef _WIN32
+// Files Go reads that are named pipes are refused with a message, never
+// opened to wait for a writer (the window would freeze, and the test hang).
+TEST_F(MainDlgMoreFiltersTest, GoRefusesNamedPipesItWouldWaitOnForEver) {
+    using namespace settings;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string fifo = dir.filePath(QStringLiteral("words.fifo")).toStdString();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    FillList(m_engine, ListId::Input, {"shopnow.com"});
+    const struct {
+        const char* what;
+        const SettingDef& setting;
+        QString message;
+    } cases[] = {
+        {"dictionary", kDictionary,
+         QString::fromStdString("The dictionary " + fifo +
+                                " cannot be opened: not a regular file.\nNothing was filtered.")},
+        {"suffix list", kSuffixList,
+         QString::fromStdString("the public suffix list \"" + fifo +
+                                "\" cannot be read: not a regular file")},
+        {"reject list", kRejectList,
+         QString::fromStdString("The reject list could not be read: cannot read '" + fifo +
+                                "': not a regular file\nNothing was filtered.")},
+    };
+    m_store.WriteProfileInt(kDictionaryWords.section, kDictionaryWords.name, 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_store.WriteProfileString(c.setting.section, c.setting.name, fifo);
+        mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
+        ClickGo();
+        EXPECT_EQ(mb::TakeMessageBoxTexts(), QStringList{c.message});
+        EXPECT_FALSE(m_engine.Run().IsBusy());
+        m_store.WriteProfileString(c.setting.section, c.setting.name, "");
+    }
+}
+#endif
 
 TEST_F(MainDlgMoreFiltersTest, AfterARunTheCountsPerTestAreShownAndTheNextGoClearsThem) {
     // Before any run there is nothing to show, and the window says so.

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "core/base/CaseFold.h"
 #include "core/base/Utf8Text.h"
+#include "core/input/InputFile.h"
 
 namespace velkarn {
 
@@ -30,37 +30,48 @@ bool UsableWord(std::string_view w, int minLength) {
     return static_cast<int64_t>(count) >= minLength;
 }
 
+// No label a filter splits comes near this many bytes (a host name has at
+// most 253): a longer line is no word of use, and is skipped as it is read
+// rather than gathered, however long it runs.
+constexpr size_t kLongestLine = 1024;
+
 }  // namespace
+
+void Dictionary::KeepWord(std::string_view raw, int minLength, std::vector<std::string>& kept) {
+    std::string w = HasHighBytes(raw) ? FoldedText(raw) : std::string(raw);
+    ToLowerAscii(w);
+    if (UsableWord(w, minLength))
+        kept.push_back(std::move(w));
+}
 
 Dictionary::LoadResult Dictionary::Load(const std::string& file, int minLength) {
     const std::string path = file.empty() ? std::string(kSystemFile) : file;
     LoadResult result;
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        result.error = "the dictionary " + path + " cannot be opened";
-        if (errno != 0)
-            result.error += std::string(": ") + std::strerror(errno);
+    InputFile in(path);
+    if (!in.IsOpen()) {
+        const InputError& e = *in.Error();
+        // A folder used to be opened and fail when read: it is told so still.
+        result.error = e.kind == InputError::Kind::Directory
+                           ? "the dictionary " + path + " cannot be read: " + std::strerror(EISDIR)
+                           : "the dictionary " + path + " cannot be opened: " + e.reason;
         return result;
     }
-    std::vector<std::string> words;
-    std::string line;
-    while (std::getline(in, line)) {
+    // Each line is trimmed of blanks and folded as it is read: only the
+    // usable words are kept.
+    std::vector<std::string> kept;
+    const bool read = in.ReadLines(kLongestLine, [&](std::string_view line) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-            line.pop_back();
-        size_t start = 0;
-        while (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
-            ++start;
-        if (start < line.size())
-            words.push_back(line.substr(start));
-    }
-    if (in.bad()) {
-        result.error = "the dictionary " + path + " cannot be read";
-        if (errno != 0)
-            result.error += std::string(": ") + std::strerror(errno);
+            line.remove_suffix(1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        if (!line.empty())
+            KeepWord(line, minLength, kept);
+    });
+    if (!read) {
+        result.error = "the dictionary " + path + " cannot be read: " + in.Error()->reason;
         return result;
     }
-    auto dictionary = std::make_shared<const Dictionary>(words, minLength);
+    std::shared_ptr<const Dictionary> dictionary(new Dictionary(std::move(kept)));
     if (dictionary->WordCount() == 0) {
         result.error = "the dictionary " + path + " holds no word of " +
                        std::to_string(std::max(minLength, 1)) +
@@ -74,12 +85,16 @@ Dictionary::LoadResult Dictionary::Load(const std::string& file, int minLength) 
 Dictionary::Dictionary(const std::vector<std::string>& words, int minLength) {
     std::vector<std::string> kept;
     kept.reserve(words.size());
-    for (const std::string& raw : words) {
-        std::string w = HasHighBytes(raw) ? FoldedText(raw) : raw;
-        ToLowerAscii(w);
-        if (UsableWord(w, minLength))
-            kept.push_back(std::move(w));
-    }
+    for (const std::string& raw : words)
+        KeepWord(raw, minLength, kept);
+    Build(std::move(kept));
+}
+
+Dictionary::Dictionary(std::vector<std::string> kept) {
+    Build(std::move(kept));
+}
+
+void Dictionary::Build(std::vector<std::string> kept) {
     std::sort(kept.begin(), kept.end());
     kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
     m_wordCount = kept.size();

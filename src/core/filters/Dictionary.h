@@ -25,9 +25,12 @@ public:
         std::shared_ptr<const Dictionary> dictionary;  // null on failure
         std::string error;                             // one line naming the file
     };
-    // Reads a word list, one word a line (UTF-8). A file that cannot be read
-    // or that holds no word the filter can use is a failure, never an empty
-    // dictionary that would reject every name unexplained.
+    // Reads a word list, one word a line, as every file the program reads for
+    // the user is read (InputFile): gzip data is unpacked, a byte-order mark
+    // says the encoding (UTF-8 or UTF-16), a line that is not UTF-8 is read
+    // as Windows-1252; a named pipe or a device is refused. A file that
+    // cannot be read or that holds no word the filter can use is a failure,
+    // never an empty dictionary that would reject every name unexplained.
     static LoadResult Load(const std::string& file, int minLength);
 
     Dictionary(const std::vector<std::string>& words, int minLength);
@@ -43,6 +46,11 @@ public:
                std::vector<std::string_view>* split = nullptr) const;
 
 private:
+    // The words kept already (case-folded, usable).
+    explicit Dictionary(std::vector<std::string> kept);
+    static void KeepWord(std::string_view raw, int minLength, std::vector<std::string>& kept);
+    void Build(std::vector<std::string> kept);
+
     // A trie stored breadth first: a node's edges lie side by side, sorted
     // by byte, in two arrays (the bytes apart, so a scan reads one cache
     // line); the root's edges also as a full table. About 200,000 nodes for

@@ -10,6 +10,7 @@
 #include <libpsl.h>
 
 #include "core/base/CaseFold.h"
+#include "core/input/InputFile.h"
 
 namespace velkarn {
 
@@ -51,6 +52,28 @@ bool HasIcannSection(std::string_view text) {
     return false;
 }
 
+// The library reads a list only from a C stream: the text in memory is
+// handed to it as one.
+psl_ctx_t* LoadFromText(const std::string& text) {
+#if defined(_WIN32)
+    std::FILE* f = std::tmpfile();
+    if (!f)
+        return nullptr;
+    if (std::fwrite(text.data(), 1, text.size(), f) != text.size()) {
+        std::fclose(f);
+        return nullptr;
+    }
+    std::rewind(f);
+#else
+    std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    if (!f)
+        return nullptr;
+#endif
+    psl_ctx_t* ctx = psl_load_fp(f);
+    std::fclose(f);
+    return ctx;
+}
+
 // The system's package keeps the list in the plain text form beside the
 // compiled one the library would pick.
 std::string SystemListPath() {
@@ -76,10 +99,9 @@ const PublicSuffixIndex* PublicSuffixIndex::System() {
         if (!dist.empty()) {
             // A list that is there but damaged is refused, not replaced by
             // whatever else the library would pick from the same place.
-            if (std::FILE* probe = std::fopen(dist.c_str(), "rb")) {
-                std::fclose(probe);
-                return LoadFile(dist);
-            }
+            InputFile file(dist);
+            if (file.IsOpen())
+                return LoadOpened(file);
         }
         // Else the newest of the system's list and the copy built into the
         // library, with every question asked of the library.
@@ -99,35 +121,31 @@ const PublicSuffixIndex* PublicSuffixIndex::System() {
 
 std::unique_ptr<PublicSuffixIndex> PublicSuffixIndex::LoadFile(const std::string& path,
                                                                std::string* why) {
+    InputFile file(path);
+    return LoadOpened(file, why);
+}
+
+std::unique_ptr<PublicSuffixIndex> PublicSuffixIndex::LoadOpened(InputFile& file,
+                                                                 std::string* why) {
     auto refuse = [&](const std::string& reason) -> std::unique_ptr<PublicSuffixIndex> {
         if (why)
             *why = reason;
         return nullptr;
     };
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return refuse("cannot be read: " + std::string(std::strerror(errno)));
-    // Read once for the index, then handed to the library from the start of
-    // the same open file: both see the same bytes even if the file is
-    // replaced meanwhile.
+    // Read once, unpacked when gzip data; the index and the library are both
+    // given these bytes, so they cannot disagree about the rules.
     std::string text;
-    char chunk[65536];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        text.append(chunk, got);
-    const int readError = std::ferror(f) ? errno : 0;
-    if (readError) {
-        std::fclose(f);
-        return refuse("cannot be read: " + std::string(std::strerror(readError)));
+    if (!file.ReadAll(text)) {
+        const InputError& e = *file.Error();
+        // A folder used to be opened and fail when read: it is told so still.
+        return refuse("cannot be read: " + (e.kind == InputError::Kind::Directory
+                                                ? std::string(std::strerror(EISDIR))
+                                                : e.reason));
     }
-    if (!HasIcannSection(text)) {
-        std::fclose(f);
+    if (!HasIcannSection(text))
         return refuse("is not a public suffix list (no \"" + std::string(kIcannBegin) +
                       "\" section)");
-    }
-    std::rewind(f);
-    psl_ctx_t* ctx = psl_load_fp(f);
-    std::fclose(f);
+    psl_ctx_t* ctx = LoadFromText(text);
     if (!ctx)
         return refuse("cannot be loaded as a public suffix list");
     std::unique_ptr<PublicSuffixIndex> index(new PublicSuffixIndex);

@@ -11,6 +11,8 @@ struct psl_ctx_st;
 
 namespace velkarn {
 
+class InputFile;
+
 // The public suffix list as the filters ask it: where a name's public suffix
 // starts. The library (libpsl) decides every answer; what this class adds is
 // that most names never need to ask it, since one lookup costs some hundred
@@ -22,8 +24,8 @@ namespace velkarn {
 // after its first label is the parent of a wildcard rule ("*.kawasaki.jp").
 // So when the first label occurs in no rule and the second label starts no
 // wildcard rule's parent, the answer is no. The labels are collected from the
-// very bytes the library loads its list from (the same open file), so the
-// index cannot miss a rule the library knows. Labels in encoded form
+// very bytes the library loads its list from (the file is read once, and both
+// are given the text), so the index cannot miss a rule the library knows. Labels in encoded form
 // ("xn--"), with bytes outside ASCII or upper-case letters, and empty labels
 // are left to the library.
 //
@@ -35,7 +37,9 @@ public:
     // it). Nothing when no list can be loaded.
     static const PublicSuffixIndex* System();
 
-    // Loads the list in the plain text format from a file; nothing when it
+    // Loads the list in the plain text format (UTF-8, or gzip data holding
+    // it) from a file, read as every file the program reads for the user is
+    // (InputFile: a named pipe or a device is refused); nothing when it
     // cannot be read or is not a public suffix list (no registries' section),
     // with the reason in *why when given.
     static std::unique_ptr<PublicSuffixIndex> LoadFile(const std::string& path,
@@ -71,6 +75,8 @@ private:
     static Label ScanLabel(const char* name, size_t n, size_t begin);
 
     PublicSuffixIndex() = default;
+    static std::unique_ptr<PublicSuffixIndex> LoadOpened(InputFile& file,
+                                                         std::string* why = nullptr);
     bool BuildIndex(std::string_view text);
     void AddLabel(std::string_view label, uint8_t flags);
     uint8_t LabelFlags(std::string_view label, uint64_t hash) const;

@@ -1,21 +1,16 @@
 #include "core/filters/ReferenceFiles.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <new>
+#include <optional>
 #include <stdexcept>
-#include <system_error>
 
 #include "core/filters/FilterRules.h"
 #include "core/filters/ReferenceNames.h"
+#include "core/input/InputFile.h"
 #include "core/input/NameReader.h"
 #include "core/input/NameStream.h"
 #include "core/input/ZoneReader.h"
 #include "core/list/WordLists.h"
-
-namespace fs = std::filesystem;
 
 namespace velkarn {
 
@@ -37,23 +32,14 @@ ReferenceFiles::ReferenceFiles(const FilterSettings& settings, const SeparatorSe
     m_settings.m_keepNames.reset();
 }
 
+PipePolicy ReferenceFiles::Pipes() const {
+    return m_bAllowPipes ? PipePolicy::Allow : PipePolicy::Refuse;
+}
+
 std::string ReferenceFiles::CheckReadable(const std::vector<std::string>& files) const {
-    for (const std::string& name : files) {
-        std::error_code ec;
-        const fs::file_status st = fs::status(fs::path(name), ec);
-        if (ec)
-            return CannotRead(name, ec.message());
-        if (fs::is_directory(st))
-            return CannotRead(name, "is a directory");
-        if (!fs::is_regular_file(st) && !m_bAllowPipes)
-            return CannotRead(name, "not a regular file");
-        // Opening a pipe would take the data Load is to read.
-        if (!fs::is_regular_file(st))
-            continue;
-        std::ifstream file(fs::path(name), std::ios::binary);
-        if (!file.is_open())
-            return CannotRead(name, std::strerror(errno));
-    }
+    for (const std::string& name : files)
+        if (const std::optional<InputError> why = InputFile::Check(name, Pipes()))
+            return why->Message();
     return {};
 }
 
@@ -125,16 +111,13 @@ ReferenceFiles::Result ReferenceFiles::Load(const std::vector<std::string>& file
 
         for (const std::string& file : files) {
             current = &file;
-            std::error_code ec;
-            size = fs::is_regular_file(fs::path(file), ec) ? fs::file_size(fs::path(file), ec) : 0;
-            if (ec)
-                size = 0;
-            std::ifstream in(fs::path(file), std::ios::binary);
-            if (!in.is_open()) {
-                result.error = CannotRead(file, std::strerror(errno));
+            InputFile in(file, Pipes());
+            if (!in.IsOpen()) {
+                result.error = in.Error()->Message();
                 return result;
             }
-            NameStream stream(*in.rdbuf(), m_form);
+            size = in.Size();
+            NameStream stream(in.Bytes(), m_form);
             taken = 0;
             reader.SetChunkHook([&](uint64_t) {
                 taken = stream.BytesIn();
@@ -153,8 +136,10 @@ ReferenceFiles::Result ReferenceFiles::Load(const std::vector<std::string>& file
                 return result;
             }
             if (!ok) {
-                result.error =
-                    CannotRead(file, stream.Error().empty() ? "read error" : stream.Error());
+                // The file's own read error, else the unpacking's.
+                result.error = in.Error()               ? in.Error()->Message()
+                               : stream.Error().empty() ? CannotRead(file, "read error")
+                                                        : CannotRead(file, stream.Error());
                 return result;
             }
         }

@@ -8,6 +8,7 @@
 
 #include "core/filters/FilterSettings.h"
 #include "core/input/ImportNames.h"
+#include "core/input/InputFile.h"
 #include "core/input/InputForm.h"
 
 namespace velkarn {
@@ -15,7 +16,8 @@ namespace velkarn {
 class ReferenceNames;
 
 // Reads the files of a reject or keep list into one set of names. Each file
-// is read as an input is (gzip known by its first bytes, text cut at the
+// is opened by InputFile and read as an input is (gzip known by its first
+// bytes, the encoding by its byte-order mark, text cut at the
 // separators, zone files by their first lines, or as the form given), and
 // each name cleaned by the run's own cleaning steps and length test, so
 // that "WWW.Shop.com" in a list is "shop.com" of the input. A name the
@@ -55,6 +57,8 @@ public:
     std::string CheckReadable(const std::vector<std::string>& files) const;
 
 private:
+    PipePolicy Pipes() const;
+
     FilterSettings m_settings;
     const SeparatorSet& m_seps;
     InputForm m_form;
