@@ -944,8 +944,12 @@ void CMainDlg::OnGo() {
 
     m_pProgress->setValue(0);
     StopDistribution();
-    if (!m_engine.StartRun(settings, m_words))
+    if (!m_engine.StartRun(settings, m_words)) {
+        // The run's thread could not be had: the lists are as they were.
+        ShowMessageBox(this, QStringLiteral("The filter could not be started: the system has no "
+                                            "thread to give it. The lists are unchanged."));
         return;
+    }
     m_runSuffixList = settings.m_strSuffixList;
     // The counts of the last run no longer describe the output list.
     m_lastRun.reset();

@@ -171,6 +171,30 @@ TEST_F(MainDlgFaultTest, OutOfMemoryEndsTheCommandNotTheProgramAndKeepsTheLists)
     EXPECT_EQ(Names(m_engine, ListId::Input).size(), kept + 10);
 }
 
+// No thread to be had for the run: Go says so and leaves both lists as they
+// were; the next Go runs.
+TEST_F(MainDlgFaultTest, GoWithoutAThreadForTheRunSaysSoAndKeepsTheLists) {
+    FillList(m_engine, ListId::Input, {"a.com", "b.com"});
+    FillList(m_engine, ListId::Output, {"old.com"});
+    CMainDlg& dlg = Open();
+    dlg.OnTimer(res::IDT_REFRESH);
+    seam::InjectFault(FaultSite::ThreadStart, 0);
+    seam::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    Click(res::IDC_GO);
+    EXPECT_EQ(seam::TakeMessageBoxTexts(),
+              QStringList{QStringLiteral("The filter could not be started: the system has no "
+                                         "thread to give it. The lists are unchanged.")});
+    EXPECT_FALSE(m_engine.Run().IsBusy());
+    EXPECT_EQ(dlg.GoButton().text(), QStringLiteral("&Go >>"));
+    EXPECT_EQ(Names(m_engine, ListId::Output), Strings{"old.com"});
+    EXPECT_EQ(ShownRows(dlg.OutputView()), Strings{"old.com"});
+
+    seam::InjectFault(FaultSite::ThreadStart, -1);
+    GoAndShow();
+    EXPECT_EQ(Names(m_engine, ListId::Output), (Strings{"a.com", "b.com"}));
+    EXPECT_TRUE(seam::TakeMessageBoxTexts().isEmpty());
+}
+
 TEST_F(MainDlgFaultTest, ACloseRequestDuringAnImportIsRefusedAsBusy) {
     CMainDlg& dlg = Open();
     seam::QueueChooserFile(WriteNamesFile("big.txt", 2000000));

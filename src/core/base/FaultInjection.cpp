@@ -9,8 +9,8 @@ namespace velkarn {
 namespace {
 constexpr size_t kSites = static_cast<size_t>(FaultSite::Count);
 // Passes left before the fault; negative: no fault.
-std::array<std::atomic<int64_t>, kSites> g_left{-1, -1, -1};
-static_assert(kSites == 3, "one initial value per site");
+std::array<std::atomic<int64_t>, kSites> g_left{-1, -1, -1, -1};
+static_assert(kSites == 4, "one initial value per site");
 }  // namespace
 
 namespace testing {

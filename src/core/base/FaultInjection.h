@@ -6,8 +6,9 @@ namespace velkarn {
 
 // Places where tests make memory run out on purpose, to see that the program
 // fails there cleanly: the list stays whole, the user is told, and nothing
-// partial is passed off as complete.
-enum class FaultSite { FilterRun, Import, ListLoad, Count };
+// partial is passed off as complete. ThreadStart: the system has no thread to
+// give (JobThreads::Start fails).
+enum class FaultSite { FilterRun, Import, ListLoad, ThreadStart, Count };
 
 namespace testing {
 // From now on, the given site fails (std::bad_alloc) once it has been passed

@@ -4,10 +4,13 @@
 #include <system_error>
 #include <utility>
 
+#include "core/base/FaultInjection.h"
+
 namespace velkarn {
 
 bool JobThreads::Start(std::function<void()> work) noexcept {
     try {
+        ThrowIfFaultDue(FaultSite::ThreadStart);
         m_threads.reserve(m_threads.size() + 1);
         m_threads.emplace_back(std::move(work));
         return true;

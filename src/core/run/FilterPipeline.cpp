@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -54,9 +55,13 @@ bool FilterPipeline::Start(const FilterSettings& settings, const WordLists& word
         return false;
     // The last run has cleared m_busy, so this only collects its thread.
     Wait();
-    Prepare(settings, words, sink);
-    m_busy = true;
-    const bool started = m_thread.Start([this, &source, &sink] {
+    // The thread first, held until the run is prepared: where no thread can
+    // be had, the sink (the window's output list) has not been touched.
+    std::promise<bool> prepared;
+    std::shared_future<bool> go = prepared.get_future().share();
+    const bool started = m_thread.Start([this, &source, &sink, go] {
+        if (!go.get())
+            return;
         bool failed = false;
         try {
             Body(source, sink);
@@ -68,8 +73,17 @@ bool FilterPipeline::Start(const FilterSettings& settings, const WordLists& word
         End(failed);
     });
     if (!started)
-        m_busy = false;
-    return started;
+        return false;
+    try {
+        Prepare(settings, words, sink);
+    } catch (...) {
+        prepared.set_value(false);
+        m_thread.Join();
+        throw;
+    }
+    m_busy = true;
+    prepared.set_value(true);
+    return true;
 }
 
 FilterPipeline::Result FilterPipeline::Run(const FilterSettings& settings, const WordLists& words,
