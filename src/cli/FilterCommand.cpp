@@ -23,6 +23,7 @@
 #include "cli/ReferenceLists.h"
 #include "cli/RunOptions.h"
 #include "cli/StreamSource.h"
+#include "core/base/JobThreads.h"
 #include "core/filters/FilterSettings.h"
 #include "core/filters/FilterStats.h"
 #include "core/filters/FilterStatsRows.h"
@@ -138,141 +139,89 @@ void CheckedFlush(OutputBuffer& out) {
         throw CliError::File("cannot write standard output");
 }
 
+// The saved lists file of --save-lists: the input list, then the output
+// list. The file is replaced only once both are written; what stood there
+// before stays whole otherwise. The replaced file's blocks are freed on
+// another core while the output is printed, on one CPU at the end.
+class SavedLists {
+public:
+    SavedLists(const std::string& path, const CSerStringArray& input, const CSerStringArray& output)
+        : m_lists(path) {
+        try {
+            if (!m_lists.IsOpen())
+                throw CliError::File("cannot write '" + path + "'" +
+                                     (m_lists.Refusal().empty() ? "" : ": " + m_lists.Refusal()));
+            m_lists.Write(input);
+            m_lists.Write(output);
+            m_lists.Commit();
+        } catch (const ArchiveError& e) {
+            throw CliError::File(e.what());  // "<file>: <reason>"
+        }
+        if (!FilterThreads::ForMachine().OneThread())
+            m_release.Start([this] { m_lists.ReleaseReplaced(); });
+    }
+
+private:
+    ListRecordsWriter m_lists;
+    JobThreads m_release;  // joined before m_lists goes
+};
+
 // Names pass through in batches, read and cut on this thread, tested on the
-// worker threads, added to the output list and printed in input order on the
-// sink's thread. A fixed number of batches is in use at once: memory grows
-// with the output list only.
-int RunStreaming(const CliContext& ctx, const FilterOptions& o, const FilterSettings& settings,
-                 const SeparatorSet& seps, const WordLists& words, const InputFiles& inputs,
-                 const PublicSuffixIndex* suffixes) {
+// worker threads, added to the output list and printed in input order by the
+// thread in the sink. A fixed number of batches is in use at once: memory
+// grows with the output list only.
+//
+// With --save-lists the same run also fills the input list of the saved file:
+// every name read goes to it on this thread as the window's import cuts it
+// (the long texts cut on two threads), and nothing is skipped unread. Once
+// the run is over, both lists are saved, and the output is printed only once
+// the file holds them: a run or a save that fails prints nothing and leaves
+// the earlier file whole.
+int RunFilterStream(const CliContext& ctx, const FilterOptions& o, const FilterSettings& settings,
+                    const SeparatorSet& seps, const WordLists& words, const InputFiles& inputs,
+                    const PublicSuffixIndex* suffixes) {
     OutputBuffer out(ctx.out);
-    PrintingSink sink(out, o.exportText ? "\t\r\n" : "\n");
+    const std::string_view lineEnd = o.exportText ? "\t\r\n" : "\n";
+    PrintingSink sink(o.saveLists ? nullptr : &out, lineEnd);
     ProgressLine progress(ctx.err, ctx.showProgress);
     StreamSource source(inputs, seps);
-    source.SetProgressHook([&](uint64_t bytes, uint64_t names) {
-        if (progress.Due())
-            progress.Show(ReadProgress(bytes, inputs.TotalSize(), names, sink.Count()));
-    });
-    FilterPipeline pipeline;
-    if (pipeline.Run(settings, words, source, sink) == FilterPipeline::Result::Failed)
-        throw std::bad_alloc();
-    progress.Clear();
-    CheckedFlush(out);
-    ReportStats(ctx, o, pipeline.Stats(), sink.Names(), suffixes);
-    return kExitOk;
-}
-
-// The window's way: import everything into the input list, run the filter
-// over it into the output list, and keep both lists for the saved lists file.
-int RunInMemory(const CliContext& ctx, const FilterOptions& o, const FilterSettings& settings,
-                const SeparatorSet& seps, const WordLists& words, const InputFiles& inputs,
-                const PublicSuffixIndex* suffixes) {
-    auto engine = std::make_unique<EngineState>();
-    ProgressLine progress(ctx.err, ctx.showProgress);
-    // Where the run may take more than one core, the text is cut on this
-    // thread while the input list fills on another.
-    const bool oneThread = FilterThreads::ForMachine().OneThread();
-    engine->WithList(ListId::Input, [&](CSerStringArray& input) {
+    CSerStringArray input(false);  // may hold equal names several times
+    std::optional<ListAppender> appender;
+    if (o.saveLists) {
         // The names of a text of known size take at most its bytes: room
         // made for them at once keeps the list from moving as it grows, a
-        // copy of all its names into fresh memory. Without it, the list grows
-        // as it goes.
+        // copy of all its names into fresh memory.
         if (const std::optional<uint64_t> total = inputs.TotalSize()) {
             try {
                 input.ReserveForText(static_cast<size_t>(*total));
             } catch (const std::bad_alloc&) {
             }
         }
-        ListAppender appender(input, !oneThread);
-        NameReader reader(seps);
-        // The names whole in each chunk are cut on both threads.
-        if (!oneThread)
-            reader.SetWholeNamesHook(
-                [&appender, &seps](std::string_view text) { appender.AddText(text, seps); });
-        reader.SetChunkHook([&](uint64_t bytes) {
-            if (progress.Due())
-                progress.Show(
-                    ReadProgress(bytes, inputs.TotalSize(), appender.Count(), std::nullopt));
-        });
-        inputs.ReadNames(reader, [&appender](std::string_view text) { appender.Add(text); });
-        appender.Finish();
+        appender.emplace(input, !FilterThreads::ForMachine().OneThread());
+        source.RecordInput(&*appender);
+    }
+    source.SetProgressHook([&](uint64_t bytes, uint64_t names) {
+        if (progress.Due())
+            progress.Show(ReadProgress(bytes, inputs.TotalSize(), names, sink.Count()));
     });
-
-    // Where another core is free, the input list's record is written while
-    // the run reads the same list. The file is replaced only once the output
-    // list follows it: a run that fails leaves the old file whole, and an
-    // error writing is reported after the run, as when written afterwards.
-    std::optional<ListRecordsWriter> lists;
-    std::exception_ptr saveError;
-    auto openAndWriteInput = [&](bool besideRun) {
-        try {
-            lists.emplace(*o.saveLists);
-            if (lists->IsOpen()) {
-                engine->ReadInputUnlocked(
-                    [&](const CSerStringArray& input) { lists->Write(input); });
-                // Beside the run, the wait for the disk is not in its way.
-                if (besideRun)
-                    lists->SyncWritten();
-            }
-        } catch (...) {
-            saveError = std::current_exception();
-        }
-    };
-    if (engine->StartRun(settings, words)) {
-        if (!oneThread)
-            openAndWriteInput(true);
-        while (ctx.showProgress && engine->Run().IsBusy()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (!progress.Due())
-                continue;
-            const size_t outputNames = engine->GetCount(ListId::Output);
-            progress.Show("velkarn-cli: filtering, " + std::to_string(engine->Run().Progress()) +
-                          "%, " + std::to_string(outputNames) + " in the output list");
-        }
-        engine->WaitForRun();
-    } else {
-        // No thread to be had: the same work on this one.
-        engine->RunHere(settings, words);
-    }
-    progress.Clear();
+    FilterPipeline pipeline;
+    const FilterPipeline::Result result = pipeline.Run(settings, words, source, sink);
+    if (appender)
+        appender->Finish();
     // A run that stopped early holds part of the output list: neither printed
-    // nor saved over the previous lists, but reported as the streaming path
-    // reports it.
-    if (engine->Run().Failed())
+    // nor saved over the previous lists.
+    if (result == FilterPipeline::Result::Failed)
         throw std::bad_alloc();
-
-    try {
-        if (!lists && !saveError)
-            openAndWriteInput(false);
-        if (saveError)
-            std::rethrow_exception(saveError);
-        if (!lists->IsOpen())
-            throw CliError::File("cannot write '" + *o.saveLists + "'" +
-                                 (lists->Refusal().empty() ? "" : ": " + lists->Refusal()));
-        engine->WithList(ListId::Output,
-                         [&](const CSerStringArray& output) { lists->Write(output); });
-        lists->Commit();
-    } catch (const ArchiveError& e) {
-        throw CliError::File(e.what());  // "<file>: <reason>"
-    }
-    // The replaced lists file is freed on another core while the output is
-    // printed; on one thread, at the end.
-    std::jthread release;
-    if (!oneThread) {
-        try {
-            release = std::jthread([&lists] { lists->ReleaseReplaced(); });
-        } catch (const std::system_error&) {
-        }
-    }
-
-    OutputBuffer out(ctx.out);
-    const std::string_view lineEnd = o.exportText ? "\t\r\n" : "\n";
-    engine->WithList(ListId::Output, [&](const CSerStringArray& output) {
+    progress.Clear();
+    std::optional<SavedLists> saved;
+    if (o.saveLists) {
+        saved.emplace(*o.saveLists, input, sink.Names());
+        const CSerStringArray& output = sink.Names();
         for (size_t i = 0; i < output.GetSize(); ++i)
             out.Line(output.ItemView(i), lineEnd);
-        CheckedFlush(out);
-        ReportStats(ctx, o, engine->Run().Stats(), output, suffixes);
-    });
+    }
+    CheckedFlush(out);
+    ReportStats(ctx, o, pipeline.Stats(), sink.Names(), suffixes);
     return kExitOk;
 }
 
@@ -341,9 +290,7 @@ int RunFilter(const CliContext& ctx, const CommandLine& cl) {
         throw Refusal(*prepared.problem);
     const FilterSettings& settings = prepared.run->settings;
     const PublicSuffixIndex* suffixes = prepared.run->suffixes;
-    if (o.saveLists)
-        return RunInMemory(ctx, o, settings, seps, words, *inputs, suffixes);
-    return RunStreaming(ctx, o, settings, seps, words, *inputs, suffixes);
+    return RunFilterStream(ctx, o, settings, seps, words, *inputs, suffixes);
 }
 
 }  // namespace velkarn::cli

@@ -13,9 +13,10 @@ bool* PrintingSink::AddedRoom(size_t n) {
 }
 
 size_t PrintingSink::Print(const std::string_view* names, size_t n, size_t added) {
-    for (size_t i = 0; i < n; ++i)
-        if (m_added[i])
-            m_out.Line(names[i], m_lineEnd);
+    if (m_out)
+        for (size_t i = 0; i < n; ++i)
+            if (m_added[i])
+                m_out->Line(names[i], m_lineEnd);
     m_count.store(m_output.GetSize(), std::memory_order_relaxed);
     return added;
 }

@@ -18,8 +18,9 @@ class OutputBuffer;
 // the input is read.
 class PrintingSink : public NameSink {
 public:
-    // lineEnd: "\n", or TAB CR LF for the export text.
-    PrintingSink(OutputBuffer& out, std::string_view lineEnd) : m_out(out), m_lineEnd(lineEnd) {}
+    // lineEnd: "\n", or TAB CR LF for the export text. Without out, the names
+    // are only taken in, for whoever prints them later.
+    PrintingSink(OutputBuffer* out, std::string_view lineEnd) : m_out(out), m_lineEnd(lineEnd) {}
 
     size_t Add(const std::string_view* names, const uint64_t* hashes, size_t n) override;
     size_t AddInParts(const std::string_view* names, const uint64_t* hashes, size_t n,
@@ -34,7 +35,7 @@ private:
     bool* AddedRoom(size_t n);
     size_t Print(const std::string_view* names, size_t n, size_t added);
 
-    OutputBuffer& m_out;
+    OutputBuffer* m_out;
     std::string_view m_lineEnd;
     CSerStringArray m_output{true};
     ShardedAdd m_add;

@@ -4,6 +4,7 @@
 
 #include "cli/InputFiles.h"
 #include "core/filters/FilterRules.h"
+#include "core/input/ListAppender.h"
 #include "core/input/NameReader.h"
 #include "core/run/PipelineFeed.h"
 
@@ -19,19 +20,27 @@ void StreamSource::Feed(PipelineFeed& feed) {
     // Once a long name's cleaned length must exceed "Max Chars", the rest of
     // it is skipped instead of gathered.
     uint64_t longNameLength = 0;
-    reader.SetLongNameCheck([&](std::string_view part, bool first) {
-        if (first)
-            longNameLength = 0;
-        longNameLength += rules.CleanedLengthAtLeast(part);
-        if (!rules.RejectsLength(longNameLength))
-            return true;
-        feed.CountRejected(FilterVerdict::Length);
-        return false;
-    });
+    if (!m_record)
+        reader.SetLongNameCheck([&](std::string_view part, bool first) {
+            if (first)
+                longNameLength = 0;
+            longNameLength += rules.CleanedLengthAtLeast(part);
+            if (!rules.RejectsLength(longNameLength))
+                return true;
+            feed.CountRejected(FilterVerdict::Length);
+            return false;
+        });
     // The names whole in a chunk go on as text, cut by the threads that
     // test them.
-    reader.SetWholeNamesHook([&feed, this](std::string_view text) { feed.AddText(text, m_seps); });
+    reader.SetWholeNamesHook([&feed, this](std::string_view text) {
+        if (m_record)
+            m_record->AddText(text, m_seps);
+        feed.AddText(text, m_seps);
+    });
     m_inputs.ReadNames(reader, [&](std::string_view text) {
+        // Into the input list first: a long name is rewritten in place below.
+        if (m_record)
+            m_record->Add(text);
         // A name that ran over a chunk's end (one a chunk) joins the batch
         // as any other. A long one, as large as a batch, goes the simple way:
         // judged on this thread in the reader's buffer, not copied, and

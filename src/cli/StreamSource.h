@@ -11,6 +11,13 @@
 namespace velkarn::cli {
 
 class InputFiles;
+}  // namespace velkarn::cli
+
+namespace velkarn {
+class ListAppender;
+}
+
+namespace velkarn::cli {
 
 // The command's inputs, read in chunks and cut into names, as a run's source:
 // memory does not grow with the input. The names whole in a chunk go into
@@ -31,6 +38,10 @@ public:
         m_hook = std::move(hook);
     }
 
+    // Every name read also goes to the appender, in input order and cut as
+    // the window's import cuts the text: then no long name is skipped unread.
+    void RecordInput(ListAppender* appender) { m_record = appender; }
+
     void Feed(PipelineFeed& feed) override;
 
 private:
@@ -38,6 +49,7 @@ private:
     const SeparatorSet& m_seps;
     size_t m_chunk;
     std::function<void(uint64_t, uint64_t)> m_hook;
+    ListAppender* m_record = nullptr;
 };
 
 }  // namespace velkarn::cli

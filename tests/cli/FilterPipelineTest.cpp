@@ -182,7 +182,7 @@ protected:
         RunOutcome r;
         {
             cli::OutputBuffer buffer(out);
-            cli::PrintingSink printing(buffer, "\n");
+            cli::PrintingSink printing(&buffer, "\n");
             FilterPipeline pipeline;
             pipeline.SetThreads(threads);
             r.result = pipeline.Run(FilterSettings(), WordLists(),

@@ -91,10 +91,11 @@ TEST_F(CliFilter, SavedListsReadBackByDump) {
 TEST_F(CliFilter, ARunThatRunsOutOfMemoryFailsAndKeepsTheSavedLists) {
     const std::filesystem::path lists = m_dir / "velkarn.dta";
     WriteFile(lists, "previous lists");
+    // Enough names for several batches: the run fails after its first, with
+    // names already in the output list.
     std::string input;
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < 50000; ++i)
         input += "name" + std::to_string(i) + ".com\n";
-    // The worker fails after its first batch, with names already in the output list.
     velkarn::testing::InjectFault(FaultSite::FilterRun, 1);
     const CliResult r = Filter({"--defaults", "--save-lists", lists.string()}, input);
     velkarn::testing::InjectFault(FaultSite::FilterRun, -1);
