@@ -89,21 +89,24 @@ same() {
 }
 
 : > "$work/results.txt"
+# The contenders: label and thread count ("" for the default). Each round
+# starts one further along the list, so that none always follows the same
+# other (a run after a large one pays for the memory that one left behind).
+contenders=("cli-1 0" "cli " "cli-w1 1" "cli-machine $machine_workers" "window " "window-w1 1"
+    "window-1 0")
 for ((r = 1; r <= runs; r++)); do
     echo "run $r of $runs"
-    measure cli-1 "$work/cli-1.out" 0
-    measure cli "$work/cli.out" ""
-    same cli-1.out cli.out
-    measure cli-w1 "$work/cli.out" 1
-    same cli-1.out cli.out
-    measure cli-machine "$work/cli.out" "$machine_workers"
-    same cli-1.out cli.out
-    measure window "$work/driver.txt" ""
-    same cli-1.out window.out
-    measure window-w1 "$work/driver.txt" 1
-    same cli-1.out window.out
-    measure window-1 "$work/driver.txt" 0
-    same cli-1.out window.out
+    for ((k = 0; k < ${#contenders[@]}; k++)); do
+        read -r label threads <<< "${contenders[$(((k + r - 1) % ${#contenders[@]}))]}" || true
+        if [[ $label == window* ]]; then
+            measure "$label" "$work/driver.txt" "${threads:-}"
+            cp "$work/window.out" "$work/$label.list"
+        else
+            measure "$label" "$work/$label.out" "${threads:-}"
+        fi
+    done
+    for label in cli cli-w1 cli-machine; do same cli-1.out "$label.out"; done
+    for label in window window-w1 window-1; do same cli-1.out "$label.list"; done
 done
 echo "outputs: identical, $(wc -l < "$work/cli-1.out") names"
 

@@ -166,18 +166,8 @@ bool ParallelFilter::StepLocked(std::unique_lock<std::mutex>& lock, bool maySink
     }
     if (m_todo.empty())
         return false;
-    FilterBatch* batch = m_todo.front();
-    m_todo.pop_front();
-    lock.unlock();
-    try {
-        Test(*batch);
-    } catch (...) {
-        lock.lock();
-        FailLocked(std::current_exception());
-        return true;
-    }
-    lock.lock();
-    if (m_stopped)
+    FilterBatch* batch = TestOldestLocked(lock);
+    if (!batch)
         return true;
     // The next in order goes to the sink from the core whose cache holds
     // its names; one tested out of order waits for the thread that sinks
@@ -190,6 +180,21 @@ bool ParallelFilter::StepLocked(std::unique_lock<std::mutex>& lock, bool maySink
             SinkReadyLocked();
     }
     return true;
+}
+
+FilterBatch* ParallelFilter::TestOldestLocked(std::unique_lock<std::mutex>& lock) {
+    FilterBatch* batch = m_todo.front();
+    m_todo.pop_front();
+    lock.unlock();
+    try {
+        Test(*batch);
+    } catch (...) {
+        lock.lock();
+        FailLocked(std::current_exception());
+        return nullptr;
+    }
+    lock.lock();
+    return m_stopped ? nullptr : batch;
 }
 
 void ParallelFilter::SinkLocked(std::unique_lock<std::mutex>& lock, FilterBatch* batch) {
@@ -289,17 +294,9 @@ bool ParallelFilter::HelpIfAsked() {
     // Only a test: a sink step would want the lock this thread waits for.
     if (m_stopped || m_todo.empty())
         return false;
-    FilterBatch* batch = m_todo.front();
-    m_todo.pop_front();
-    lock.unlock();
-    try {
-        Test(*batch);
-    } catch (...) {
-        lock.lock();
-        FailLocked(std::current_exception());
+    FilterBatch* batch = TestOldestLocked(lock);
+    if (!batch)
         return true;
-    }
-    lock.lock();
     m_done[batch->m_seq % m_done.size()] = batch;
     // Whoever sinks goes on to it; a thread asleep would not look.
     if (batch->m_seq == m_sunk && !m_sinking)

@@ -114,6 +114,10 @@ private:
     // to do. Called with m_mutex held.
     // maySink: this thread may take the sink's step.
     bool StepLocked(std::unique_lock<std::mutex>& lock, bool maySink);
+    // Takes the oldest batch waiting and tests it, the lock let go
+    // meanwhile; null when the test failed or the run stopped meanwhile.
+    // m_todo must not be empty. Called with m_mutex held.
+    FilterBatch* TestOldestLocked(std::unique_lock<std::mutex>& lock);
     // Sinks the next batch in order, taken out of m_done. Called with
     // m_mutex held, let go meanwhile.
     void SinkLocked(std::unique_lock<std::mutex>& lock, FilterBatch* batch);
