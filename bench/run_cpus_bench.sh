@@ -90,14 +90,17 @@ same() {
 
 : > "$work/results.txt"
 # The contenders: label and thread count ("" for the default). Each round
-# starts one further along the list, so that none always follows the same
-# other (a run after a large one pays for the memory that one left behind).
+# takes them in another order (a stride through the list of seven), so that
+# none always follows the same other: a run right after a large one pays for
+# the memory that one left behind (seen: the first import and run after a
+# 14-thread run half again as long).
 contenders=("cli-1 0" "cli " "cli-w1 1" "cli-machine $machine_workers" "window " "window-w1 1"
     "window-1 0")
 for ((r = 1; r <= runs; r++)); do
     echo "run $r of $runs"
     for ((k = 0; k < ${#contenders[@]}; k++)); do
-        read -r label threads <<< "${contenders[$(((k + r - 1) % ${#contenders[@]}))]}" || true
+        n=${#contenders[@]}
+        read -r label threads <<< "${contenders[$(((k * ((r - 1) % (n - 1) + 1) + r) % n))]}" || true
         if [[ $label == window* ]]; then
             measure "$label" "$work/driver.txt" "${threads:-}"
             cp "$work/window.out" "$work/$label.list"
