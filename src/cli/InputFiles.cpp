@@ -98,6 +98,7 @@ void InputFiles::ReadFailed(size_t index, const std::optional<InputFile>& file,
 
 ZoneReader InputFiles::MakeZoneReader(const NameReader& reader, const std::string*& current) const {
     ZoneReader zone;
+    zone.SetOwners(reader.Separators().Owners());
     zone.SetChunkHook(reader.ChunkHook());
     zone.SetWarningHook([this, &current](const std::string& message) {
         Warn(m_ctx, (current ? Shown(*current) : std::string()) + ": " + message);

@@ -58,6 +58,17 @@ void ApplyLookalikes(RunOptions& o, const Option& opt) {
                               "'");
     o.settings.TakeAssignments(mapped);
 }
+void ApplyZoneOwners(RunOptions& o, const Option& opt) {
+    Option mapped = opt;
+    if (opt.value == "all")
+        mapped.value = "0";
+    else if (opt.value == "delegations")
+        mapped.value = "1";
+    else
+        throw CliError::Usage("option '--zone-owners' takes all or delegations, not '" + opt.value +
+                              "'");
+    o.settings.TakeAssignments(mapped);
+}
 void ApplyRejectList(RunOptions& o, const Option& opt) {
     o.rejectLists.push_back(opt.value);
 }
@@ -153,6 +164,15 @@ std::vector<OptionInfo> MakeOptions() {
                          "before or after folding lookalike characters (0 o,\n"
                          "1 l, rn m, and Unicode's confusables)");
     lookalikes.apply = &ApplyLookalikes;
+    OptionInfo zoneOwners = SetsFromArgument("--zone-owners", "WHICH", s::kZoneOwners,
+                                             "which owners of a zone give names: all (the\n"
+                                             "default), or delegations, the owners of NS\n"
+                                             "records below the zone's apex: a registry's\n"
+                                             "registered names, without the hosts of its glue\n"
+                                             "(\"Zone Owners\" 0, 1)");
+    zoneOwners.apply = &ApplyZoneOwners;
+    zoneOwners.commands = kForSplit | kForFilter;
+    zoneOwners.group = Group::Input;
 
     return {
         Acts("--zone", {}, kForSplit | kForFilter, Group::Input, &ApplyZone,
@@ -167,6 +187,7 @@ std::vector<OptionInfo> MakeOptions() {
              "first line that is not blank or a comment is a\n"
              "$ORIGIN or $TTL line or a record of class IN\n"
              "(\"shop 3600 IN A 1.2.3.4\"), and as text otherwise"),
+        zoneOwners,
 
         Acts("--settings", "FILE.ini", kForSettings, Group::Settings, &ApplyIniFile,
              "read the settings from this INI file instead of the\n"

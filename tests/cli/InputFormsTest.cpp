@@ -37,7 +37,7 @@ TEST_F(CliInputForms, GzipDataIsReadWhereverItComesFrom) {
         {Filter({"-", plain}), gz, "alpha.com\nbeta.net\nplain.org\n"},
         {Filter({"--save-lists", (m_dir / "lists.dta").string(), unnamed}), "",
          "alpha.com\nbeta.net\n"},
-        {{"split", "--defaults", "--zone", zone}, "", "Shop.com\nShop.com\nwww.web.net\n"},
+        {{"split", "--defaults", "--zone", zone}, "", "Shop.com\nwww.web.net\n"},
         {Filter({"--zone", "-"}),
          Gzip("$ORIGIN com.\nShop NS a.\n  NS b.\nwww.web.net. A 1.1.1.1\n"),
          "shop.com\nweb.net\n"},
@@ -119,7 +119,7 @@ TEST_F(CliInputForms, EachInputIsReadAsItsFirstLinesShow) {
     const std::string zoneGz =
         Path("zone.txt", Gzip("@ IN SOA a. b. ( 1 2 3 4 5 )\nwww IN A 1.1.1.1\n"));
     const std::string dollars = Path("dollars.txt", "$money.com\n$TTL.net shop.com\n");
-    const std::string owners = "shop.example\nbook.example\nbook.example\n";
+    const std::string owners = "shop.example\nbook.example\n";
     const struct {
         std::vector<std::string> args;
         std::string input;
@@ -158,6 +158,51 @@ TEST_F(CliInputForms, AnUnclosedParenthesisIsToldAndTheRestIsRead) {
                          "from line 1003\n");
     EXPECT_EQ(r.out.substr(0, 16), "a.com\nn1000.com\n");
     EXPECT_EQ(r.out.substr(r.out.size() - 10), "n1499.com\n");
+}
+
+// A registry's zone as downloaded (gzip, tabs, lower-case class and type, the
+// owner on each of its records, glue) gives its names, once each; with
+// --zone-owners delegations only the registered ones. A text with "in" among
+// its words is still text.
+TEST_F(CliInputForms, RegistryZoneGivesItsNamesAndDelegations) {
+    const std::string zone =
+        Path("com.zone.gz",
+             Gzip("com.\t900\tin\tsoa\ta.gtld-servers.net. nstld.verisign-grs.com. 1 2 3 4 5\n"
+                  "com.\t172800\tin\tns\ta.gtld-servers.net.\n"
+                  "bluefox.com.\t172800\tin\tns\tns1.bluefox.com.\n"
+                  "bluefox.com.\t172800\tin\tns\tns2.bluefox.com.\n"
+                  "bluefox.com.\t86400\tin\tds\t370 13 2 BE74\n"
+                  "ns1.bluefox.com.\t172800\tin\ta\t192.0.2.1\n"
+                  "ns2.bluefox.com.\t172800\tin\taaaa\t2001:db8::2\n"
+                  "shopnow.com.\t172800\tin\tns\tns.example.net.\n"));
+    const std::string prose = Path("notes.txt", "shop in a box\nnames in ns order\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"split", "--defaults", zone},
+         "com\nbluefox.com\nns1.bluefox.com\nns2.bluefox.com\nshopnow.com\n"},
+        {{"split", "--defaults", "--zone-owners", "delegations", zone},
+         "bluefox.com\nshopnow.com\n"},
+        {{"split", "--defaults", "--zone-owners", "all", zone},
+         "com\nbluefox.com\nns1.bluefox.com\nns2.bluefox.com\nshopnow.com\n"},
+        {{"split", "--defaults", "--set", "Zone Owners=1", zone}, "bluefox.com\nshopnow.com\n"},
+        // the filter's default Ignore Chars reject bluefox.com (its "x")
+        {Filter({"--zone-owners", "delegations", zone}), "shopnow.com\n"},
+        {{"split", "--defaults", "--zone-owners", "delegations", prose},
+         "shop\nin\na\nbox\nnames\nin\nns\norder\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const CliResult r = RunCliIn(c.args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+    const CliResult bad = RunCliIn({"split", "--defaults", "--zone-owners", "ns", zone});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.err.find("'--zone-owners' takes all or delegations, not 'ns'"),
+              std::string::npos);
 }
 
 TEST_F(CliInputForms, HelpNamesTheInputForms) {

@@ -45,8 +45,8 @@ TEST(ZoneReader, OwnerNamesOfTheRecords) {
         {"relative $ORIGIN is under the one before",
          "$ORIGIN com.\n$ORIGIN shop\nmy A 1.1.1.1\n$origin net.\nyour A 1.1.1.1\n",
          "my.shop.com|your.net"},
-        {"a leading blank repeats the owner before",
-         "$ORIGIN com.\na NS x.\n  NS y.\n\tNS z.\nb NS x.\n", "a.com|a.com|a.com|b.com"},
+        {"a leading blank is the owner before, given once",
+         "$ORIGIN com.\na NS x.\n  NS y.\n\tNS z.\nb NS x.\n", "a.com|b.com"},
         {"blank lines and blank comment lines are no records",
          "a NS x.\n\n   \n  ; note\n\t\r\nb NS y.\n", "a|b"},
         {"a leading blank before any owner names nothing", "  NS x.\na NS y.\n", "a"},
@@ -61,8 +61,7 @@ TEST(ZoneReader, OwnerNamesOfTheRecords) {
          "a\\.b.com|c\\..com|d\\..com"},
         {"$TTL skipped, $INCLUDE not followed",
          "$TTL 3600\n$INCLUDE /etc/passwd\na NS x.\n$INCLUDE other.zone sub ; c\nb NS x.\n", "a|b"},
-        {"CR LF line ends", "$ORIGIN com.\r\na NS x.\r\n  NS y.\r\n\r\nb NS z.\r\n",
-         "a.com|a.com|b.com"},
+        {"CR LF line ends", "$ORIGIN com.\r\na NS x.\r\n  NS y.\r\n\r\nb NS z.\r\n", "a.com|b.com"},
         {"the root names nothing", ". NS a.root.\n$ORIGIN .\n@ NS b.\nc NS d.\n", "c"},
         {"a last line without a line end", "$ORIGIN com.\na NS x.\nb", "a.com|b.com"},
         {"the text ends at its first zero byte", "a NS x.\nb NS\0c NS x.\n"s, "a|b"},
@@ -73,6 +72,60 @@ TEST(ZoneReader, OwnerNamesOfTheRecords) {
         for (const size_t chunk : {size_t{1} << 20, size_t{5}, size_t{1}}) {
             SCOPED_TRACE(std::string(c.what) + ", chunks of " + std::to_string(chunk));
             EXPECT_EQ(ReadZone(c.zone, chunk).owners, c.owners);
+        }
+    }
+}
+
+ZoneRead ReadZoneOwners(const std::string& text, ZoneOwners owners, size_t chunk) {
+    ZoneReader reader(chunk);
+    reader.SetOwners(owners);
+    ZoneRead r;
+    std::istringstream in(text);
+    EXPECT_TRUE(reader.Read(in, [&r](std::string_view owner) {
+        if (!r.owners.empty())
+            r.owners += '|';
+        r.owners += owner;
+    }));
+    return r;
+}
+
+// What a registry publishes: full owners, tabs, lower-case class and type,
+// the owner written again on each of its records, glue for the name servers
+// under the zone.
+TEST(ZoneReader, RegistryZoneGivesEachOwnerOnceAndItsDelegations) {
+    const std::string registry =
+        "com.\t900\tin\tsoa\ta.gtld-servers.net. nstld.verisign-grs.com. 1 2 3 4 5\n"
+        "com.\t172800\tin\tns\ta.gtld-servers.net.\n"
+        "example.com.\t172800\tin\tns\ta.iana-servers.net.\n"
+        "example.com.\t172800\tin\tns\tb.iana-servers.net.\n"
+        "EXAMPLE.com.\t86400\tin\tds\t370 13 2 BE74\n"
+        "ns1.bluefox.com.\t172800\tin\ta\t192.0.2.1\n"
+        "ns1.bluefox.com.\t172800\tin\taaaa\t2001:db8::1\n"
+        "bluefox.com.\t172800\tin\tns\tns1.bluefox.com.\n"
+        "example.com.\t172800\tin\tns\tc.iana-servers.net.\n";
+    const struct {
+        const char* what;
+        std::string zone;
+        ZoneOwners owners;
+        std::string names;
+    } cases[] = {
+        {"every owner, once a run", registry, ZoneOwners::All,
+         "com|example.com|ns1.bluefox.com|bluefox.com|example.com"},
+        {"delegations: NS owners below the apex", registry, ZoneOwners::Delegations,
+         "example.com|bluefox.com|example.com"},
+        {"delegations: the type after a TTL and a class in either order",
+         "$ORIGIN net.\na 3600 IN NS x.\nb IN 60 ns y.\nc CH NS z.\nd A 1.2.3.4\ne NS\n",
+         ZoneOwners::Delegations, "a.net|b.net|c.net|e.net"},
+        {"delegations: a record of the owner before, on a line of its own",
+         "a A 1.1.1.1\n  NS x.\nb TXT \"NS\"\nc TXT ( NS )\nd ( NS x. )\n", ZoneOwners::Delegations,
+         "a"},
+        {"delegations: a last line without a line end", "a NS x.\nb\tNS", ZoneOwners::Delegations,
+         "a|b"},
+    };
+    for (const auto& c : cases) {
+        for (const size_t chunk : {size_t{1} << 20, size_t{3}, size_t{1}}) {
+            SCOPED_TRACE(std::string(c.what) + ", chunks of " + std::to_string(chunk));
+            EXPECT_EQ(ReadZoneOwners(c.zone, c.owners, chunk).owners, c.names);
         }
     }
 }
@@ -114,9 +167,8 @@ TEST(ZoneReader, BoundsGiveUpOneFieldOrRecordAndWarnOnce) {
     std::string unclosed = "a TXT ( \"x\"\n";
     for (unsigned i = 0; i < ZoneReader::kMaxParenLines + 3; ++i)
         unclosed += "b A 1.1.1.1\n";
-    std::string unclosedOwners = "a";
-    for (int i = 0; i < 3; ++i)
-        unclosedOwners += "|b";
+    // The three records read again share one owner.
+    const std::string unclosedOwners = "a|b";
     const struct {
         const char* what;
         std::string zone;

@@ -99,13 +99,13 @@ protected:
 };
 
 // The window reads a zone as the command line's split does: one name per
-// record, so a line that starts with a blank gives its owner again.
+// owner, so a line that starts with a blank adds nothing to the owner before.
 TEST_F(MainDlgImportTest, AZoneFileGivesTheOwnersOfItsRecordsWhateverItsName) {
     CMainDlg& dlg = Open();
     const std::string zone =
         "; the example zone\n$ORIGIN example.\n$TTL 3600\nshop IN A 1.2.3.4\n"
         "book.example. IN A 1.2.3.5\n        IN TXT \"a ( b\"\n";
-    const Strings owners = {"shop.example", "book.example", "book.example"};
+    const Strings owners = {"shop.example", "book.example"};
     Strings expected;
     for (const QString& path :
          {Write("names.txt", zone), Write("example.db.gz", test::Gzip(zone))}) {

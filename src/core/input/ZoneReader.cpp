@@ -45,6 +45,34 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+
+// Owner names compare as the DNS compares them, ASCII letters in any case.
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Upper(a[i]) != Upper(b[i]))
+            return false;
+    return true;
+}
+
+// The fields a record may give between its owner and its type: a TTL (which
+// starts with a digit, as no type does) and a class.
+bool IsTtlOrClass(std::string_view field) {
+    if (field[0] >= '0' && field[0] <= '9')
+        return true;
+    return EqualsIgnoringCase(field, "IN") || EqualsIgnoringCase(field, "CH") ||
+           EqualsIgnoringCase(field, "HS") || EqualsIgnoringCase(field, "CS") ||
+           (field.size() > 5 && EqualsIgnoringCase(field.substr(0, 5), "CLASS"));
+}
+
+// A type is a few letters and digits: a longer field is no TTL or class
+// worth gathering further.
+constexpr size_t kMaxTypeField = 16;
+
 }  // namespace
 
 void ZoneReader::Begin() {
@@ -57,6 +85,9 @@ void ZoneReader::Begin() {
     m_token.clear();
     m_origin.clear();
     m_owner.clear();
+    m_given = false;
+    m_field.clear();
+    m_apex.clear();
     m_warned.clear();
 }
 
@@ -79,12 +110,49 @@ bool ZoneReader::OwnerDone(std::string_view& owner) {
     // A line that starts with "(" or a quote has no owner field.
     if (m_token.empty())
         return false;
-    Resolve(m_token, m_owner);
+    Resolve(m_token, m_next);
     // The root (".", or "@" where the origin is the root) names nothing.
+    if (m_next.empty()) {
+        m_owner.clear();
+        return false;
+    }
+    if (m_owner.empty() || !SameName(m_next, m_owner)) {
+        m_owner.swap(m_next);
+        m_given = false;
+    }
+    return RecordOfOwner(owner);
+}
+
+bool ZoneReader::RecordOfOwner(std::string_view& owner) {
     if (m_owner.empty())
         return false;
+    if (m_owners == ZoneOwners::Delegations) {
+        m_phase = Phase::Fields;
+        m_field.clear();
+        return false;
+    }
+    if (m_given)
+        return false;
+    m_given = true;
     owner = m_owner;
     return true;
+}
+
+bool ZoneReader::FieldDone(std::string_view& owner) {
+    const std::string_view field = m_field;
+    bool found = false;
+    if (!IsTtlOrClass(field)) {
+        m_phase = Phase::Rest;
+        if (EqualsIgnoringCase(field, "SOA")) {
+            m_apex = m_owner;
+        } else if (EqualsIgnoringCase(field, "NS") && !m_given && !SameName(m_owner, m_apex)) {
+            m_given = true;
+            owner = m_owner;
+            found = true;
+        }
+    }
+    m_field.clear();
+    return found;
 }
 
 void ZoneReader::WarnOnce(const std::string& key, const std::string& message) {
@@ -235,9 +303,30 @@ bool ZoneReader::Next(std::string_view& text, std::string_view& owner) {
                 } else {
                     // A record of the owner before.
                     m_phase = Phase::Rest;
-                    if (!m_owner.empty()) {
-                        owner = m_owner;
-                        found = true;
+                    found = RecordOfOwner(owner);
+                }
+                break;
+            }
+            case Phase::Fields: {
+                // The record's type, after its TTL and class if it has them.
+                while (p < end && m_phase == Phase::Fields && !found) {
+                    const char c = *p;
+                    if (IsBlank(c)) {
+                        ++p;
+                        if (!m_field.empty())
+                            found = FieldDone(owner);
+                    } else if (kSpecial[static_cast<unsigned char>(c)]) {
+                        // No type before a line end, a comment, a quote or a
+                        // parenthesis: the rest of the record is read as ever.
+                        if (!m_field.empty())
+                            found = FieldDone(owner);
+                        m_phase = Phase::Rest;
+                    } else if (m_field.size() == kMaxTypeField) {
+                        m_field.clear();
+                        m_phase = Phase::Rest;
+                    } else {
+                        m_field += c;
+                        ++p;
                     }
                 }
                 break;
@@ -330,6 +419,8 @@ bool ZoneReader::End(std::string_view& owner) {
     m_escape = false;
     if (phase == Phase::Owner)
         return OwnerDone(owner);
+    if (phase == Phase::Fields && !m_field.empty())
+        return FieldDone(owner);
     if (phase == Phase::Directive)
         RunDirective();
     m_token.clear();

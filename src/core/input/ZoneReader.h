@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/input/InputForm.h"
+
 namespace velkarn {
 
 // Reads a DNS zone file (master file syntax) and hands the owner name of each
@@ -18,8 +20,12 @@ namespace velkarn {
 //
 // - the owner is a line's first field with its trailing "." removed; "@" is
 //   the origin, and a name without a trailing "." gets the origin appended;
-// - a line that starts with a blank belongs to the owner before it, and
-//   gives that owner again (one name per record; the output list keeps one);
+// - records of one owner one after another give it once, whether the owner
+//   is written again on each line (as registries' zones do) or a line starts
+//   with a blank (the owner before); the same owner further on, after another
+//   one, gives it again, as a text's repeated name does;
+// - with ZoneOwners::Delegations, only owners of NS records give names, and
+//   not the zone's apex (the owner of its SOA record);
 // - a record running over several lines within "( ... )" gives one owner;
 // - comments (";" outside quotes) and blank lines are skipped;
 // - "$ORIGIN" sets the origin, "$TTL" is skipped, and "$INCLUDE" is not
@@ -52,6 +58,8 @@ public:
 
     // Called after each chunk with the bytes read so far, over all streams.
     void SetChunkHook(std::function<void(uint64_t)> hook) { m_hook = std::move(hook); }
+    // Which owners give names; every owner unless told.
+    void SetOwners(ZoneOwners owners) { m_owners = owners; }
     // Told once per kind of skipped directive or given up line, per stream.
     void SetWarningHook(std::function<void(const std::string&)> warn) { m_warn = std::move(warn); }
 
@@ -73,9 +81,11 @@ public:
     bool End(std::string_view& owner);
 
 private:
-    enum class Phase { LineStart, Owner, OwnerSkip, BlankStart, Rest, Comment, Directive };
+    enum class Phase { LineStart, Owner, OwnerSkip, BlankStart, Fields, Rest, Comment, Directive };
 
     bool OwnerDone(std::string_view& owner);
+    bool RecordOfOwner(std::string_view& owner);
+    bool FieldDone(std::string_view& owner);
     void Resolve(std::string_view token, std::string& out) const;
     void RunDirective();
     void WarnOnce(const std::string& key, const std::string& message);
@@ -95,7 +105,12 @@ private:
     bool m_escape = false;      // the byte before was a backslash
     std::string m_token;        // the owner or directive being gathered
     std::string m_origin;
-    std::string m_owner;  // the last owner, absolute
+    std::string m_owner;   // the last owner, absolute
+    std::string m_next;    // an owner being resolved, to be compared with the last
+    bool m_given = false;  // the last owner was handed on since it began
+    ZoneOwners m_owners = ZoneOwners::All;
+    std::string m_field;  // a field after the owner, while its type is looked for
+    std::string m_apex;   // the owner of the SOA record, for delegations
     std::set<std::string> m_warned;
 };
 
