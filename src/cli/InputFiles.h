@@ -59,11 +59,14 @@ template <typename F>
 void InputFiles::ReadNames(NameReader& reader, F&& onName) const {
     const std::string* current = nullptr;
     ZoneReader zone = MakeZoneReader(reader, current);
+    HostsReader hosts;
+    hosts.SetChunkHook(zone.ChunkHook());
+    hosts.SetWarningHook(zone.WarningHook());
     for (size_t i = 0; i < m_files.size(); ++i) {
         current = &m_files[i];
         std::optional<InputFile> file;
         NameStream source(*Open(i, file), m_form);
-        if (!source.Read(reader, zone, onName))
+        if (!source.Read(reader, zone, hosts, onName))
             ReadFailed(i, file, source.Error());
     }
 }

@@ -93,6 +93,9 @@ void ApplyZone(RunOptions& o, const Option&) {
 void ApplyText(RunOptions& o, const Option&) {
     o.form = InputForm::Text;
 }
+void ApplyHosts(RunOptions& o, const Option&) {
+    o.form = InputForm::Hosts;
+}
 
 // An option with an effect of its own.
 OptionInfo Acts(std::string_view name, std::string_view placeholder, unsigned commands, Group group,
@@ -188,6 +191,13 @@ std::vector<OptionInfo> MakeOptions() {
              "$ORIGIN or $TTL line or a record of class IN\n"
              "(\"shop 3600 IN A 1.2.3.4\"), and as text otherwise"),
         zoneOwners,
+        Acts("--hosts", {}, kForSplit | kForFilter, Group::Input, &ApplyHosts,
+             "the inputs are hosts files or adblock lists: each\n"
+             "entry gives its host (\"0.0.0.0 ads.example.com\",\n"
+             "\"||ads.example.com^\"); addresses, comments, allow\n"
+             "rules (@@) and options give nothing. Without it an\n"
+             "input is read so when its first line that is not\n"
+             "blank or a comment (# or !) is such an entry"),
 
         Acts("--settings", "FILE.ini", kForSettings, Group::Settings, &ApplyIniFile,
              "read the settings from this INI file instead of the\n"

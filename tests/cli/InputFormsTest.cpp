@@ -205,10 +205,44 @@ TEST_F(CliInputForms, RegistryZoneGivesItsNamesAndDelegations) {
               std::string::npos);
 }
 
+// A hosts file and an adblock list give their hosts, known by content or with
+// --hosts; an allow-listed name never lands in the output. A plain name list
+// whose names are addresses and names is still text.
+TEST_F(CliInputForms, HostsAndAdblockListsGiveTheirHosts) {
+    const std::string hosts = Path("hosts",
+                                   "# Title: ads\n# 2024-05-01\n127.0.0.1 localhost\n"
+                                   "0.0.0.0 adserver.com\n0.0.0.0 tracking.net # why\n");
+    const std::string adblock = Path("list.txt.gz", Gzip("! Title: list\n||adserver.com^\n"
+                                                         "||popups.org^$third-party\n"
+                                                         "@@||goodsite.org^\n"));
+    const std::string late = Path("late.txt", "shopping.com\n0.0.0.0 adserver.com\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"split", "--defaults", hosts}, "adserver.com\ntracking.net\n"},
+        {{"split", "--defaults", adblock}, "adserver.com\npopups.org\n"},
+        {Filter({hosts, adblock}), "adserver.com\ntracking.net\npopups.org\n"},
+        {{"split", "--defaults", late}, "shopping.com\n0.0.0.0\nadserver.com\n"},
+        {{"split", "--defaults", "--hosts", late}, "shopping.com\nadserver.com\n"},
+        {{"split", "--defaults", "--text", hosts},
+         "Title\nads\n2024-05-01\n127.0.0.1\nlocalhost\n0.0.0.0\nadserver.com\n0.0.0.0\n"
+         "tracking.net\nwhy\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const CliResult r = RunCliIn(c.args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 TEST_F(CliInputForms, HelpNamesTheInputForms) {
     const CliResult r = RunCliIn({"--help"});
     EXPECT_NE(r.out.find("--zone"), std::string::npos);
     EXPECT_NE(r.out.find("--text"), std::string::npos);
+    EXPECT_NE(r.out.find("--hosts"), std::string::npos);
     EXPECT_NE(r.out.find("Gzip"), std::string::npos);
     // The options are for the commands that read names only.
     EXPECT_EQ(RunCliIn({"words", "--zone", "show"}).code, 2);

@@ -225,6 +225,16 @@ TEST(NameStream, DetectsGzipAndTheFormAndReadsEveryByteOnce) {
          InputForm::Zone,
          {"a.com", "b.com"}},
         {"zero byte ends the text", "a.com\0b.com"s, InputForm::Detect, InputForm::Text, {"a.com"}},
+        {"gzip hosts list",
+         Gzip("# ads\n0.0.0.0 a.com\n0.0.0.0 b.com\n"),
+         InputForm::Detect,
+         InputForm::Hosts,
+         {"a.com", "b.com"}},
+        {"text read as a hosts list",
+         "a.com,b.com\n0.0.0.0 c.com\n",
+         InputForm::Hosts,
+         InputForm::Hosts,
+         {"c.com"}},
         {"empty", "", InputForm::Detect, InputForm::Text, {}},
     };
     for (const auto& c : cases) {

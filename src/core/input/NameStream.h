@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/input/GzipSource.h"
+#include "core/input/HostsReader.h"
 #include "core/input/InputForm.h"
 #include "core/input/NameEncoding.h"
 #include "core/input/NameReader.h"
@@ -36,9 +37,17 @@ public:
     // the zone reader (their hooks apply). False when the input failed: broken
     // compressed data (Error() says why) or a read error.
     template <typename F>
-    bool Read(NameReader& text, ZoneReader& zone, F&& onName);
+    bool Read(NameReader& text, ZoneReader& zone, HostsReader& hosts, F&& onName);
+    // The same, a hosts list read with the zone reader's hooks.
+    template <typename F>
+    bool Read(NameReader& text, ZoneReader& zone, F&& onName) {
+        HostsReader hosts;
+        hosts.SetChunkHook(zone.ChunkHook());
+        hosts.SetWarningHook(zone.WarningHook());
+        return Read(text, zone, hosts, onName);
+    }
 
-    // Text or Zone once Read has begun; Detect before.
+    // Text, Zone or Hosts once Read has begun; Detect before.
     InputForm Form() const { return m_form; }
     // The input's bytes taken so far (compressed ones for gzip data).
     uint64_t BytesIn() const { return m_gzip.BytesIn(); }
@@ -53,7 +62,7 @@ private:
 };
 
 template <typename F>
-bool NameStream::Read(NameReader& text, ZoneReader& zone, F&& onName) {
+bool NameStream::Read(NameReader& text, ZoneReader& zone, HostsReader& hosts, F&& onName) {
     // Names are looked at only once the text has shown a byte that is not
     // ASCII; until then they are handed on as they are.
     std::string converted;
@@ -63,17 +72,29 @@ bool NameStream::Read(NameReader& text, ZoneReader& zone, F&& onName) {
     // Text the reader hands whole (its whole-names hook) is passed on as it
     // is only while every byte so far is ASCII, the chunk's among them.
     auto asIs = [this] { return !m_text.SeenNonAscii(); };
+    auto read = [&](std::istream& in) {
+        switch (m_form) {
+            case InputForm::Zone:
+                return zone.Read(in, utf8);
+            case InputForm::Hosts:
+                return hosts.Read(in, utf8);
+            default:
+                return text.Read(in, utf8, asIs);
+        }
+    };
     if (m_form != InputForm::Detect) {
         std::istream in(&m_text);
-        return m_form == InputForm::Zone ? zone.Read(in, utf8) : text.Read(in, utf8, asIs);
+        return read(in);
     }
     std::string head;
     if (!TakeHead(head))
         return false;
-    m_form = LooksLikeZone(head) ? InputForm::Zone : InputForm::Text;
+    m_form = LooksLikeZone(head)                 ? InputForm::Zone
+             : HostsReader::LooksLikeHosts(head) ? InputForm::Hosts
+                                                 : InputForm::Text;
     ReplayBuffer replay(std::move(head), m_text);
     std::istream in(&replay);
-    return m_form == InputForm::Zone ? zone.Read(in, utf8) : text.Read(in, utf8, asIs);
+    return read(in);
 }
 
 }  // namespace velkarn

@@ -62,6 +62,8 @@ public:
     void SetOwners(ZoneOwners owners) { m_owners = owners; }
     // Told once per kind of skipped directive or given up line, per stream.
     void SetWarningHook(std::function<void(const std::string&)> warn) { m_warn = std::move(warn); }
+    const std::function<void(uint64_t)>& ChunkHook() const { return m_hook; }
+    const std::function<void(const std::string&)>& WarningHook() const { return m_warn; }
 
     // Hands the owner of each record, in order, to onName(std::string_view).
     // The text ends at the stream's first zero byte. Returns false when the
