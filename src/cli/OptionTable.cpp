@@ -96,6 +96,9 @@ void ApplyText(RunOptions& o, const Option&) {
 void ApplyHosts(RunOptions& o, const Option&) {
     o.form = InputForm::Hosts;
 }
+void ApplyZeroTerminated(RunOptions& o, const Option&) {
+    o.zeroTerminated = true;
+}
 
 // An option with an effect of its own.
 OptionInfo Acts(std::string_view name, std::string_view placeholder, unsigned commands, Group group,
@@ -176,6 +179,13 @@ std::vector<OptionInfo> MakeOptions() {
     zoneOwners.apply = &ApplyZoneOwners;
     zoneOwners.commands = kForSplit | kForFilter;
     zoneOwners.group = Group::Input;
+    OptionInfo zeroTerminated =
+        Acts("--zero-terminated", {}, kForSplit | kForFilter, Group::Input, &ApplyZeroTerminated,
+             "the names of the inputs are apart by zero bytes\n"
+             "(find -print0), and each name printed is followed by\n"
+             "a zero byte instead of its line end (also with\n"
+             "--export)");
+    zeroTerminated.shortName = "-z";
 
     return {
         Acts("--zone", {}, kForSplit | kForFilter, Group::Input, &ApplyZone,
@@ -198,6 +208,7 @@ std::vector<OptionInfo> MakeOptions() {
              "rules (@@) and options give nothing. Without it an\n"
              "input is read so when its first line that is not\n"
              "blank or a comment (# or !) is such an entry"),
+        zeroTerminated,
 
         Acts("--settings", "FILE.ini", kForSettings, Group::Settings, &ApplyIniFile,
              "read the settings from this INI file instead of the\n"

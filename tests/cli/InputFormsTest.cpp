@@ -238,6 +238,48 @@ TEST_F(CliInputForms, HostsAndAdblockListsGiveTheirHosts) {
     }
 }
 
+// find -print0 and xargs -0 habits: with -z every zero byte separates names,
+// whatever the input's form, and each printed name ends with one. Without it
+// a zero byte still ends the text.
+TEST_F(CliInputForms, ZeroTerminatedNamesInAndOut) {
+    using namespace std::string_literals;
+    const std::string names = "Shop.com\0bluefox.net\0my shop.org\0"s;
+    const std::string gz = Path("names.gz", Gzip(names));
+    const std::string zone =
+        Path("z.zone", "$ORIGIN com.\0shopnow IN NS a.\0  NS b.\0bluefox NS a.\0"s);
+    const std::string hosts = Path("hosts0",
+                                   "# list\0"
+                                   "0.0.0.0 adserver.com\0"s);
+    const std::string lists = (m_dir / "lists.dta").string();
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        std::string out;
+    } cases[] = {
+        {{"split", "--defaults", "-z"}, names, "Shop.com\0bluefox.net\0my\0shop.org\0"s},
+        {{"split", "--defaults", "--zero-terminated", gz, "-"},
+         "last.com\0"s,
+         "Shop.com\0bluefox.net\0my\0shop.org\0last.com\0"s},
+        {{"split", "--defaults", "-z", zone}, "", "shopnow.com\0bluefox.com\0"s},
+        {{"split", "--defaults", "-z", hosts}, "", "adserver.com\0"s},
+        {Filter({"-z"}), names, "shop.com\0shop.org\0"s},
+        {Filter({"-z", "--export"}), names, "shop.com\0shop.org\0"s},
+        {Filter({"-z", "--save-lists", lists}), names, "shop.com\0shop.org\0"s},
+        {{"split", "--defaults"}, names, "Shop.com\n"},
+        {Filter({}), names, "shop.com\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const CliResult r = RunCliIn(c.args, c.input);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+    // The saved input list holds every name read.
+    const CliResult dump = RunCliIn({"dump", lists});
+    EXPECT_NE(dump.out.find("bluefox.net"), std::string::npos) << dump.out;
+}
+
 TEST_F(CliInputForms, HelpNamesTheInputForms) {
     const CliResult r = RunCliIn({"--help"});
     EXPECT_NE(r.out.find("--zone"), std::string::npos);

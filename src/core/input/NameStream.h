@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <streambuf>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "core/input/NameReader.h"
 #include "core/input/ReplayBuffer.h"
 #include "core/input/TextDecoder.h"
+#include "core/input/ZeroSeparated.h"
 #include "core/input/ZoneReader.h"
 
 namespace velkarn {
@@ -30,8 +32,13 @@ public:
     // near the top of any real file.
     static constexpr size_t kDetectBytes = size_t{64} << 10;
 
-    // Reads from raw, which must outlive this.
-    NameStream(std::streambuf& raw, InputForm form) : m_gzip(raw), m_text(m_gzip), m_form(form) {}
+    // Reads from raw, which must outlive this. With zeroSeparated, each zero
+    // byte of the text separates as a line end does (-z) instead of ending it.
+    NameStream(std::streambuf& raw, InputForm form, bool zeroSeparated = false)
+        : m_gzip(raw), m_text(m_gzip), m_form(form) {
+        if (zeroSeparated)
+            m_zero.emplace(m_text);
+    }
 
     // Hands each name to onName(std::string_view) through the text reader or
     // the zone reader (their hooks apply). False when the input failed: broken
@@ -55,9 +62,12 @@ public:
 
 private:
     bool TakeHead(std::string& head);
+    // The text the form's reader reads.
+    std::streambuf& Text() { return m_zero ? static_cast<std::streambuf&>(*m_zero) : m_text; }
 
     GzipSource m_gzip;
     TextDecoder m_text;
+    std::optional<ZeroSeparated> m_zero;
     InputForm m_form;
 };
 
@@ -83,7 +93,7 @@ bool NameStream::Read(NameReader& text, ZoneReader& zone, HostsReader& hosts, F&
         }
     };
     if (m_form != InputForm::Detect) {
-        std::istream in(&m_text);
+        std::istream in(&Text());
         return read(in);
     }
     std::string head;
@@ -92,7 +102,7 @@ bool NameStream::Read(NameReader& text, ZoneReader& zone, HostsReader& hosts, F&
     m_form = LooksLikeZone(head)                 ? InputForm::Zone
              : HostsReader::LooksLikeHosts(head) ? InputForm::Hosts
                                                  : InputForm::Text;
-    ReplayBuffer replay(std::move(head), m_text);
+    ReplayBuffer replay(std::move(head), Text());
     std::istream in(&replay);
     return read(in);
 }
