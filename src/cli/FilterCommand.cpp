@@ -115,6 +115,12 @@ void ReportStats(const CliContext& ctx, const FilterOptions& o, const FilterStat
         PrintStatsJson(ctx, s, output.GetSize(), ComputeOutputDistribution(output, suffixes));
     else if (o.stats)
         PrintStats(ctx, s, output.GetSize());
+    // Statistics asked for and lost (a full disk) must not look like a run
+    // that gave them; the line that says so may still get through.
+    if ((o.stats || o.statsJson) && !ctx.err) {
+        ctx.err.clear();
+        throw CliError::File("cannot write the statistics to standard error");
+    }
 }
 
 std::string Mebibytes(uint64_t bytes) {
