@@ -145,19 +145,22 @@ TEST_F(CliInputForms, EachInputIsReadAsItsFirstLinesShow) {
     }
 }
 
-// A "(" that is never closed no longer swallows the rest of the zone unsaid.
-TEST_F(CliInputForms, AnUnclosedParenthesisIsToldAndTheRestIsRead) {
-    std::string text = "$ORIGIN com.\na TXT ( \"x\"\n";
-    for (int i = 0; i < 1500; ++i)
-        text += "n" + std::to_string(i) + " A 1.1.1.1\n";
+// A "(" that is never closed hides no record: the next owner closes it, and
+// every time it happened is counted in one line at the end.
+TEST_F(CliInputForms, AStrayParenthesisIsClosedByTheNextOwnerAndTold) {
+    std::string text = "$ORIGIN com.\n";
+    std::string expected;
+    for (int i = 0; i < 1500; ++i) {
+        text += "n" + std::to_string(i) + (i % 500 == 0 ? " TXT ( stray\n" : " A 1.1.1.1\n");
+        expected += "n" + std::to_string(i) + ".com\n";
+    }
     const std::string zone = Path("open.zone", text);
     const CliResult r = RunCliIn({"split", "--defaults", zone});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "velkarn-cli: " + zone +
-                         ": a \"(\" was not closed within 1000 lines: records are read again "
-                         "from line 1003\n");
-    EXPECT_EQ(r.out.substr(0, 16), "a.com\nn1000.com\n");
-    EXPECT_EQ(r.out.substr(r.out.size() - 10), "n1499.com\n");
+                         ": a \"(\" opened on line 2 was still open at the owner on line 3: it "
+                         "was closed there and the record read (3 times in all)\n");
+    EXPECT_EQ(r.out, expected);
 }
 
 // A registry's zone as downloaded (gzip, tabs, lower-case class and type, the

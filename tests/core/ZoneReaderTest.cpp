@@ -130,7 +130,7 @@ TEST(ZoneReader, RegistryZoneGivesEachOwnerOnceAndItsDelegations) {
     }
 }
 
-TEST(ZoneReader, EachSkippedDirectiveIsToldOncePerStream) {
+TEST(ZoneReader, EachKindOfSkippedDirectiveIsCountedAndToldAtTheEnd) {
     const ZoneRead r = ReadZone(
         "$INCLUDE a.zone\n$include b.zone\n$GENERATE 1-9 h$ A 1.1.1.$\n$GENERATE 1-2 x$ A 1.1.1.1\n"
         "$TTL 60\n$ORIGIN com.\nok A 1.1.1.1\n",
@@ -138,8 +138,9 @@ TEST(ZoneReader, EachSkippedDirectiveIsToldOncePerStream) {
     EXPECT_EQ(r.owners, "ok.com");
     EXPECT_EQ(r.warnings,
               (std::vector<std::string>{
-                  "$INCLUDE is not followed: the records of the file it names are skipped",
-                  "$GENERATE is not supported: its lines are skipped"}));
+                  "$INCLUDE is not followed: the records of the file it names are skipped (2 "
+                  "times in all)",
+                  "$GENERATE is not supported: its lines are skipped (2 times in all)"}));
 }
 
 // Each file is its own zone: the origin and the owner of one do not run into
@@ -159,42 +160,88 @@ TEST(ZoneReader, EachStreamStartsAfresh) {
 }
 
 // A hostile or broken zone can neither make the reader hold an unbounded
-// field nor hide the rest of the file: each bound gives up a little, says so
-// once, and reading goes on.
-TEST(ZoneReader, BoundsGiveUpOneFieldOrRecordAndWarnOnce) {
-    const std::string longest(ZoneReader::kMaxOwnerBytes, 'k');
+// field, nor grow its names without end, nor hide the rest of the file: each
+// bound gives up a little, and each kind is counted and told at the end.
+TEST(ZoneReader, BoundsGiveUpOneFieldOrRecordAndTellEachKind) {
+    const std::string longest(ZoneReader::kMaxNameBytes, 'k');
+    std::string escaped;  // 255 bytes written in 1020 characters
+    for (size_t i = 0; i < ZoneReader::kMaxNameBytes; ++i)
+        escaped += "\\065";
     const std::string tooLong(ZoneReader::kMaxOwnerBytes + 1, 'x');
     std::string unclosed = "a TXT ( \"x\"\n";
     for (unsigned i = 0; i < ZoneReader::kMaxParenLines + 3; ++i)
-        unclosed += "b A 1.1.1.1\n";
-    // The three records read again share one owner.
-    const std::string unclosedOwners = "a|b";
+        unclosed += "  data\n";
+    unclosed += "b A 1.1.1.1\n";
+    // A relative $ORIGIN chain: each one under the one before.
+    std::string chain = "$ORIGIN com.\n";
+    std::string chainOwners;
+    for (int i = 0; i < 40; ++i) {
+        chain += "$ORIGIN abcdefghij\nx A 1.1.1.1\n";
+        // "x." + 10 bytes and a dot a step + "com": within 255 bytes for 22 steps
+        if (2 + 11 * (i + 1) + 3 <= 255) {
+            std::string name = "x";
+            for (int k = 0; k <= i; ++k)
+                name.insert(1, ".abcdefghij");
+            chainOwners += (chainOwners.empty() ? "" : "|") + name + ".com";
+        }
+    }
+    chain += "$ORIGIN net.\nlast A 1.1.1.1\n";
+    // A stray "(" in an unquoted TXT every few records.
+    std::string stray;
+    for (int i = 0; i < 5; ++i)
+        stray += "t" + std::to_string(i) + " TXT ( a stray\nr" + std::to_string(i) +
+                 " 3600 IN A 1.1.1.1\n";
     const struct {
         const char* what;
         std::string zone;
         std::string owners;
         std::vector<std::string> warnings;
     } cases[] = {
-        {"an owner at the bound is kept", longest + " A 1.1.1.1\n", longest, {}},
+        {"a name at the bound is kept", longest + " A 1.1.1.1\n", longest, {}},
+        {"escapes count as the byte they stand for", escaped + " A 1.1.1.1\n", escaped, {}},
+        {"a longer name goes with its records",
+         "a A 1.1.1.1\n" + longest + "k A 1.1.1.1\n  TXT \"x\"\n" + "$ORIGIN shop.\n" + longest +
+             " A 1.1.1.1\nb A 1.1.1.1\n",
+         "a|b.shop",
+         {"a name longer than 255 bytes on line 2 is skipped, as are its records (2 times in "
+          "all)"}},
         {"a longer owner goes with its records",
          "a A 1.1.1.1\n" + tooLong + "\\ y A 1.1.1.1\n  TXT \"x\"\n" + tooLong +
              " A 1.1.1.1\nb A 1.1.1.1\n",
          "a|b",
-         {"an owner name longer than 1024 bytes on line 2 is skipped, as are its records"}},
+         {"an owner name longer than 1024 bytes on line 2 is skipped, as are its records (2 "
+          "times in all)"}},
         {"an owner without end",
          "a A 1.1.1.1\n" + std::string(100000, 'x'),
          "a",
          {"an owner name longer than 1024 bytes on line 2 is skipped, as are its records"}},
+        {"a relative $ORIGIN chain stops at the bound",
+         chain,
+         chainOwners + "|last.net",
+         {"an $ORIGIN longer than 255 bytes on line 46 is skipped, as are the names under it (18 "
+          "times in all)",
+          "a name longer than 255 bytes on line 47 is skipped, as are its records (18 times in "
+          "all)"}},
         {"a directive line too long",
          "$ORIGIN com.\n$ORIGIN " + std::string(5000, 'x') + " ; (\na A 1.1.1.1\n",
          "a.com",
          {"a directive line longer than 4096 bytes on line 2 is skipped"}},
+        {"a stray ( is closed by the next owner, each time",
+         stray,
+         "t0|r0|t1|r1|t2|r2|t3|r3|t4|r4",
+         {"a \"(\" opened on line 1 was still open at the owner on line 2: it was closed there and "
+          "the record read (5 times in all)"}},
+        {"data from a line's start stays in its record",
+         "@ SOA a. b. (\n2024010101\n3600 )\nk DNSKEY 257 3 8 (\nAwEAAbc+def/\nAwEAAb== )\n"
+         "next A 1.1.1.1\n",
+         "k|next",
+         {}},
         {"an unclosed parenthesis hides at most so many lines",
          unclosed,
-         unclosedOwners,
+         "a|b",
          {"a \"(\" was not closed within 1000 lines: records are read again from line 1002"}},
         {"a parenthesis still open at the end",
-         "a A 1.1.1.1\nb TXT ( \"x\"\nc A 1.1.1.1\n",
+         "a A 1.1.1.1\nb TXT ( \"x\"\n  c\n",
          "a|b",
          {"a \"(\" opened on line 2 is not closed by the end of the file: the lines after it "
           "were read as part of its record"}},

@@ -162,18 +162,19 @@ TEST_F(MainDlgImportTest, TheWindowReadsEveryEncodingAsTheCommandLineDoes) {
 
 TEST_F(MainDlgImportTest, WhatAZoneSkipsIsTold) {
     Open();
-    std::string zone = "$ORIGIN example.\n$INCLUDE other.zone\na TXT ( \"x\"\n";
-    for (int i = 0; i < 1002; ++i)
-        zone += "n" + std::to_string(i) + " A 1.2.3.4\n";
+    std::string zone = "$ORIGIN example.\n$INCLUDE other.zone\n";
+    for (int i = 0; i < 3; ++i)
+        zone += "a" + std::to_string(i) + " TXT ( stray\nn" + std::to_string(i) + " A 1.2.3.4\n";
     const QString path = Write("open.zone", zone);
     EXPECT_EQ(Import(path),
               QStringList{QStringLiteral("%1 was read as a zone file; some of its lines were "
                                          "skipped:\n$INCLUDE is not followed: the records of the "
-                                         "file it names are skipped\na \"(\" was not closed "
-                                         "within 1000 lines: records are read again from line "
-                                         "1004")
+                                         "file it names are skipped\na \"(\" opened on line 3 "
+                                         "was still open at the owner on line 4: it was closed "
+                                         "there and the record read (3 times in all)")
                               .arg(QDir::toNativeSeparators(path))});
-    EXPECT_EQ(Input(), (Strings{"a.example", "n1000.example", "n1001.example"}));
+    EXPECT_EQ(Input(), (Strings{"a0.example", "n0.example", "a1.example", "n1.example",
+                                "a2.example", "n2.example"}));
 }
 
 #ifndef _WIN32

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <functional>
 #include <istream>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,19 +36,29 @@ namespace velkarn {
 // afresh. Memory holds one chunk and one owner or directive line, and neither
 // may grow past a bound, so a hostile file cannot make it hold more:
 //
-// - an owner longer than kMaxOwnerBytes is given up (a name has at most 255
-//   bytes; escapes such as "\065" may take four characters per byte), and
-//   so is a directive line longer than kMaxDirectiveBytes;
+// - an owner longer than kMaxOwnerBytes is given up (escapes such as "\065"
+//   may take four characters per byte), and so is a directive line longer
+//   than kMaxDirectiveBytes;
+// - a name longer than kMaxNameBytes once the origin is appended (escapes
+//   counted as the byte they stand for) is skipped with its records, and an
+//   $ORIGIN as long is skipped, the names under it with it, until an
+//   $ORIGIN that is not under it: a chain of relative $ORIGINs cannot grow
+//   the names without end;
+// - inside an open "(", a line that starts with an owner (no leading blank,
+//   no digit) followed by a TTL, a class or a record type closes it and is
+//   read as the record it is, so a stray "(" hides no records after it;
 // - a "(" not closed within kMaxParenLines lines is taken for a mistake: the
 //   lines after are read as records again instead of all being swallowed
 //   (one still open at the end of the text is told too);
 // - the nesting of parentheses is counted only up to kMaxDepth.
 //
-// Each of these is told to the warning hook once per stream.
+// Each kind of repair is counted and told to the warning hook at the end of
+// the stream, the first place it was made and how many times in all.
 class ZoneReader {
 public:
     static constexpr size_t kChunkSize = size_t{1} << 20;
     static constexpr size_t kMaxOwnerBytes = 1024;
+    static constexpr size_t kMaxNameBytes = 255;
     static constexpr size_t kMaxDirectiveBytes = 4096;
     static constexpr unsigned kMaxParenLines = 1000;
     static constexpr int kMaxDepth = 64;
@@ -91,6 +100,8 @@ private:
     void Resolve(std::string_view token, std::string& out) const;
     void RunDirective();
     void WarnOnce(const std::string& key, const std::string& message);
+    void TellRepairs();
+    bool ConfirmRecord(std::string_view& owner);
 
     size_t m_chunk;
     std::vector<char> m_buf;
@@ -113,7 +124,15 @@ private:
     ZoneOwners m_owners = ZoneOwners::All;
     std::string m_field;  // a field after the owner, while its type is looked for
     std::string m_apex;   // the owner of the SOA record, for delegations
-    std::set<std::string> m_warned;
+    struct Repair {
+        std::string key;
+        std::string message;  // of its first time
+        uint64_t count = 0;
+    };
+    std::vector<Repair> m_repairs;
+    bool m_tentative = false;  // an owner inside an open "(": a record's, or data?
+    bool m_badOrigin = false;  // the origin is longer than a name may be
+    uint64_t m_tentativeLine = 0;
 };
 
 template <typename F>
