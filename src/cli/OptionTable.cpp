@@ -87,14 +87,25 @@ void ApplyStats(RunOptions& o, const Option& opt) {
     o.stats = true;
     o.statsJson = !opt.value.empty();
 }
+// One form for every input: two that say otherwise are a mistake, not a
+// choice of the last one.
+void SetForm(RunOptions& o, InputForm form) {
+    const auto name = [](InputForm f) {
+        return f == InputForm::Zone ? "--zone" : f == InputForm::Hosts ? "--hosts" : "--text";
+    };
+    if (o.form != InputForm::Detect && o.form != form)
+        throw CliError::Usage(std::string("options '") + name(o.form) + "' and '" + name(form) +
+                              "' cannot be used together");
+    o.form = form;
+}
 void ApplyZone(RunOptions& o, const Option&) {
-    o.form = InputForm::Zone;
+    SetForm(o, InputForm::Zone);
 }
 void ApplyText(RunOptions& o, const Option&) {
-    o.form = InputForm::Text;
+    SetForm(o, InputForm::Text);
 }
 void ApplyHosts(RunOptions& o, const Option&) {
-    o.form = InputForm::Hosts;
+    SetForm(o, InputForm::Hosts);
 }
 void ApplyZeroTerminated(RunOptions& o, const Option&) {
     o.zeroTerminated = true;

@@ -289,6 +289,19 @@ TEST_F(CliInputForms, HelpNamesTheInputForms) {
     EXPECT_NE(r.out.find("--text"), std::string::npos);
     EXPECT_NE(r.out.find("--hosts"), std::string::npos);
     EXPECT_NE(r.out.find("Gzip"), std::string::npos);
+    // One form for all inputs: two different ones are a usage error.
+    for (const auto& [first, second] :
+         {std::pair{"--zone", "--text"}, std::pair{"--text", "--zone"},
+          std::pair{"--hosts", "--zone"}, std::pair{"--text", "--hosts"}}) {
+        const CliResult both = RunCliIn({"split", "--defaults", first, second}, "a.com");
+        EXPECT_EQ(both.code, 2) << first << " " << second;
+        EXPECT_NE(both.err.find(std::string("options '") + first + "' and '" + second +
+                                "' cannot be used together"),
+                  std::string::npos)
+            << both.err;
+        EXPECT_EQ(both.out, "");
+    }
+    EXPECT_EQ(RunCliIn({"split", "--defaults", "--zone", "--zone"}, "a NS b.").out, "a\n");
     // The options are for the commands that read names only.
     EXPECT_EQ(RunCliIn({"words", "--zone", "show"}).code, 2);
     EXPECT_EQ(RunCliIn({"words", "--text", "show"}).code, 2);
