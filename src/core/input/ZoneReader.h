@@ -132,7 +132,6 @@ private:
     std::vector<Repair> m_repairs;
     bool m_tentative = false;  // an owner inside an open "(": a record's, or data?
     bool m_badOrigin = false;  // the origin is longer than a name may be
-    uint64_t m_tentativeLine = 0;
 };
 
 template <typename F>
