@@ -177,6 +177,21 @@ TEST_F(MainDlgImportTest, WhatAZoneSkipsIsTold) {
                                 "a2.example", "n2.example"}));
 }
 
+// A hosts list gives its hosts, and its skipped lines are told as a hosts
+// list's.
+TEST_F(MainDlgImportTest, AHostsListGivesItsHostsAndTellsWhatItSkips) {
+    Open();
+    const std::string list = "# ads\n127.0.0.1 localhost\n0.0.0.0 adserver.com\n0.0.0.0 " +
+                             std::string(5000, 'x') + "\n@@||goodsite.org^\n||popups.org^\n";
+    const QString path = Write("hosts", list);
+    EXPECT_EQ(Import(path),
+              QStringList{QStringLiteral("%1 was read as a hosts list; some of its lines were "
+                                         "skipped:\na line longer than 4096 bytes on line 4 is "
+                                         "skipped")
+                              .arg(QDir::toNativeSeparators(path))});
+    EXPECT_EQ(Input(), (Strings{"adserver.com", "popups.org"}));
+}
+
 #ifndef _WIN32
 TEST_F(MainDlgImportTest, OnlyARegularFileIsOpened) {
     Open();
