@@ -193,8 +193,8 @@ std::vector<OptionInfo> MakeOptions() {
     OptionInfo zeroTerminated =
         Acts("--zero-terminated", {}, kForSplit | kForFilter, Group::Input, &ApplyZeroTerminated,
              "the names of the inputs are apart by zero bytes\n"
-             "(find -print0), and each name printed is followed by\n"
-             "a zero byte instead of its line end (also with\n"
+             "(find -print0), and each name printed is followed\n"
+             "by a zero byte instead of its line end (also with\n"
              "--export)");
     zeroTerminated.shortName = "-z";
 
