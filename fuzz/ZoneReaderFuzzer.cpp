@@ -10,7 +10,8 @@
 // of a size the input chooses: the owners must be the same, and none may be
 // empty or hold a line end or a zero byte.
 //
-// Input: byte 0 = chunk size - 1 (mod 32); then the zone text.
+// Input: byte 0 = chunk size - 1 (mod 32), its high bit the delegations
+// alone; then the zone text.
 
 namespace {
 
@@ -20,8 +21,9 @@ namespace {
             __builtin_trap(); \
     } while (false)
 
-std::vector<std::string> Owners(const std::string& text, size_t chunk) {
+std::vector<std::string> Owners(const std::string& text, size_t chunk, velkarn::ZoneOwners which) {
     velkarn::ZoneReader reader(chunk);
+    reader.SetOwners(which);
     reader.SetWarningHook([](const std::string&) {});
     std::istringstream in(text);
     std::vector<std::string> owners;
@@ -43,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     // One chunk just larger than the text reads it whole; the reader's default
     // chunk (1 MiB) would cost more per input than the reading itself.
-    VELKARN_CHECK(Owners(text, chunk) == Owners(text, text.size() + 1));
+    const velkarn::ZoneOwners which =
+        data[0] & 0x80 ? velkarn::ZoneOwners::Delegations : velkarn::ZoneOwners::All;
+    VELKARN_CHECK(Owners(text, chunk, which) == Owners(text, text.size() + 1, which));
     return 0;
 }

@@ -42,7 +42,8 @@ leg_asan() {
 # every time. New inputs go to a scratch folder, never into the corpus.
 leg_fuzz() {
   local dir="${BUILD_DIR}-fuzz"
-  local targets=(list_record filter_rules import_split gzip_source zone_reader text_decoder)
+  local targets=(list_record filter_rules import_split gzip_source zone_reader text_decoder
+    hosts_reader)
   cmake -S "$VELKARN_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DVELKARN_BUILD_FUZZ=ON -DVELKARN_BUILD_GUI=OFF \
     -DVELKARN_BUILD_BENCH=OFF -DVELKARN_WERROR="$werror"

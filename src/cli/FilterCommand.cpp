@@ -115,6 +115,12 @@ void ReportStats(const CliContext& ctx, const FilterOptions& o, const FilterStat
         PrintStatsJson(ctx, s, output.GetSize(), ComputeOutputDistribution(output, suffixes));
     else if (o.stats)
         PrintStats(ctx, s, output.GetSize());
+    // Statistics asked for and lost (a full disk) must not look like a run
+    // that gave them; the line that says so may still get through.
+    if ((o.stats || o.statsJson) && !ctx.err) {
+        ctx.err.clear();
+        throw CliError::File("cannot write the statistics to standard error");
+    }
 }
 
 std::string Mebibytes(uint64_t bytes) {
@@ -181,7 +187,9 @@ int RunFilterStream(const CliContext& ctx, const FilterOptions& o, const FilterS
                     const SeparatorSet& seps, const WordLists& words, const InputFiles& inputs,
                     const PublicSuffixIndex* suffixes) {
     OutputBuffer out(ctx.out);
-    const std::string_view lineEnd = o.exportText ? "\t\r\n" : "\n";
+    const std::string_view lineEnd = o.zeroTerminated ? std::string_view("\0", 1)
+                                     : o.exportText   ? std::string_view("\t\r\n")
+                                                      : std::string_view("\n");
     PrintingSink sink(o.saveLists ? nullptr : &out, lineEnd);
     ProgressLine progress(ctx.err, ctx.showProgress);
     StreamSource source(inputs, seps);
@@ -282,7 +290,7 @@ int RunFilter(const CliContext& ctx, const CommandLine& cl) {
                                   uint64_t, uint64_t names) {
         return lists.Progress(list, file, bytes, names);
     };
-    hooks.beforeListsWait = [&] { inputs.emplace(ctx, cl.operands, o.form); };
+    hooks.beforeListsWait = [&] { inputs.emplace(ctx, cl.operands, o.form, o.zeroTerminated); };
     hooks.runner = &lists;
     RunPreparation preparation(std::move(request), std::move(hooks));
     RunPreparationResult prepared = preparation.Prepare();

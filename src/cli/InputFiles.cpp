@@ -44,8 +44,8 @@ std::string Shown(const std::string& name) {
 // checked would hand its data to that first open, and the real one would wait
 // for a writer for ever. So the check opens no pipe (InputFile::Check).
 InputFiles::InputFiles(const CliContext& ctx, const std::vector<std::string>& operands,
-                       InputForm form)
-    : m_ctx(ctx), m_files(operands), m_form(form) {
+                       InputForm form, bool zeroSeparated)
+    : m_ctx(ctx), m_files(operands), m_form(form), m_zeroSeparated(zeroSeparated) {
     if (m_files.empty())
         m_files.emplace_back("-");
     uint64_t total = 0;
@@ -98,6 +98,7 @@ void InputFiles::ReadFailed(size_t index, const std::optional<InputFile>& file,
 
 ZoneReader InputFiles::MakeZoneReader(const NameReader& reader, const std::string*& current) const {
     ZoneReader zone;
+    zone.SetOwners(reader.Separators().Owners());
     zone.SetChunkHook(reader.ChunkHook());
     zone.SetWarningHook([this, &current](const std::string& message) {
         Warn(m_ctx, (current ? Shown(*current) : std::string()) + ": " + message);

@@ -29,8 +29,9 @@ public:
     // Checks that every file is there and may be read, so that a mistyped
     // name fails the command before anything is printed; the files are opened
     // only to be read, once each. Throws CliError (file).
+    // With zeroSeparated, a zero byte separates names as a line end does.
     InputFiles(const CliContext& ctx, const std::vector<std::string>& operands,
-               InputForm form = InputForm::Detect);
+               InputForm form = InputForm::Detect, bool zeroSeparated = false);
 
     // The sum of the files' sizes; unknown when standard input, gzip data or
     // UTF-16 text is among them (the progress counts the text's bytes).
@@ -53,17 +54,21 @@ private:
     std::vector<std::string> m_files;
     std::optional<uint64_t> m_total;
     InputForm m_form;
+    bool m_zeroSeparated;
 };
 
 template <typename F>
 void InputFiles::ReadNames(NameReader& reader, F&& onName) const {
     const std::string* current = nullptr;
     ZoneReader zone = MakeZoneReader(reader, current);
+    HostsReader hosts;
+    hosts.SetChunkHook(zone.ChunkHook());
+    hosts.SetWarningHook(zone.WarningHook());
     for (size_t i = 0; i < m_files.size(); ++i) {
         current = &m_files[i];
         std::optional<InputFile> file;
-        NameStream source(*Open(i, file), m_form);
-        if (!source.Read(reader, zone, onName))
+        NameStream source(*Open(i, file), m_form, m_zeroSeparated);
+        if (!source.Read(reader, zone, hosts, onName))
             ReadFailed(i, file, source.Error());
     }
 }

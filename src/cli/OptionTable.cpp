@@ -58,6 +58,17 @@ void ApplyLookalikes(RunOptions& o, const Option& opt) {
                               "'");
     o.settings.TakeAssignments(mapped);
 }
+void ApplyZoneOwners(RunOptions& o, const Option& opt) {
+    Option mapped = opt;
+    if (opt.value == "all")
+        mapped.value = "0";
+    else if (opt.value == "delegations")
+        mapped.value = "1";
+    else
+        throw CliError::Usage("option '--zone-owners' takes all or delegations, not '" + opt.value +
+                              "'");
+    o.settings.TakeAssignments(mapped);
+}
 void ApplyRejectList(RunOptions& o, const Option& opt) {
     o.rejectLists.push_back(opt.value);
 }
@@ -76,11 +87,28 @@ void ApplyStats(RunOptions& o, const Option& opt) {
     o.stats = true;
     o.statsJson = !opt.value.empty();
 }
+// One form for every input: two that say otherwise are a mistake, not a
+// choice of the last one.
+void SetForm(RunOptions& o, InputForm form) {
+    const auto name = [](InputForm f) {
+        return f == InputForm::Zone ? "--zone" : f == InputForm::Hosts ? "--hosts" : "--text";
+    };
+    if (o.form != InputForm::Detect && o.form != form)
+        throw CliError::Usage(std::string("options '") + name(o.form) + "' and '" + name(form) +
+                              "' cannot be used together");
+    o.form = form;
+}
 void ApplyZone(RunOptions& o, const Option&) {
-    o.form = InputForm::Zone;
+    SetForm(o, InputForm::Zone);
 }
 void ApplyText(RunOptions& o, const Option&) {
-    o.form = InputForm::Text;
+    SetForm(o, InputForm::Text);
+}
+void ApplyHosts(RunOptions& o, const Option&) {
+    SetForm(o, InputForm::Hosts);
+}
+void ApplyZeroTerminated(RunOptions& o, const Option&) {
+    o.zeroTerminated = true;
 }
 
 // An option with an effect of its own.
@@ -153,6 +181,22 @@ std::vector<OptionInfo> MakeOptions() {
                          "before or after folding lookalike characters (0 o,\n"
                          "1 l, rn m, and Unicode's confusables)");
     lookalikes.apply = &ApplyLookalikes;
+    OptionInfo zoneOwners = SetsFromArgument("--zone-owners", "WHICH", s::kZoneOwners,
+                                             "which owners of a zone give names: all (the\n"
+                                             "default), or delegations, the owners of NS\n"
+                                             "records below the zone's apex: a registry's\n"
+                                             "registered names, without the hosts of its glue\n"
+                                             "(\"Zone Owners\" 0, 1)");
+    zoneOwners.apply = &ApplyZoneOwners;
+    zoneOwners.commands = kForSplit | kForFilter;
+    zoneOwners.group = Group::Input;
+    OptionInfo zeroTerminated =
+        Acts("--zero-terminated", {}, kForSplit | kForFilter, Group::Input, &ApplyZeroTerminated,
+             "the names of the inputs are apart by zero bytes\n"
+             "(find -print0), and each name printed is followed\n"
+             "by a zero byte instead of its line end (also with\n"
+             "--export)");
+    zeroTerminated.shortName = "-z";
 
     return {
         Acts("--zone", {}, kForSplit | kForFilter, Group::Input, &ApplyZone,
@@ -167,6 +211,15 @@ std::vector<OptionInfo> MakeOptions() {
              "first line that is not blank or a comment is a\n"
              "$ORIGIN or $TTL line or a record of class IN\n"
              "(\"shop 3600 IN A 1.2.3.4\"), and as text otherwise"),
+        zoneOwners,
+        Acts("--hosts", {}, kForSplit | kForFilter, Group::Input, &ApplyHosts,
+             "the inputs are hosts files or adblock lists: each\n"
+             "entry gives its host (\"0.0.0.0 ads.example.com\",\n"
+             "\"||ads.example.com^\"); addresses, comments, allow\n"
+             "rules (@@) and options give nothing. Without it an\n"
+             "input is read so when its first line that is not\n"
+             "blank or a comment (# or !) is such an entry"),
+        zeroTerminated,
 
         Acts("--settings", "FILE.ini", kForSettings, Group::Settings, &ApplyIniFile,
              "read the settings from this INI file instead of the\n"

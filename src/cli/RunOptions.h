@@ -32,6 +32,7 @@ struct RunOptions {
     bool stats = false;
     bool statsJson = false;  // --stats=json
     InputForm form = InputForm::Detect;
+    bool zeroTerminated = false;  // -z: names apart by zero bytes, in and out
 };
 
 }  // namespace velkarn::cli

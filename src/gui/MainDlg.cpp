@@ -658,11 +658,12 @@ void CMainDlg::ImportFileIntoInput(const QString& path) {
                            .arg(static_cast<qulonglong>(added))
                            .arg(static_cast<qulonglong>(result.available >> 20)));
     } else if (!result.warnings.empty()) {
-        // A zone's skipped lines are told, so that none go missing unsaid.
-        QString text = QStringLiteral(
-                           "%1 was read as a zone file; some of its lines were "
-                           "skipped:")
-                           .arg(QDir::toNativeSeparators(path));
+        // A zone's or a hosts list's skipped lines are told, so that none go
+        // missing unsaid.
+        QString text = QStringLiteral("%1 was read as a %2; some of its lines were skipped:")
+                           .arg(QDir::toNativeSeparators(path), result.form == InputForm::Hosts
+                                                                    ? QStringLiteral("hosts list")
+                                                                    : QStringLiteral("zone file"));
         for (const std::string& warning : result.warnings)
             text += QStringLiteral("\n") + QString::fromStdString(warning);
         ShowMessageBox(this, text);

@@ -37,7 +37,7 @@ TEST_F(CliInputForms, GzipDataIsReadWhereverItComesFrom) {
         {Filter({"-", plain}), gz, "alpha.com\nbeta.net\nplain.org\n"},
         {Filter({"--save-lists", (m_dir / "lists.dta").string(), unnamed}), "",
          "alpha.com\nbeta.net\n"},
-        {{"split", "--defaults", "--zone", zone}, "", "Shop.com\nShop.com\nwww.web.net\n"},
+        {{"split", "--defaults", "--zone", zone}, "", "Shop.com\nwww.web.net\n"},
         {Filter({"--zone", "-"}),
          Gzip("$ORIGIN com.\nShop NS a.\n  NS b.\nwww.web.net. A 1.1.1.1\n"),
          "shop.com\nweb.net\n"},
@@ -119,7 +119,7 @@ TEST_F(CliInputForms, EachInputIsReadAsItsFirstLinesShow) {
     const std::string zoneGz =
         Path("zone.txt", Gzip("@ IN SOA a. b. ( 1 2 3 4 5 )\nwww IN A 1.1.1.1\n"));
     const std::string dollars = Path("dollars.txt", "$money.com\n$TTL.net shop.com\n");
-    const std::string owners = "shop.example\nbook.example\nbook.example\n";
+    const std::string owners = "shop.example\nbook.example\n";
     const struct {
         std::vector<std::string> args;
         std::string input;
@@ -145,26 +145,163 @@ TEST_F(CliInputForms, EachInputIsReadAsItsFirstLinesShow) {
     }
 }
 
-// A "(" that is never closed no longer swallows the rest of the zone unsaid.
-TEST_F(CliInputForms, AnUnclosedParenthesisIsToldAndTheRestIsRead) {
-    std::string text = "$ORIGIN com.\na TXT ( \"x\"\n";
-    for (int i = 0; i < 1500; ++i)
-        text += "n" + std::to_string(i) + " A 1.1.1.1\n";
+// A "(" that is never closed hides no record: the next owner closes it, and
+// every time it happened is counted in one line at the end.
+TEST_F(CliInputForms, AStrayParenthesisIsClosedByTheNextOwnerAndTold) {
+    std::string text = "$ORIGIN com.\n";
+    std::string expected;
+    for (int i = 0; i < 1500; ++i) {
+        text += "n" + std::to_string(i) + (i % 500 == 0 ? " TXT ( stray\n" : " A 1.1.1.1\n");
+        expected += "n" + std::to_string(i) + ".com\n";
+    }
     const std::string zone = Path("open.zone", text);
     const CliResult r = RunCliIn({"split", "--defaults", zone});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "velkarn-cli: " + zone +
-                         ": a \"(\" was not closed within 1000 lines: records are read again "
-                         "from line 1003\n");
-    EXPECT_EQ(r.out.substr(0, 16), "a.com\nn1000.com\n");
-    EXPECT_EQ(r.out.substr(r.out.size() - 10), "n1499.com\n");
+                         ": a \"(\" opened on line 2 was still open at the owner on line 3: it "
+                         "was closed there and the record read (3 times in all)\n");
+    EXPECT_EQ(r.out, expected);
+}
+
+// A registry's zone as downloaded (gzip, tabs, lower-case class and type, the
+// owner on each of its records, glue) gives its names, once each; with
+// --zone-owners delegations only the registered ones. A text with "in" among
+// its words is still text.
+TEST_F(CliInputForms, RegistryZoneGivesItsNamesAndDelegations) {
+    const std::string zone =
+        Path("com.zone.gz",
+             Gzip("com.\t900\tin\tsoa\ta.gtld-servers.net. nstld.verisign-grs.com. 1 2 3 4 5\n"
+                  "com.\t172800\tin\tns\ta.gtld-servers.net.\n"
+                  "bluefox.com.\t172800\tin\tns\tns1.bluefox.com.\n"
+                  "bluefox.com.\t172800\tin\tns\tns2.bluefox.com.\n"
+                  "bluefox.com.\t86400\tin\tds\t370 13 2 BE74\n"
+                  "ns1.bluefox.com.\t172800\tin\ta\t192.0.2.1\n"
+                  "ns2.bluefox.com.\t172800\tin\taaaa\t2001:db8::2\n"
+                  "shopnow.com.\t172800\tin\tns\tns.example.net.\n"));
+    const std::string prose = Path("notes.txt", "shop in a box\nnames in ns order\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"split", "--defaults", zone},
+         "com\nbluefox.com\nns1.bluefox.com\nns2.bluefox.com\nshopnow.com\n"},
+        {{"split", "--defaults", "--zone-owners", "delegations", zone},
+         "bluefox.com\nshopnow.com\n"},
+        {{"split", "--defaults", "--zone-owners", "all", zone},
+         "com\nbluefox.com\nns1.bluefox.com\nns2.bluefox.com\nshopnow.com\n"},
+        {{"split", "--defaults", "--set", "Zone Owners=1", zone}, "bluefox.com\nshopnow.com\n"},
+        // the filter's default Ignore Chars reject bluefox.com (its "x")
+        {Filter({"--zone-owners", "delegations", zone}), "shopnow.com\n"},
+        {{"split", "--defaults", "--zone-owners", "delegations", prose},
+         "shop\nin\na\nbox\nnames\nin\nns\norder\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const CliResult r = RunCliIn(c.args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+    const CliResult bad = RunCliIn({"split", "--defaults", "--zone-owners", "ns", zone});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.err.find("'--zone-owners' takes all or delegations, not 'ns'"),
+              std::string::npos);
+}
+
+// A hosts file and an adblock list give their hosts, known by content or with
+// --hosts; an allow-listed name never lands in the output. A plain name list
+// whose names are addresses and names is still text.
+TEST_F(CliInputForms, HostsAndAdblockListsGiveTheirHosts) {
+    const std::string hosts = Path("hosts",
+                                   "# Title: ads\n# 2024-05-01\n127.0.0.1 localhost\n"
+                                   "0.0.0.0 adserver.com\n0.0.0.0 tracking.net # why\n");
+    const std::string adblock = Path("list.txt.gz", Gzip("! Title: list\n||adserver.com^\n"
+                                                         "||popups.org^$third-party\n"
+                                                         "@@||goodsite.org^\n"));
+    const std::string late = Path("late.txt", "shopping.com\n0.0.0.0 adserver.com\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"split", "--defaults", hosts}, "adserver.com\ntracking.net\n"},
+        {{"split", "--defaults", adblock}, "adserver.com\npopups.org\n"},
+        {Filter({hosts, adblock}), "adserver.com\ntracking.net\npopups.org\n"},
+        {{"split", "--defaults", late}, "shopping.com\n0.0.0.0\nadserver.com\n"},
+        {{"split", "--defaults", "--hosts", late}, "shopping.com\nadserver.com\n"},
+        {{"split", "--defaults", "--text", hosts},
+         "Title\nads\n2024-05-01\n127.0.0.1\nlocalhost\n0.0.0.0\nadserver.com\n0.0.0.0\n"
+         "tracking.net\nwhy\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const CliResult r = RunCliIn(c.args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// find -print0 and xargs -0 habits: with -z every zero byte separates names,
+// whatever the input's form, and each printed name ends with one. Without it
+// a zero byte still ends the text.
+TEST_F(CliInputForms, ZeroTerminatedNamesInAndOut) {
+    using namespace std::string_literals;
+    const std::string names = "Shop.com\0bluefox.net\0my shop.org\0"s;
+    const std::string gz = Path("names.gz", Gzip(names));
+    const std::string zone =
+        Path("z.zone", "$ORIGIN com.\0shopnow IN NS a.\0  NS b.\0bluefox NS a.\0"s);
+    const std::string hosts = Path("hosts0",
+                                   "# list\0"
+                                   "0.0.0.0 adserver.com\0"s);
+    const std::string lists = (m_dir / "lists.dta").string();
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        std::string out;
+    } cases[] = {
+        {{"split", "--defaults", "-z"}, names, "Shop.com\0bluefox.net\0my\0shop.org\0"s},
+        {{"split", "--defaults", "--zero-terminated", gz, "-"},
+         "last.com\0"s,
+         "Shop.com\0bluefox.net\0my\0shop.org\0last.com\0"s},
+        {{"split", "--defaults", "-z", zone}, "", "shopnow.com\0bluefox.com\0"s},
+        {{"split", "--defaults", "-z", hosts}, "", "adserver.com\0"s},
+        {Filter({"-z"}), names, "shop.com\0shop.org\0"s},
+        {Filter({"-z", "--export"}), names, "shop.com\0shop.org\0"s},
+        {Filter({"-z", "--save-lists", lists}), names, "shop.com\0shop.org\0"s},
+        {{"split", "--defaults"}, names, "Shop.com\n"},
+        {Filter({}), names, "shop.com\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const CliResult r = RunCliIn(c.args, c.input);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+    // The saved input list holds every name read.
+    const CliResult dump = RunCliIn({"dump", lists});
+    EXPECT_NE(dump.out.find("bluefox.net"), std::string::npos) << dump.out;
 }
 
 TEST_F(CliInputForms, HelpNamesTheInputForms) {
     const CliResult r = RunCliIn({"--help"});
     EXPECT_NE(r.out.find("--zone"), std::string::npos);
     EXPECT_NE(r.out.find("--text"), std::string::npos);
+    EXPECT_NE(r.out.find("--hosts"), std::string::npos);
     EXPECT_NE(r.out.find("Gzip"), std::string::npos);
+    // One form for all inputs: two different ones are a usage error.
+    for (const auto& [first, second] :
+         {std::pair{"--zone", "--text"}, std::pair{"--text", "--zone"},
+          std::pair{"--hosts", "--zone"}, std::pair{"--text", "--hosts"}}) {
+        const CliResult both = RunCliIn({"split", "--defaults", first, second}, "a.com");
+        EXPECT_EQ(both.code, 2) << first << " " << second;
+        EXPECT_NE(both.err.find(std::string("options '") + first + "' and '" + second +
+                                "' cannot be used together"),
+                  std::string::npos)
+            << both.err;
+        EXPECT_EQ(both.out, "");
+    }
+    EXPECT_EQ(RunCliIn({"split", "--defaults", "--zone", "--zone"}, "a NS b.").out, "a\n");
     // The options are for the commands that read names only.
     EXPECT_EQ(RunCliIn({"words", "--zone", "show"}).code, 2);
     EXPECT_EQ(RunCliIn({"words", "--text", "show"}).code, 2);

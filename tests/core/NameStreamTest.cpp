@@ -148,6 +148,19 @@ TEST(InputForm, OnlyAZoneHeaderOrAnInRecordMakesAZone) {
         // a field before IN that is no TTL: not a record's class
         {"a b IN A\n", false},
         {"shop 3600 x IN A\n", false},
+        // a registry's download: tabs, any case, full or relative owners
+        {"example.com.\t172800\tin\tns\ta.iana-servers.net.\n", true},
+        {"com.\t900\tin\tsoa\ta.gtld-servers.net. nstld.verisign-grs.com. 1 2 3 4 5\n", true},
+        {"shop\tIn\tA\t192.0.2.1\n", true},
+        {"shop in aaaa 2001:db8::1\n", true},
+        {"; header\nexample.com. 3600 in ns ns1.example.net.\n", true},
+        // plain text with "in" among its words stays text
+        {"shop in a box\n", false},
+        {"Shops in London and Paris\n", false},
+        {"names in ns order\n", false},
+        {"go in mx\n", false},
+        {"coffee in a 1.5 cup\n", false},
+        {"wait in txt form\n", false},
     };
     for (const auto& c : cases) {
         const std::string head =
@@ -187,7 +200,7 @@ TEST(NameStream, DetectsGzipAndTheFormAndReadsEveryByteOnce) {
     const std::string zone =
         "$ORIGIN example.\nshop A 1.2.3.4\nbook.example. A 1.2.3.4\n"
         "  TXT \"x\"\n";
-    const Strings owners = {"shop.example", "book.example", "book.example"};
+    const Strings owners = {"shop.example", "book.example"};
     using namespace std::string_literals;
     const struct {
         const char* what;
@@ -212,6 +225,16 @@ TEST(NameStream, DetectsGzipAndTheFormAndReadsEveryByteOnce) {
          InputForm::Zone,
          {"a.com", "b.com"}},
         {"zero byte ends the text", "a.com\0b.com"s, InputForm::Detect, InputForm::Text, {"a.com"}},
+        {"gzip hosts list",
+         Gzip("# ads\n0.0.0.0 a.com\n0.0.0.0 b.com\n"),
+         InputForm::Detect,
+         InputForm::Hosts,
+         {"a.com", "b.com"}},
+        {"text read as a hosts list",
+         "a.com,b.com\n0.0.0.0 c.com\n",
+         InputForm::Hosts,
+         InputForm::Hosts,
+         {"c.com"}},
         {"empty", "", InputForm::Detect, InputForm::Text, {}},
     };
     for (const auto& c : cases) {
@@ -382,8 +405,7 @@ TEST(StreamImport, ZoneOwnersLongerThanABatchOfBytesArriveWhole) {
     for (int i = 0; i < 3000; ++i) {
         const std::string label = std::string(static_cast<size_t>(i % 60 + 1), 'a' + i % 26);
         zone += label + " IN A 1.2.3.4\n  IN TXT \"x\"\n";
-        expected.push_back(label + ".example");
-        expected.push_back(label + ".example");
+        expected.push_back(label + ".example");  // once for its two records
     }
     CSerStringArray list(false);
     std::istringstream raw(zone);

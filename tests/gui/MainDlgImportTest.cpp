@@ -99,13 +99,13 @@ protected:
 };
 
 // The window reads a zone as the command line's split does: one name per
-// record, so a line that starts with a blank gives its owner again.
+// owner, so a line that starts with a blank adds nothing to the owner before.
 TEST_F(MainDlgImportTest, AZoneFileGivesTheOwnersOfItsRecordsWhateverItsName) {
     CMainDlg& dlg = Open();
     const std::string zone =
         "; the example zone\n$ORIGIN example.\n$TTL 3600\nshop IN A 1.2.3.4\n"
         "book.example. IN A 1.2.3.5\n        IN TXT \"a ( b\"\n";
-    const Strings owners = {"shop.example", "book.example", "book.example"};
+    const Strings owners = {"shop.example", "book.example"};
     Strings expected;
     for (const QString& path :
          {Write("names.txt", zone), Write("example.db.gz", test::Gzip(zone))}) {
@@ -162,18 +162,34 @@ TEST_F(MainDlgImportTest, TheWindowReadsEveryEncodingAsTheCommandLineDoes) {
 
 TEST_F(MainDlgImportTest, WhatAZoneSkipsIsTold) {
     Open();
-    std::string zone = "$ORIGIN example.\n$INCLUDE other.zone\na TXT ( \"x\"\n";
-    for (int i = 0; i < 1002; ++i)
-        zone += "n" + std::to_string(i) + " A 1.2.3.4\n";
+    std::string zone = "$ORIGIN example.\n$INCLUDE other.zone\n";
+    for (int i = 0; i < 3; ++i)
+        zone += "a" + std::to_string(i) + " TXT ( stray\nn" + std::to_string(i) + " A 1.2.3.4\n";
     const QString path = Write("open.zone", zone);
     EXPECT_EQ(Import(path),
               QStringList{QStringLiteral("%1 was read as a zone file; some of its lines were "
                                          "skipped:\n$INCLUDE is not followed: the records of the "
-                                         "file it names are skipped\na \"(\" was not closed "
-                                         "within 1000 lines: records are read again from line "
-                                         "1004")
+                                         "file it names are skipped\na \"(\" opened on line 3 "
+                                         "was still open at the owner on line 4: it was closed "
+                                         "there and the record read (3 times in all)")
                               .arg(QDir::toNativeSeparators(path))});
-    EXPECT_EQ(Input(), (Strings{"a.example", "n1000.example", "n1001.example"}));
+    EXPECT_EQ(Input(), (Strings{"a0.example", "n0.example", "a1.example", "n1.example",
+                                "a2.example", "n2.example"}));
+}
+
+// A hosts list gives its hosts, and its skipped lines are told as a hosts
+// list's.
+TEST_F(MainDlgImportTest, AHostsListGivesItsHostsAndTellsWhatItSkips) {
+    Open();
+    const std::string list = "# ads\n127.0.0.1 localhost\n0.0.0.0 adserver.com\n0.0.0.0 " +
+                             std::string(5000, 'x') + "\n@@||goodsite.org^\n||popups.org^\n";
+    const QString path = Write("hosts", list);
+    EXPECT_EQ(Import(path),
+              QStringList{QStringLiteral("%1 was read as a hosts list; some of its lines were "
+                                         "skipped:\na line longer than 4096 bytes on line 4 is "
+                                         "skipped")
+                              .arg(QDir::toNativeSeparators(path))});
+    EXPECT_EQ(Input(), (Strings{"adserver.com", "popups.org"}));
 }
 
 #ifndef _WIN32

@@ -61,6 +61,7 @@ ReferenceFiles::Result ReferenceFiles::Load(const std::vector<std::string>& file
 
         NameReader reader(m_seps);
         ZoneReader zone;
+        zone.SetOwners(m_seps.Owners());
         auto onChunk = [&](uint64_t) {
             if (m_progress && !stopped &&
                 !m_progress(*current, taken, size, static_cast<uint64_t>(names->Size())))

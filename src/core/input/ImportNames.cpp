@@ -37,8 +37,12 @@ SeparatorSet SeparatorSet::Exactly(std::string_view bytes) {
 }
 
 SeparatorSet DefaultSeparators(const ProfileStore& store) {
-    return SeparatorSet::FromSetting(settings::ReadString(store, settings::kTextParseTokenString),
-                                     settings::ReadInt(store, settings::kImportUrls) != 0);
+    SeparatorSet seps =
+        SeparatorSet::FromSetting(settings::ReadString(store, settings::kTextParseTokenString),
+                                  settings::ReadInt(store, settings::kImportUrls) != 0);
+    if (settings::ReadInt(store, settings::kZoneOwners) == 1)
+        seps.SetOwners(ZoneOwners::Delegations);
+    return seps;
 }
 
 size_t ImportNames(CSerStringArray& target, std::string_view text, const SeparatorSet& seps,

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "core/input/InputForm.h"
 #include "core/input/UrlHost.h"
 #include "core/list/SerStringArray.h"
 
@@ -23,6 +24,10 @@ public:
     static SeparatorSet Exactly(std::string_view bytes);
     bool Contains(unsigned char c) const { return c == 0 ? m_bZero : m_class[c] == kSeparator; }
     bool Urls() const { return m_urls; }
+    // Which owners of a zone read in the same import give names ("Zone
+    // Owners"): an import's setting that travels with its separators.
+    ZoneOwners Owners() const { return m_owners; }
+    void SetOwners(ZoneOwners owners) { m_owners = owners; }
 
     // How the splitter sees each byte: part of a name, a separator, or the end
     // of the text (the zero byte, whether or not it was given as a separator).
@@ -36,10 +41,12 @@ private:
     std::array<uint8_t, 256> m_class{};
     bool m_bZero = false;
     bool m_urls = false;
+    ZoneOwners m_owners = ZoneOwners::All;
 };
 
 // The separators of an import: "Text Parse Token String" (read afresh) plus CR
-// and LF, and whether URLs give their host names ("Import URLs").
+// and LF, whether URLs give their host names ("Import URLs"), and which owners
+// of a zone give names ("Zone Owners").
 SeparatorSet DefaultSeparators(const ProfileStore& store);
 
 // Calls onName(std::string_view) for each maximal run of non-separator bytes,

@@ -31,6 +31,7 @@ public:
     // Called after each chunk with the bytes read so far, over all streams.
     void SetChunkHook(std::function<void(uint64_t)> hook) { m_hook = std::move(hook); }
     const std::function<void(uint64_t)>& ChunkHook() const { return m_hook; }
+    const SeparatorSet& Separators() const { return m_seps; }
 
     // Asked with each part of a name that runs over a chunk's end, before the
     // part is kept (first is true for the name's first part). Returning false

@@ -4,7 +4,7 @@ namespace velkarn {
 
 bool NameStream::TakeHead(std::string& head) {
     head.resize(kDetectBytes);
-    std::istream in(&m_text);
+    std::istream in(&Text());
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     if (in.bad())
         return false;

@@ -3,15 +3,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <streambuf>
 #include <string>
 
 #include "core/input/GzipSource.h"
+#include "core/input/HostsReader.h"
 #include "core/input/InputForm.h"
 #include "core/input/NameEncoding.h"
 #include "core/input/NameReader.h"
 #include "core/input/ReplayBuffer.h"
 #include "core/input/TextDecoder.h"
+#include "core/input/ZeroSeparated.h"
 #include "core/input/ZoneReader.h"
 
 namespace velkarn {
@@ -29,16 +32,29 @@ public:
     // near the top of any real file.
     static constexpr size_t kDetectBytes = size_t{64} << 10;
 
-    // Reads from raw, which must outlive this.
-    NameStream(std::streambuf& raw, InputForm form) : m_gzip(raw), m_text(m_gzip), m_form(form) {}
+    // Reads from raw, which must outlive this. With zeroSeparated, each zero
+    // byte of the text separates as a line end does (-z) instead of ending it.
+    NameStream(std::streambuf& raw, InputForm form, bool zeroSeparated = false)
+        : m_gzip(raw), m_text(m_gzip), m_form(form) {
+        if (zeroSeparated)
+            m_zero.emplace(m_text);
+    }
 
     // Hands each name to onName(std::string_view) through the text reader or
     // the zone reader (their hooks apply). False when the input failed: broken
     // compressed data (Error() says why) or a read error.
     template <typename F>
-    bool Read(NameReader& text, ZoneReader& zone, F&& onName);
+    bool Read(NameReader& text, ZoneReader& zone, HostsReader& hosts, F&& onName);
+    // The same, a hosts list read with the zone reader's hooks.
+    template <typename F>
+    bool Read(NameReader& text, ZoneReader& zone, F&& onName) {
+        HostsReader hosts;
+        hosts.SetChunkHook(zone.ChunkHook());
+        hosts.SetWarningHook(zone.WarningHook());
+        return Read(text, zone, hosts, onName);
+    }
 
-    // Text or Zone once Read has begun; Detect before.
+    // Text, Zone or Hosts once Read has begun; Detect before.
     InputForm Form() const { return m_form; }
     // The input's bytes taken so far (compressed ones for gzip data).
     uint64_t BytesIn() const { return m_gzip.BytesIn(); }
@@ -46,14 +62,17 @@ public:
 
 private:
     bool TakeHead(std::string& head);
+    // The text the form's reader reads.
+    std::streambuf& Text() { return m_zero ? static_cast<std::streambuf&>(*m_zero) : m_text; }
 
     GzipSource m_gzip;
     TextDecoder m_text;
+    std::optional<ZeroSeparated> m_zero;
     InputForm m_form;
 };
 
 template <typename F>
-bool NameStream::Read(NameReader& text, ZoneReader& zone, F&& onName) {
+bool NameStream::Read(NameReader& text, ZoneReader& zone, HostsReader& hosts, F&& onName) {
     // Names are looked at only once the text has shown a byte that is not
     // ASCII; until then they are handed on as they are.
     std::string converted;
@@ -63,17 +82,29 @@ bool NameStream::Read(NameReader& text, ZoneReader& zone, F&& onName) {
     // Text the reader hands whole (its whole-names hook) is passed on as it
     // is only while every byte so far is ASCII, the chunk's among them.
     auto asIs = [this] { return !m_text.SeenNonAscii(); };
+    auto read = [&](std::istream& in) {
+        switch (m_form) {
+            case InputForm::Zone:
+                return zone.Read(in, utf8);
+            case InputForm::Hosts:
+                return hosts.Read(in, utf8);
+            default:
+                return text.Read(in, utf8, asIs);
+        }
+    };
     if (m_form != InputForm::Detect) {
-        std::istream in(&m_text);
-        return m_form == InputForm::Zone ? zone.Read(in, utf8) : text.Read(in, utf8, asIs);
+        std::istream in(&Text());
+        return read(in);
     }
     std::string head;
     if (!TakeHead(head))
         return false;
-    m_form = LooksLikeZone(head) ? InputForm::Zone : InputForm::Text;
-    ReplayBuffer replay(std::move(head), m_text);
+    m_form = LooksLikeZone(head)                 ? InputForm::Zone
+             : HostsReader::LooksLikeHosts(head) ? InputForm::Hosts
+                                                 : InputForm::Text;
+    ReplayBuffer replay(std::move(head), Text());
     std::istream in(&replay);
-    return m_form == InputForm::Zone ? zone.Read(in, utf8) : text.Read(in, utf8, asIs);
+    return read(in);
 }
 
 }  // namespace velkarn

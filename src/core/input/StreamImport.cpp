@@ -110,6 +110,7 @@ StreamImportResult ImportStream(CSerStringArray& target, std::streambuf& input, 
     NameReader text(seps);
     text.SetChunkHook(onChunk);
     ZoneReader zone;
+    zone.SetOwners(seps.Owners());
     zone.SetChunkHook(onChunk);
     zone.SetWarningHook(
         [&result](const std::string& warning) { result.warnings.push_back(warning); });

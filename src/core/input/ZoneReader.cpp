@@ -45,6 +45,63 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+
+// Owner names compare as the DNS compares them, ASCII letters in any case.
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Upper(a[i]) != Upper(b[i]))
+            return false;
+    return true;
+}
+
+// The fields a record may give between its owner and its type: a TTL (which
+// starts with a digit, as no type does) and a class.
+bool IsTtlOrClass(std::string_view field) {
+    if (field[0] >= '0' && field[0] <= '9')
+        return true;
+    return EqualsIgnoringCase(field, "IN") || EqualsIgnoringCase(field, "CH") ||
+           EqualsIgnoringCase(field, "HS") || EqualsIgnoringCase(field, "CS") ||
+           (field.size() > 5 && EqualsIgnoringCase(field.substr(0, 5), "CLASS"));
+}
+
+// The bytes a name stands for: an escape "\\065" or "\\." is one.
+size_t NameBytes(std::string_view name) {
+    size_t n = 0;
+    for (size_t i = 0; i < name.size(); ++n) {
+        if (name[i] != '\\' || i + 1 == name.size()) {
+            ++i;
+        } else if (i + 3 < name.size() && name[i + 1] >= '0' && name[i + 1] <= '9' &&
+                   name[i + 2] >= '0' && name[i + 2] <= '9' && name[i + 3] >= '0' &&
+                   name[i + 3] <= '9') {
+            i += 4;
+        } else {
+            i += 2;
+        }
+    }
+    return n;
+}
+
+bool IsRecordType(std::string_view field) {
+    static constexpr std::string_view kTypes[] = {
+        "A",   "AAAA",   "NS",     "SOA",    "CNAME",      "MX",         "TXT",  "PTR",   "SRV",
+        "DS",  "DNSKEY", "RRSIG",  "NSEC",   "NSEC3",      "NSEC3PARAM", "CAA",  "HINFO", "NAPTR",
+        "SPF", "TLSA",   "SSHFP",  "CDS",    "CDNSKEY",    "HTTPS",      "SVCB", "DNAME", "LOC",
+        "RP",  "AFSDB",  "ZONEMD", "SMIMEA", "OPENPGPKEY", "URI",        "CERT", "KEY"};
+    for (std::string_view type : kTypes)
+        if (EqualsIgnoringCase(field, type))
+            return true;
+    return field.size() > 4 && EqualsIgnoringCase(field.substr(0, 4), "TYPE");
+}
+
+// A type is a few letters and digits: a longer field is no TTL or class
+// worth gathering further.
+constexpr size_t kMaxTypeField = 16;
+
 }  // namespace
 
 void ZoneReader::Begin() {
@@ -57,7 +114,12 @@ void ZoneReader::Begin() {
     m_token.clear();
     m_origin.clear();
     m_owner.clear();
-    m_warned.clear();
+    m_given = false;
+    m_field.clear();
+    m_apex.clear();
+    m_repairs.clear();
+    m_tentative = false;
+    m_badOrigin = false;
 }
 
 void ZoneReader::Resolve(std::string_view token, std::string& out) const {
@@ -76,20 +138,111 @@ void ZoneReader::Resolve(std::string_view token, std::string& out) const {
 
 bool ZoneReader::OwnerDone(std::string_view& owner) {
     m_phase = Phase::Rest;
+    if (m_tentative) {
+        // The field after it tells whether a record begins here.
+        m_phase = Phase::Fields;
+        m_field.clear();
+        return false;
+    }
     // A line that starts with "(" or a quote has no owner field.
     if (m_token.empty())
         return false;
-    Resolve(m_token, m_owner);
+    if (m_badOrigin && !IsAbsolute(m_token)) {
+        WarnOnce("name", "a name longer than " + std::to_string(kMaxNameBytes) + " bytes on line " +
+                             std::to_string(m_line) + " is skipped, as are its records");
+        m_owner.clear();
+        return false;
+    }
+    Resolve(m_token, m_next);
+    if (NameBytes(m_next) > kMaxNameBytes) {
+        WarnOnce("name", "a name longer than " + std::to_string(kMaxNameBytes) + " bytes on line " +
+                             std::to_string(m_line) + " is skipped, as are its records");
+        m_owner.clear();
+        return false;
+    }
     // The root (".", or "@" where the origin is the root) names nothing.
+    if (m_next.empty()) {
+        m_owner.clear();
+        return false;
+    }
+    if (m_owner.empty() || !SameName(m_next, m_owner)) {
+        m_owner.swap(m_next);
+        m_given = false;
+    }
+    return RecordOfOwner(owner);
+}
+
+bool ZoneReader::RecordOfOwner(std::string_view& owner) {
     if (m_owner.empty())
         return false;
+    if (m_owners == ZoneOwners::Delegations) {
+        m_phase = Phase::Fields;
+        m_field.clear();
+        return false;
+    }
+    if (m_given)
+        return false;
+    m_given = true;
     owner = m_owner;
     return true;
 }
 
+bool ZoneReader::ConfirmRecord(std::string_view& owner) {
+    m_tentative = false;
+    if (!IsTtlOrClass(m_field) && !IsRecordType(m_field)) {
+        m_field.clear();
+        m_token.clear();
+        m_phase = Phase::Rest;  // data of the open record
+        return false;
+    }
+    WarnOnce("(closed", "a \"(\" opened on line " + std::to_string(m_parenLine) +
+                            " was still open at the owner on line " + std::to_string(m_line) +
+                            ": it was closed there and the record read");
+    m_depth = 0;
+    m_parenLines = 0;
+    std::string field = std::move(m_field);
+    bool found = OwnerDone(owner);
+    if (m_phase == Phase::Fields) {
+        m_field = std::move(field);
+        found = FieldDone(owner);
+    }
+    return found;
+}
+
+bool ZoneReader::FieldDone(std::string_view& owner) {
+    if (m_tentative)
+        return ConfirmRecord(owner);
+    const std::string_view field = m_field;
+    bool found = false;
+    if (!IsTtlOrClass(field)) {
+        m_phase = Phase::Rest;
+        if (EqualsIgnoringCase(field, "SOA")) {
+            m_apex = m_owner;
+        } else if (EqualsIgnoringCase(field, "NS") && !m_given && !SameName(m_owner, m_apex)) {
+            m_given = true;
+            owner = m_owner;
+            found = true;
+        }
+    }
+    m_field.clear();
+    return found;
+}
+
 void ZoneReader::WarnOnce(const std::string& key, const std::string& message) {
-    if (m_warn && m_warned.insert(key).second)
-        m_warn(message);
+    for (Repair& r : m_repairs)
+        if (r.key == key) {
+            ++r.count;
+            return;
+        }
+    m_repairs.push_back({key, message, 1});
+}
+
+void ZoneReader::TellRepairs() {
+    if (m_warn)
+        for (const Repair& r : m_repairs)
+            m_warn(r.count == 1 ? r.message
+                                : r.message + " (" + std::to_string(r.count) + " times in all)");
+    m_repairs.clear();
 }
 
 void ZoneReader::RunDirective() {
@@ -112,9 +265,22 @@ void ZoneReader::RunDirective() {
     const std::string_view keyword = fields[0];
     if (EqualsIgnoringCase(keyword, "$ORIGIN")) {
         if (fields.size() > 1) {
+            const auto tooLong = [this] {
+                WarnOnce("origin", "an $ORIGIN longer than " + std::to_string(kMaxNameBytes) +
+                                       " bytes on line " + std::to_string(m_line) +
+                                       " is skipped, as are the names under it");
+            };
+            if (m_badOrigin && !IsAbsolute(fields[1])) {
+                tooLong();
+                return;
+            }
             std::string origin;
             Resolve(fields[1], origin);
-            m_origin = std::move(origin);
+            m_badOrigin = NameBytes(origin) > kMaxNameBytes;
+            if (m_badOrigin)
+                tooLong();
+            else
+                m_origin = std::move(origin);
         }
         return;
     }
@@ -146,7 +312,14 @@ bool ZoneReader::Next(std::string_view& text, std::string_view& owner) {
                     m_depth = 0;
                     m_parenLines = 0;
                 }
-                if (m_depth > 0) {
+                if (m_depth > 0 && !IsBlank(c) && c != '\n' && c != ';' && c != '(' && c != ')' &&
+                    c != '"' && !(c >= '0' && c <= '9')) {
+                    // An owner, or the record's data written from the line's
+                    // start: the field after it tells.
+                    m_phase = Phase::Owner;
+                    m_token.clear();
+                    m_tentative = true;
+                } else if (m_depth > 0) {
                     m_phase = Phase::Rest;  // the record of the line before goes on
                 } else if (c == '\n') {
                     ++m_line;
@@ -181,6 +354,14 @@ bool ZoneReader::Next(std::string_view& text, std::string_view& owner) {
                     else if (EndsOwner(*q))
                         break;
                     ++q;
+                }
+                if (m_tentative && m_token.size() + static_cast<size_t>(q - p) > kMaxOwnerBytes) {
+                    // Data, not an owner a record would follow.
+                    m_tentative = false;
+                    m_token.clear();
+                    m_phase = Phase::Rest;
+                    p = q;
+                    break;
                 }
                 if (m_token.size() + static_cast<size_t>(q - p) > kMaxOwnerBytes) {
                     WarnOnce("owner", "an owner name longer than " +
@@ -235,9 +416,32 @@ bool ZoneReader::Next(std::string_view& text, std::string_view& owner) {
                 } else {
                     // A record of the owner before.
                     m_phase = Phase::Rest;
-                    if (!m_owner.empty()) {
-                        owner = m_owner;
-                        found = true;
+                    found = RecordOfOwner(owner);
+                }
+                break;
+            }
+            case Phase::Fields: {
+                // The record's type, after its TTL and class if it has them.
+                while (p < end && m_phase == Phase::Fields && !found) {
+                    const char c = *p;
+                    if (IsBlank(c)) {
+                        ++p;
+                        if (!m_field.empty())
+                            found = FieldDone(owner);
+                    } else if (kSpecial[static_cast<unsigned char>(c)]) {
+                        // No type before a line end, a comment, a quote or a
+                        // parenthesis: the rest of the record is read as ever.
+                        if (!m_field.empty())
+                            found = FieldDone(owner);
+                        m_tentative = false;
+                        m_phase = Phase::Rest;
+                    } else if (m_field.size() == kMaxTypeField) {
+                        m_field.clear();
+                        m_tentative = false;
+                        m_phase = Phase::Rest;
+                    } else {
+                        m_field += c;
+                        ++p;
                     }
                 }
                 break;
@@ -328,18 +532,25 @@ bool ZoneReader::End(std::string_view& owner) {
     const Phase phase = m_phase;
     m_phase = Phase::LineStart;
     m_escape = false;
+    bool found = false;
     if (phase == Phase::Owner)
-        return OwnerDone(owner);
-    if (phase == Phase::Directive)
+        found = OwnerDone(owner);
+    else if (phase == Phase::Fields && !m_field.empty())
+        found = FieldDone(owner);
+    else if (phase == Phase::Directive)
         RunDirective();
+    m_phase = Phase::LineStart;
+    m_tentative = false;
+    m_field.clear();
     m_token.clear();
     if (m_depth > 0) {
-        WarnOnce("(", "a \"(\" opened on line " + std::to_string(m_parenLine) +
-                          " is not closed by the end of the file: the lines after it were "
-                          "read as part of its record");
+        WarnOnce("(end", "a \"(\" opened on line " + std::to_string(m_parenLine) +
+                             " is not closed by the end of the file: the lines after it were "
+                             "read as part of its record");
         m_depth = 0;
     }
-    return false;
+    TellRepairs();
+    return found;
 }
 
 }  // namespace velkarn

@@ -5,10 +5,11 @@
 #include <cstring>
 #include <functional>
 #include <istream>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/input/InputForm.h"
 
 namespace velkarn {
 
@@ -18,8 +19,12 @@ namespace velkarn {
 //
 // - the owner is a line's first field with its trailing "." removed; "@" is
 //   the origin, and a name without a trailing "." gets the origin appended;
-// - a line that starts with a blank belongs to the owner before it, and
-//   gives that owner again (one name per record; the output list keeps one);
+// - records of one owner one after another give it once, whether the owner
+//   is written again on each line (as registries' zones do) or a line starts
+//   with a blank (the owner before); the same owner further on, after another
+//   one, gives it again, as a text's repeated name does;
+// - with ZoneOwners::Delegations, only owners of NS records give names, and
+//   not the zone's apex (the owner of its SOA record);
 // - a record running over several lines within "( ... )" gives one owner;
 // - comments (";" outside quotes) and blank lines are skipped;
 // - "$ORIGIN" sets the origin, "$TTL" is skipped, and "$INCLUDE" is not
@@ -31,19 +36,29 @@ namespace velkarn {
 // afresh. Memory holds one chunk and one owner or directive line, and neither
 // may grow past a bound, so a hostile file cannot make it hold more:
 //
-// - an owner longer than kMaxOwnerBytes is given up (a name has at most 255
-//   bytes; escapes such as "\065" may take four characters per byte), and
-//   so is a directive line longer than kMaxDirectiveBytes;
+// - an owner longer than kMaxOwnerBytes is given up (escapes such as "\065"
+//   may take four characters per byte), and so is a directive line longer
+//   than kMaxDirectiveBytes;
+// - a name longer than kMaxNameBytes once the origin is appended (escapes
+//   counted as the byte they stand for) is skipped with its records, and an
+//   $ORIGIN as long is skipped, the names under it with it, until an
+//   $ORIGIN that is not under it: a chain of relative $ORIGINs cannot grow
+//   the names without end;
+// - inside an open "(", a line that starts with an owner (no leading blank,
+//   no digit) followed by a TTL, a class or a record type closes it and is
+//   read as the record it is, so a stray "(" hides no records after it;
 // - a "(" not closed within kMaxParenLines lines is taken for a mistake: the
 //   lines after are read as records again instead of all being swallowed
 //   (one still open at the end of the text is told too);
 // - the nesting of parentheses is counted only up to kMaxDepth.
 //
-// Each of these is told to the warning hook once per stream.
+// Each kind of repair is counted and told to the warning hook at the end of
+// the stream, the first place it was made and how many times in all.
 class ZoneReader {
 public:
     static constexpr size_t kChunkSize = size_t{1} << 20;
     static constexpr size_t kMaxOwnerBytes = 1024;
+    static constexpr size_t kMaxNameBytes = 255;
     static constexpr size_t kMaxDirectiveBytes = 4096;
     static constexpr unsigned kMaxParenLines = 1000;
     static constexpr int kMaxDepth = 64;
@@ -52,8 +67,12 @@ public:
 
     // Called after each chunk with the bytes read so far, over all streams.
     void SetChunkHook(std::function<void(uint64_t)> hook) { m_hook = std::move(hook); }
+    // Which owners give names; every owner unless told.
+    void SetOwners(ZoneOwners owners) { m_owners = owners; }
     // Told once per kind of skipped directive or given up line, per stream.
     void SetWarningHook(std::function<void(const std::string&)> warn) { m_warn = std::move(warn); }
+    const std::function<void(uint64_t)>& ChunkHook() const { return m_hook; }
+    const std::function<void(const std::string&)>& WarningHook() const { return m_warn; }
 
     // Hands the owner of each record, in order, to onName(std::string_view).
     // The text ends at the stream's first zero byte. Returns false when the
@@ -73,12 +92,16 @@ public:
     bool End(std::string_view& owner);
 
 private:
-    enum class Phase { LineStart, Owner, OwnerSkip, BlankStart, Rest, Comment, Directive };
+    enum class Phase { LineStart, Owner, OwnerSkip, BlankStart, Fields, Rest, Comment, Directive };
 
     bool OwnerDone(std::string_view& owner);
+    bool RecordOfOwner(std::string_view& owner);
+    bool FieldDone(std::string_view& owner);
     void Resolve(std::string_view token, std::string& out) const;
     void RunDirective();
     void WarnOnce(const std::string& key, const std::string& message);
+    void TellRepairs();
+    bool ConfirmRecord(std::string_view& owner);
 
     size_t m_chunk;
     std::vector<char> m_buf;
@@ -95,8 +118,20 @@ private:
     bool m_escape = false;      // the byte before was a backslash
     std::string m_token;        // the owner or directive being gathered
     std::string m_origin;
-    std::string m_owner;  // the last owner, absolute
-    std::set<std::string> m_warned;
+    std::string m_owner;   // the last owner, absolute
+    std::string m_next;    // an owner being resolved, to be compared with the last
+    bool m_given = false;  // the last owner was handed on since it began
+    ZoneOwners m_owners = ZoneOwners::All;
+    std::string m_field;  // a field after the owner, while its type is looked for
+    std::string m_apex;   // the owner of the SOA record, for delegations
+    struct Repair {
+        std::string key;
+        std::string message;  // of its first time
+        uint64_t count = 0;
+    };
+    std::vector<Repair> m_repairs;
+    bool m_tentative = false;  // an owner inside an open "(": a record's, or data?
+    bool m_badOrigin = false;  // the origin is longer than a name may be
 };
 
 template <typename F>

@@ -91,7 +91,11 @@ inline constexpr SettingDef kDictionaryMinLength =
 inline constexpr SettingDef kLookalikes = Int(kSectionSettings, "Lookalikes", 0);
 inline constexpr SettingDef kLookalikeDistance = Int(kSectionSettings, "Lookalike Distance", 1);
 
-inline constexpr std::array<SettingDef, 33> kSettingsSection = {kMinimize,
+// Which owners of a zone file give names: 0 every owner, 1 the delegations
+// alone (owners of NS records), the registered names of a registry's zone.
+inline constexpr SettingDef kZoneOwners = Int(kSectionSettings, "Zone Owners", 0);
+
+inline constexpr std::array<SettingDef, 34> kSettingsSection = {kMinimize,
                                                                 kTextParseTokenString,
                                                                 kIgnoreChars,
                                                                 kMaxChars,
@@ -123,7 +127,8 @@ inline constexpr std::array<SettingDef, 33> kSettingsSection = {kMinimize,
                                                                 kDictionary,
                                                                 kDictionaryMinLength,
                                                                 kLookalikes,
-                                                                kLookalikeDistance};
+                                                                kLookalikeDistance,
+                                                                kZoneOwners};
 
 // Section "Window": the main window's place, kept only once the user resized
 // or maximised it (the width is 0 when nothing is kept).

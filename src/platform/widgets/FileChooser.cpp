@@ -27,12 +27,12 @@ namespace velkarn {
 const QString kTextFileFilter = QStringLiteral("Text Files (*.txt);;All Files (*.*)");
 const QString kOpenTextFileFilter = QStringLiteral(
     "Text Files (*.txt);;Compressed Text Files (*.gz);;"
-    "Zone Files (*.zone *.zone.gz *.db);;All Files (*.*)");
+    "Zone Files (*.zone *.zone.gz *.db);;Hosts Files (hosts *.hosts);;All Files (*.*)");
 #else
 const QString kTextFileFilter = QStringLiteral("Text Files (*.txt);;All Files (*)");
 const QString kOpenTextFileFilter = QStringLiteral(
     "Text Files (*.txt);;Compressed Text Files (*.gz);;"
-    "Zone Files (*.zone *.zone.gz *.db);;All Files (*)");
+    "Zone Files (*.zone *.zone.gz *.db);;Hosts Files (hosts *.hosts);;All Files (*)");
 #endif
 
 namespace {
