@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTimerEvent>
+#include <QUrl>
 #include <algorithm>
 #include <climits>
 #include <filesystem>
@@ -42,6 +45,7 @@
 #include "gui/WindowPlacement.h"
 #include "gui/dialogs/AboutDlg.h"
 #include "gui/dialogs/FilterSetupDlg.h"
+#include "gui/dialogs/FindDlg.h"
 #include "gui/dialogs/ImportWithProgress.h"
 #include "gui/dialogs/MoreFiltersDlg.h"
 #include "gui/dialogs/OutputProcDlg.h"
@@ -238,8 +242,12 @@ void CMainDlg::CreateControls() {
     m_pOutputView = builder.Find<CStyledListCtrl>(IDC_OUTPUT_LIST);
     m_pInputView = builder.Find<CStyledListCtrl>(IDC_INPUT_LIST);
     // Ctrl+C copies the selected names, as Copy Selected does.
-    for (CStyledListCtrl* view : {m_pOutputView, m_pInputView})
+    // Both in the "Export Format" of the moment.
+    for (CStyledListCtrl* view : {m_pOutputView, m_pInputView}) {
         view->SetCopyColumn(1);
+        view->SetExportFormatSource(
+            [this] { return ExportFormatOf(settings::ReadInt(m_store, settings::kExportFormat)); });
+    }
 
     // The window's context menu, for the commands that have no button of
     // their own. Without a parent it is no child control of the window; its
@@ -250,6 +258,21 @@ void CMainDlg::CreateControls() {
             continue;
         addAction(action);
         const int command = action->data().toInt();
+        connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+    }
+    // The desktop's usual keys for commands that have a button: they press it
+    // (Close goes through its busy check).
+    const std::pair<ResourceId, QKeySequence> keys[] = {
+        {ID_KEY_IMPORT, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {ID_KEY_SAVE_ALL, QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {ID_KEY_CLOSE, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+    };
+    for (const auto& [id, key] : keys) {
+        auto* action = new QAction(this);
+        action->setObjectName(QLatin1String(id.name));
+        action->setShortcut(key);
+        addAction(action);
+        const int command = id;
         connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
     }
     UpdateWindowMenu();
@@ -378,6 +401,24 @@ bool CMainDlg::DispatchCommand(int nID) {
             return true;
         case ID_RUN_STATISTICS:
             OnRunStatistics();
+            return true;
+        case ID_KEY_IMPORT:
+            OnImportNames();
+            return true;
+        case ID_KEY_SAVE_ALL:
+            OnSaveAll();
+            return true;
+        case ID_KEY_CLOSE:
+            OnCancel();
+            return true;
+        case ID_FIND:
+            OnFind();
+            return true;
+        case ID_SAVE_INPUT_LIST:
+            OnSaveInputList();
+            return true;
+        case ID_HELP_GUIDE:
+            OnHelpGuide();
             return true;
         case IDC_EXPORT_OUTPUT:
             OnExportOutput();
@@ -724,9 +765,12 @@ void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CMainDlg::UpdateWindowMenu() {
-    for (QAction* action : m_pWindowMenu->actions())
+    for (QAction* action : m_pWindowMenu->actions()) {
         if (action->data().toInt() == ID_RUN_STATISTICS)
             action->setEnabled(m_lastRun.has_value());
+        else if (action->data().toInt() == ID_SAVE_INPUT_LIST)
+            action->setEnabled(m_pInputView->GetItemCount() > 0);
+    }
 }
 
 // ---------------------------------------------------------------- run statistics
@@ -836,6 +880,13 @@ void CMainDlg::OnSaveSelected() {
     ExportOutput(true, true);
 }
 
+void CMainDlg::OnSaveInputList() {
+    // As Save All does for the output list: the same chooser, format and save.
+    std::string text;
+    if (m_pInputView->GetAllRowsText(text, 1))
+        SaveTextToChosenFile(m_store, text, this);
+}
+
 void CMainDlg::ExportOutput(bool selectedOnly, bool toFile) {
     // The names column only; the rows are those the output view shows.
     std::string text;
@@ -847,6 +898,74 @@ void CMainDlg::ExportOutput(bool selectedOnly, bool toFile) {
         SaveTextToChosenFile(m_store, text, this);
     else
         CopyTextToClipboard(text);
+}
+
+// ---------------------------------------------------------------- find
+
+void CMainDlg::OnFind() {
+    if (m_pInputView->hasFocus())
+        m_bFindInOutput = false;
+    else if (m_pOutputView->hasFocus())
+        m_bFindInOutput = true;
+    else if (!m_pFindDlg)
+        m_bFindInOutput = m_pOutputView->GetItemCount() > 0;
+    if (!m_pFindDlg)
+        m_pFindDlg = new CFindDlg([this](const std::string& text) { return FindNext(text); }, this);
+    m_pFindDlg->SetListName(m_bFindInOutput ? QStringLiteral("Output List")
+                                            : QStringLiteral("Input List"));
+    m_pFindDlg->Activate();
+}
+
+bool CMainDlg::FindNext(const std::string& text) {
+    CStyledListCtrl& view = m_bFindInOutput ? *m_pOutputView : *m_pInputView;
+    const ListId list = m_bFindInOutput ? ListId::Output : ListId::Input;
+    const int rows = view.GetItemCount();
+    if (rows == 0)
+        return false;
+    const int focus = view.GetFocusedItem();
+    const size_t from = focus >= 0 && focus + 1 < rows ? static_cast<size_t>(focus) + 1 : 0;
+    // The view's rows, not rows a run has added since the last refresh.
+    const int64_t found = m_engine.WithList(list, [&](const CSerStringArray& names) {
+        int64_t row = names.FindText(text, from);
+        if ((row < 0 || row >= rows) && from > 0)
+            row = names.FindText(text, 0);
+        return row < rows ? row : -1;
+    });
+    if (found < 0)
+        return false;
+    const int row = static_cast<int>(found);
+    view.ClearSelection();
+    view.SetItemSelected(row, true);
+    view.SetFocusedItem(row);
+    view.EnsureVisible(row);
+    return true;
+}
+
+// ---------------------------------------------------------------- help
+
+namespace {
+
+// The installed guide beside the program's prefix, else the source tree's.
+QString UserGuidePath() {
+    const QString installed = QCoreApplication::applicationDirPath() +
+                              QStringLiteral("/../" VELKARN_INSTALL_DOCDIR "/window.md");
+    if (QFileInfo::exists(installed))
+        return QFileInfo(installed).canonicalFilePath();
+    const QString source = QStringLiteral(VELKARN_SOURCE_DOCS "/window.md");
+    if (QFileInfo::exists(source))
+        return source;
+    return QString();
+}
+
+}  // namespace
+
+void CMainDlg::OnHelpGuide() {
+    const QString path = UserGuidePath();
+    if (path.isEmpty()) {
+        ShowMessageBox(this, QStringLiteral("The user's guide (window.md) is not installed."));
+        return;
+    }
+    OpenWebAddress(QUrl::fromLocalFile(path).toString().toStdString());
 }
 
 // ---------------------------------------------------------------- web links

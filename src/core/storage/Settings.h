@@ -90,8 +90,12 @@ inline constexpr SettingDef kDictionaryMinLength =
 // 2 reject them; the edit distance that still counts as alike.
 inline constexpr SettingDef kLookalikes = Int(kSectionSettings, "Lookalikes", 0);
 inline constexpr SettingDef kLookalikeDistance = Int(kSectionSettings, "Lookalike Distance", 1);
+// How names are written out by the window's copies and saves and by
+// velkarn-cli --export: 0, the export text (each name, a TAB, CR LF); 1, one
+// name a line ended by LF, as line tools read them.
+inline constexpr SettingDef kExportFormat = Int(kSectionSettings, "Export Format", 0);
 
-inline constexpr std::array<SettingDef, 33> kSettingsSection = {kMinimize,
+inline constexpr std::array<SettingDef, 34> kSettingsSection = {kMinimize,
                                                                 kTextParseTokenString,
                                                                 kIgnoreChars,
                                                                 kMaxChars,
@@ -123,7 +127,8 @@ inline constexpr std::array<SettingDef, 33> kSettingsSection = {kMinimize,
                                                                 kDictionary,
                                                                 kDictionaryMinLength,
                                                                 kLookalikes,
-                                                                kLookalikeDistance};
+                                                                kLookalikeDistance,
+                                                                kExportFormat};
 
 // Section "Window": the main window's place, kept only once the user resized
 // or maximised it (the width is 0 when nothing is kept).
