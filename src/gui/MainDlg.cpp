@@ -536,6 +536,13 @@ void CMainDlg::UpdateCountLabels() {
         showFitting(m_pOutputCount, {QStringLiteral("%1 kept of %2 read").arg(kept, read),
                                      QStringLiteral("%1 of %2 read").arg(kept, read),
                                      QStringLiteral("%1 of %2").arg(kept, read), kept});
+    } else if (m_lastRun && m_lastRun->aborted) {
+        // A run stopped by Abort! must not pass for a whole one: said until
+        // the next Go.
+        const int n = m_pOutputView->GetItemCount();
+        const QStringList whole = names(n);
+        showFitting(m_pOutputCount, {whole[0] + QStringLiteral(" (aborted)"),
+                                     whole[1] + QStringLiteral(" (aborted)"), whole[1]});
     } else {
         showFitting(m_pOutputCount, names(m_pOutputView->GetItemCount()));
     }
@@ -808,6 +815,7 @@ void CMainDlg::TakeRunSummary() {
     m_lastRun = summary;
     m_pOutputCount->setToolTip(CRunStatsDlg::Text(summary));
     UpdateWindowMenu();
+    UpdateCountLabels();
 }
 
 void CMainDlg::TakeDistribution() {
