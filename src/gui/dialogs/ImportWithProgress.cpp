@@ -1,5 +1,6 @@
 #include "gui/dialogs/ImportWithProgress.h"
 
+#include <QLocale>
 #include <QLabel>
 #include <QProgressBar>
 #include <QString>
@@ -48,7 +49,10 @@ public:
         m_last = now;
         if (m_dlg.IsCancelled())
             return true;
-        m_dlg.SetStatusText(QStringLiteral("%1 names imported").arg(addedSoFar));
+        // Grouped, so that the dialog does not widen as the number grows.
+        m_dlg.SetStatusText(QStringLiteral("%1 names imported")
+                                .arg(QLocale(QLocale::English)
+                                         .toString(static_cast<qulonglong>(addedSoFar))));
         if (m_total != 0) {
             // Per mille, so that the bar moves on a file of gigabytes too.
             m_dlg.Bar()->setValue(
