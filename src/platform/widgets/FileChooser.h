@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QtGlobal>
 #include <string>
@@ -15,7 +16,8 @@ class ProfileStore;
 
 // The filter of the text file choosers: text files first, then all files.
 extern const QString kTextFileFilter;
-// The open chooser's filter offers gzipped text files and zone files too.
+// The open chooser's filter starts with every kind of file the import reads
+// (text, CSV, gzip, zone files), then each kind, then all files.
 extern const QString kOpenTextFileFilter;
 
 // Shows a file chooser (open: the file must exist; save: asks before
@@ -59,6 +61,8 @@ struct ChooserShown {
     bool open;
     QString title;
     QString directory;  // absolute path of the folder it started in
+    QStringList filters;       // its file type entries, in order
+    QString selectedFilter;    // the entry it started with
 };
 QList<ChooserShown> TakeChoosersShown();
 }  // namespace testing
