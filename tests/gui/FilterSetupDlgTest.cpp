@@ -252,7 +252,8 @@ TEST_F(FilterSetupDlgTest, TheLengthBoxesSayWhetherTheExtensionCounts) {
     const struct {
         int labelOnly;
         const char* text;
-    } cases[] = {{0, "characters long\n(with extension)"}, {1, "characters long\n(the label only)"}};
+    } cases[] = {{0, "characters long\n(with extension)"},
+                 {1, "characters long\n(the label only)"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.labelOnly);
         settings::Write(m_store, settings::kTestLabelOnly, c.labelOnly);

@@ -159,11 +159,12 @@ void CFilterSetupDlg::ShowLengthCounting() {
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const DialogUnits du(font());
     label->setGeometry(du.ToPixels(206, 25, 60, 18));
-    const QString tip = labelOnly
-                            ? QStringLiteral("The lengths count the label only, without the "
-                                             "extension (More Filters: Test ... on the label only).")
-                            : QStringLiteral("The lengths count the whole name, extension "
-                                             "included: example.com is 11 characters long.");
+    const QString tip = labelOnly ? QStringLiteral(
+                                        "The lengths count the label only, without the "
+                                        "extension (More Filters: Test ... on the label only).")
+                                  : QStringLiteral(
+                                        "The lengths count the whole name, extension "
+                                        "included: example.com is 11 characters long.");
     for (QWidget* w : std::initializer_list<QWidget*>{m_pMinChars, m_pMaxChars, label})
         w->setToolTip(tip);
 }

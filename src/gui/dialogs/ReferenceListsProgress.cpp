@@ -1,8 +1,8 @@
 #include "gui/dialogs/ReferenceListsProgress.h"
 
-#include <QLocale>
 #include <QDir>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <algorithm>
 

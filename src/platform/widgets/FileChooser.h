@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <string>
 #include <string_view>
@@ -60,9 +60,9 @@ void ClearChooserQueue();
 struct ChooserShown {
     bool open;
     QString title;
-    QString directory;  // absolute path of the folder it started in
-    QStringList filters;       // its file type entries, in order
-    QString selectedFilter;    // the entry it started with
+    QString directory;       // absolute path of the folder it started in
+    QStringList filters;     // its file type entries, in order
+    QString selectedFilter;  // the entry it started with
 };
 QList<ChooserShown> TakeChoosersShown();
 }  // namespace testing
