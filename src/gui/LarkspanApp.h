@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QApplication>
+#include <string>
+#include <vector>
 #include <memory>
 
 #include "gui/tray/SystemTray.h"
@@ -26,7 +28,8 @@ public:
 
     // Runs the main window to its end. Always false: the program ends when
     // the window does, without a message loop of the application's own.
-    bool InitInstance();
+    // The files named are imported into the input list once it is open.
+    bool InitInstance(const std::vector<std::string>& files = {});
 
     // The user's settings store of this program.
     ProfileStore& GetProfileStore();

@@ -5,6 +5,9 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
@@ -174,6 +177,8 @@ void CMainDlg::CreateControls() {
     m_templateSize = size();
     setMinimumSize(m_templateSize);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // A drop on a list reaches the window: the lists take none themselves.
+    setAcceptDrops(true);
 
     // The lists' counts, right-aligned over each list beside its label.
     auto countLabel = [this, &du](ResourceId id, const ControlTemplate& list) {
@@ -648,6 +653,44 @@ QString ReadError(const QString& path, const QString& why) {
 }
 
 }  // namespace
+
+void CMainDlg::ImportFiles(const QStringList& paths) {
+    for (const QString& path : paths)
+        ImportFileIntoInput(path);
+}
+
+namespace {
+
+// The local files a drag carries; none when it carries anything else.
+QStringList DroppedFiles(const QMimeData* data) {
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        files << url.toLocalFile();
+    }
+    return files;
+}
+
+}  // namespace
+
+void CMainDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CMainDlg::dropEvent(QDropEvent* event) {
+    const QStringList files = DroppedFiles(event->mimeData());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Imported once the drop is over, so that the program the files came
+    // from is not held while the import's progress runs.
+    QMetaObject::invokeMethod(
+        this, [this, files] { ImportFiles(files); }, Qt::QueuedConnection);
+}
 
 void CMainDlg::ImportFileIntoInput(const QString& path) {
     // Only a regular file is opened: opening a named pipe would hold the

@@ -66,6 +66,10 @@ public:
     // Filling the input list.
     void OnAddNames();
     void OnImportNames();
+    // Imports each file into the input list in turn, as Import Names... does
+    // with a chosen one (files dropped on the window, or named on the
+    // command line).
+    void ImportFiles(const QStringList& paths);
     // The settings dialogs.
     void OnFilterSetup();
     void OnProcessor();
@@ -139,6 +143,9 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Files dropped anywhere on the window, the lists included, are imported.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Where both constructors meet; no `tray` means the window's own.

@@ -11,9 +11,10 @@ namespace velkarn {
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage: velkarn [OPTION]...\n"
+    "Usage: velkarn [OPTION]... [FILE]...\n"
     "Open the window that cleans, filters and rewrites long lists of internet\n"
-    "domain names. The same work in batch, without a display: velkarn-cli.\n"
+    "domain names; each FILE is imported into its input list, as Import\n"
+    "Names... does. The same work in batch, without a display: velkarn-cli.\n"
     "\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
@@ -38,6 +39,21 @@ std::optional<int> AnswerProgramOptions(int argc, const char* const* argv, std::
         }
     }
     return std::nullopt;
+}
+
+std::vector<std::string> FileOperands(int argc, const char* const* argv) {
+    std::vector<std::string> files;
+    bool optionsEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (!optionsEnd && arg == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        if (optionsEnd || arg.empty() || arg[0] != '-' || arg == "-")
+            files.emplace_back(arg);
+    }
+    return files;
 }
 
 }  // namespace velkarn

@@ -10,6 +10,7 @@ int main(int argc, char* argv[]) {
         return *status;
     }
     velkarn::CLarkspanApp app(argc, argv);
-    app.InitInstance();
+    // The application object has taken its own options out of argv.
+    app.InitInstance(velkarn::FileOperands(argc, argv));
     return 0;
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -157,6 +161,59 @@ TEST_F(MainDlgKeysTest, CtrlFSearchesTheListThatHasTheFocus) {
     EXPECT_EQ(bar.windowTitle(), QStringLiteral("Find in Input List"));
     EXPECT_EQ(m_dlg->InputView().GetFocusedItem(), 1);
     EXPECT_EQ(m_dlg->OutputView().GetSelectedCount(), 0);
+}
+
+// A drag of these files entering the widget, as the window system sends it,
+// then the drop; whether the enter was accepted.
+bool DropFiles(QWidget& at, const QStringList& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    const QPointF pos(5, 5);
+    QDragEnterEvent enter(pos.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&at, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(pos, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&at, &drop);
+    // The import starts once the drop is over.
+    QCoreApplication::processEvents();
+    return drop.isAccepted();
+}
+
+TEST_F(MainDlgKeysTest, FilesDroppedOnTheWindowOrAListAreImported) {
+    const QString a = m_dir.filePath(QStringLiteral("a.txt"));
+    const QString b = m_dir.filePath(QStringLiteral("b.csv"));
+    test::WriteFileBytes(a, QByteArray("one.com\ntwo.com\n"));
+    test::WriteFileBytes(b, QByteArray("three.com\n"));
+    // On the output list's rows: the window takes the drop for the input list.
+    EXPECT_TRUE(DropFiles(*m_dlg->OutputView().viewport(), {a, b}));
+    EXPECT_EQ(Names(m_engine, ListId::Input), (Strings{"one.com", "two.com", "three.com"}));
+    EXPECT_EQ(m_dlg->InputView().GetItemCount(), 3);
+    EXPECT_TRUE(DropFiles(*m_dlg, {b}));
+    EXPECT_EQ(Names(m_engine, ListId::Input).size(), 4u);
+    EXPECT_TRUE(seam::TakeMessageBoxTexts().isEmpty());
+
+    // A drag of anything but local files is refused.
+    QMimeData text;
+    text.setText(QStringLiteral("x.com"));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_dlg->InputView().viewport(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST_F(MainDlgKeysTest, ImportFilesImportsEachFileNamedAndSaysWhichCannotBeRead) {
+    const QString a = m_dir.filePath(QStringLiteral("a.txt"));
+    test::WriteFileBytes(a, QByteArray("one.com\n"));
+    const QString missing = m_dir.filePath(QStringLiteral("missing.txt"));
+    seam::QueueMessageBoxAnswer(MsgAnswer::Ok);
+    m_dlg->ImportFiles({missing, a});
+    EXPECT_EQ(Names(m_engine, ListId::Input), (Strings{"one.com"}));
+    const QStringList texts = seam::TakeMessageBoxTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("missing.txt"))) << texts[0].toStdString();
 }
 
 }  // namespace

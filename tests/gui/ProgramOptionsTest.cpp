@@ -28,7 +28,7 @@ TEST(ProgramOptions, HelpAndVersionAreAnsweredAndAnythingElseOpensTheWindow) {
              {"--help"}, {"-h"}, {"-platform", "offscreen", "--help"}}) {
         const Answer a = Ask(args);
         EXPECT_EQ(a.status, 0);
-        EXPECT_EQ(a.out.rfind("Usage: velkarn [OPTION]...\n", 0), 0u) << a.out;
+        EXPECT_EQ(a.out.rfind("Usage: velkarn [OPTION]... [FILE]...\n", 0), 0u) << a.out;
         EXPECT_NE(a.out.find("--version"), std::string::npos);
     }
     const Answer version = Ask({"--version"});
@@ -41,6 +41,23 @@ TEST(ProgramOptions, HelpAndVersionAreAnsweredAndAnythingElseOpensTheWindow) {
         const Answer a = Ask(args);
         EXPECT_FALSE(a.status.has_value());
         EXPECT_EQ(a.out, "");
+    }
+}
+
+TEST(ProgramOptions, TheFilesNamedAreTheArgumentsThatAreNoOptions) {
+    const struct {
+        std::vector<const char*> args;
+        std::vector<std::string> files;
+    } cases[] = {
+        {{}, {}},
+        {{"a.txt", "/tmp/b.csv.gz"}, {"a.txt", "/tmp/b.csv.gz"}},
+        {{"--stray", "a.txt"}, {"a.txt"}},
+        {{"a.txt", "--", "-dash.txt", "--"}, {"a.txt", "-dash.txt", "--"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), "velkarn");
+        EXPECT_EQ(FileOperands(static_cast<int>(args.size()), args.data()), c.files);
     }
 }
 
