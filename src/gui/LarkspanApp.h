@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QApplication>
+#include <memory>
 #include <string>
 #include <vector>
-#include <memory>
 
 #include "gui/tray/SystemTray.h"
 
