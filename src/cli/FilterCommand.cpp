@@ -39,6 +39,7 @@
 #include "core/run/FilterThreads.h"
 #include "core/run/RunPreparation.h"
 #include "core/storage/Archive.h"
+#include "core/storage/Settings.h"
 #include "core/workspace/EngineState.h"
 
 namespace fs = std::filesystem;
@@ -185,11 +186,8 @@ private:
 // the earlier file whole.
 int RunFilterStream(const CliContext& ctx, const FilterOptions& o, const FilterSettings& settings,
                     const SeparatorSet& seps, const WordLists& words, const InputFiles& inputs,
-                    const PublicSuffixIndex* suffixes) {
+                    const PublicSuffixIndex* suffixes, std::string_view lineEnd) {
     OutputBuffer out(ctx.out);
-    const std::string_view lineEnd = o.zeroTerminated ? std::string_view("\0", 1)
-                                     : o.exportText   ? std::string_view("\t\r\n")
-                                                      : std::string_view("\n");
     PrintingSink sink(o.saveLists ? nullptr : &out, lineEnd);
     ProgressLine progress(ctx.err, ctx.showProgress);
     StreamSource source(inputs, seps);
@@ -298,7 +296,15 @@ int RunFilter(const CliContext& ctx, const CommandLine& cl) {
         throw Refusal(*prepared.problem);
     const FilterSettings& settings = prepared.run->settings;
     const PublicSuffixIndex* suffixes = prepared.run->suffixes;
-    return RunFilterStream(ctx, o, settings, seps, words, *inputs, suffixes);
+    // --export writes as the window's saves do, in the "Export Format" set.
+    // -z ends each name with a zero byte; --export with the export text in
+    // its stored format (TAB CR LF, or LF alone with "Export Format" 1).
+    const std::string_view lineEnd =
+        o.zeroTerminated ? std::string_view("\0", 1)
+        : o.exportText && settings::ReadInt(*store, settings::kExportFormat) != 1
+            ? std::string_view("\t\r\n")
+            : std::string_view("\n");
+    return RunFilterStream(ctx, o, settings, seps, words, *inputs, suffixes, lineEnd);
 }
 
 }  // namespace velkarn::cli

@@ -29,7 +29,7 @@ CLarkspanApp::CLarkspanApp(int& argc, char** argv) : QApplication(argc, argv) {}
 
 CLarkspanApp::~CLarkspanApp() = default;
 
-bool CLarkspanApp::InitInstance() {
+bool CLarkspanApp::InitInstance(const std::vector<std::string>& files) {
     // The settings live below the organisation, in a key named after the
     // program file.
     setOrganizationName(QString::fromUtf8(settings::kOrganization.data(),
@@ -52,6 +52,13 @@ bool CLarkspanApp::InitInstance() {
                                           "the lists of the other copy.")
                                .arg(ProductNameText()));
         });
+    }
+    if (!files.empty()) {
+        QStringList paths;
+        for (const std::string& file : files)
+            paths << QFileInfo(QString::fromLocal8Bit(file.c_str())).absoluteFilePath();
+        // Once the window is up, so that the import's progress stands over it.
+        QTimer::singleShot(0, &dlg, [&dlg, paths] { dlg.ImportFiles(paths); });
     }
     RunMainWindow(dlg);
     return false;

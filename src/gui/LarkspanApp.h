@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "gui/tray/SystemTray.h"
 
@@ -26,7 +28,8 @@ public:
 
     // Runs the main window to its end. Always false: the program ends when
     // the window does, without a message loop of the application's own.
-    bool InitInstance();
+    // The files named are imported into the input list once it is open.
+    bool InitInstance(const std::vector<std::string>& files = {});
 
     // The user's settings store of this program.
     ProfileStore& GetProfileStore();

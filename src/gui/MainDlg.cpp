@@ -3,17 +3,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTimerEvent>
+#include <QUrl>
 #include <algorithm>
 #include <climits>
 #include <filesystem>
@@ -42,6 +48,7 @@
 #include "gui/WindowPlacement.h"
 #include "gui/dialogs/AboutDlg.h"
 #include "gui/dialogs/FilterSetupDlg.h"
+#include "gui/dialogs/FindDlg.h"
 #include "gui/dialogs/ImportWithProgress.h"
 #include "gui/dialogs/MoreFiltersDlg.h"
 #include "gui/dialogs/OutputProcDlg.h"
@@ -170,6 +177,8 @@ void CMainDlg::CreateControls() {
     m_templateSize = size();
     setMinimumSize(m_templateSize);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // A drop on a list reaches the window: the lists take none themselves.
+    setAcceptDrops(true);
 
     // The lists' counts, right-aligned over each list beside its label.
     auto countLabel = [this, &du](ResourceId id, const ControlTemplate& list) {
@@ -238,8 +247,12 @@ void CMainDlg::CreateControls() {
     m_pOutputView = builder.Find<CStyledListCtrl>(IDC_OUTPUT_LIST);
     m_pInputView = builder.Find<CStyledListCtrl>(IDC_INPUT_LIST);
     // Ctrl+C copies the selected names, as Copy Selected does.
-    for (CStyledListCtrl* view : {m_pOutputView, m_pInputView})
+    // Both in the "Export Format" of the moment.
+    for (CStyledListCtrl* view : {m_pOutputView, m_pInputView}) {
         view->SetCopyColumn(1);
+        view->SetExportFormatSource(
+            [this] { return ExportFormatOf(settings::ReadInt(m_store, settings::kExportFormat)); });
+    }
 
     // The window's context menu, for the commands that have no button of
     // their own. Without a parent it is no child control of the window; its
@@ -250,6 +263,21 @@ void CMainDlg::CreateControls() {
             continue;
         addAction(action);
         const int command = action->data().toInt();
+        connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+    }
+    // The desktop's usual keys for commands that have a button: they press it
+    // (Close goes through its busy check).
+    const std::pair<ResourceId, QKeySequence> keys[] = {
+        {ID_KEY_IMPORT, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {ID_KEY_SAVE_ALL, QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {ID_KEY_CLOSE, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+    };
+    for (const auto& [id, key] : keys) {
+        auto* action = new QAction(this);
+        action->setObjectName(QLatin1String(id.name));
+        action->setShortcut(key);
+        addAction(action);
+        const int command = id;
         connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
     }
     UpdateWindowMenu();
@@ -379,6 +407,24 @@ bool CMainDlg::DispatchCommand(int nID) {
         case ID_RUN_STATISTICS:
             OnRunStatistics();
             return true;
+        case ID_KEY_IMPORT:
+            OnImportNames();
+            return true;
+        case ID_KEY_SAVE_ALL:
+            OnSaveAll();
+            return true;
+        case ID_KEY_CLOSE:
+            OnCancel();
+            return true;
+        case ID_FIND:
+            OnFind();
+            return true;
+        case ID_SAVE_INPUT_LIST:
+            OnSaveInputList();
+            return true;
+        case ID_HELP_GUIDE:
+            OnHelpGuide();
+            return true;
         case IDC_EXPORT_OUTPUT:
             OnExportOutput();
             return true;
@@ -495,6 +541,13 @@ void CMainDlg::UpdateCountLabels() {
         showFitting(m_pOutputCount, {QStringLiteral("%1 kept of %2 read").arg(kept, read),
                                      QStringLiteral("%1 of %2 read").arg(kept, read),
                                      QStringLiteral("%1 of %2").arg(kept, read), kept});
+    } else if (m_lastRun && m_lastRun->aborted) {
+        // A run stopped by Abort! must not pass for a whole one: said until
+        // the next Go.
+        const int n = m_pOutputView->GetItemCount();
+        const QStringList whole = names(n);
+        showFitting(m_pOutputCount, {whole[0] + QStringLiteral(" (aborted)"),
+                                     whole[1] + QStringLiteral(" (aborted)"), whole[1]});
     } else {
         showFitting(m_pOutputCount, names(m_pOutputView->GetItemCount()));
     }
@@ -600,6 +653,44 @@ QString ReadError(const QString& path, const QString& why) {
 }
 
 }  // namespace
+
+void CMainDlg::ImportFiles(const QStringList& paths) {
+    for (const QString& path : paths)
+        ImportFileIntoInput(path);
+}
+
+namespace {
+
+// The local files a drag carries; none when it carries anything else.
+QStringList DroppedFiles(const QMimeData* data) {
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        files << url.toLocalFile();
+    }
+    return files;
+}
+
+}  // namespace
+
+void CMainDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CMainDlg::dropEvent(QDropEvent* event) {
+    const QStringList files = DroppedFiles(event->mimeData());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Imported once the drop is over, so that the program the files came
+    // from is not held while the import's progress runs.
+    QMetaObject::invokeMethod(
+        this, [this, files] { ImportFiles(files); }, Qt::QueuedConnection);
+}
 
 void CMainDlg::ImportFileIntoInput(const QString& path) {
     // Only a regular file is opened: opening a named pipe would hold the
@@ -725,9 +816,12 @@ void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CMainDlg::UpdateWindowMenu() {
-    for (QAction* action : m_pWindowMenu->actions())
+    for (QAction* action : m_pWindowMenu->actions()) {
         if (action->data().toInt() == ID_RUN_STATISTICS)
             action->setEnabled(m_lastRun.has_value());
+        else if (action->data().toInt() == ID_SAVE_INPUT_LIST)
+            action->setEnabled(m_pInputView->GetItemCount() > 0);
+    }
 }
 
 // ---------------------------------------------------------------- run statistics
@@ -765,6 +859,7 @@ void CMainDlg::TakeRunSummary() {
     m_lastRun = summary;
     m_pOutputCount->setToolTip(CRunStatsDlg::Text(summary));
     UpdateWindowMenu();
+    UpdateCountLabels();
 }
 
 void CMainDlg::TakeDistribution() {
@@ -837,6 +932,13 @@ void CMainDlg::OnSaveSelected() {
     ExportOutput(true, true);
 }
 
+void CMainDlg::OnSaveInputList() {
+    // As Save All does for the output list: the same chooser, format and save.
+    std::string text;
+    if (m_pInputView->GetAllRowsText(text, 1))
+        SaveTextToChosenFile(m_store, text, this);
+}
+
 void CMainDlg::ExportOutput(bool selectedOnly, bool toFile) {
     // The names column only; the rows are those the output view shows.
     std::string text;
@@ -848,6 +950,74 @@ void CMainDlg::ExportOutput(bool selectedOnly, bool toFile) {
         SaveTextToChosenFile(m_store, text, this);
     else
         CopyTextToClipboard(text);
+}
+
+// ---------------------------------------------------------------- find
+
+void CMainDlg::OnFind() {
+    if (m_pInputView->hasFocus())
+        m_bFindInOutput = false;
+    else if (m_pOutputView->hasFocus())
+        m_bFindInOutput = true;
+    else if (!m_pFindDlg)
+        m_bFindInOutput = m_pOutputView->GetItemCount() > 0;
+    if (!m_pFindDlg)
+        m_pFindDlg = new CFindDlg([this](const std::string& text) { return FindNext(text); }, this);
+    m_pFindDlg->SetListName(m_bFindInOutput ? QStringLiteral("Output List")
+                                            : QStringLiteral("Input List"));
+    m_pFindDlg->Activate();
+}
+
+bool CMainDlg::FindNext(const std::string& text) {
+    CStyledListCtrl& view = m_bFindInOutput ? *m_pOutputView : *m_pInputView;
+    const ListId list = m_bFindInOutput ? ListId::Output : ListId::Input;
+    const int rows = view.GetItemCount();
+    if (rows == 0)
+        return false;
+    const int focus = view.GetFocusedItem();
+    const size_t from = focus >= 0 && focus + 1 < rows ? static_cast<size_t>(focus) + 1 : 0;
+    // The view's rows, not rows a run has added since the last refresh.
+    const int64_t found = m_engine.WithList(list, [&](const CSerStringArray& names) {
+        int64_t row = names.FindText(text, from);
+        if ((row < 0 || row >= rows) && from > 0)
+            row = names.FindText(text, 0);
+        return row < rows ? row : -1;
+    });
+    if (found < 0)
+        return false;
+    const int row = static_cast<int>(found);
+    view.ClearSelection();
+    view.SetItemSelected(row, true);
+    view.SetFocusedItem(row);
+    view.EnsureVisible(row);
+    return true;
+}
+
+// ---------------------------------------------------------------- help
+
+namespace {
+
+// The installed guide beside the program's prefix, else the source tree's.
+QString UserGuidePath() {
+    const QString installed = QCoreApplication::applicationDirPath() +
+                              QStringLiteral("/../" VELKARN_INSTALL_DOCDIR "/window.md");
+    if (QFileInfo::exists(installed))
+        return QFileInfo(installed).canonicalFilePath();
+    const QString source = QStringLiteral(VELKARN_SOURCE_DOCS "/window.md");
+    if (QFileInfo::exists(source))
+        return source;
+    return QString();
+}
+
+}  // namespace
+
+void CMainDlg::OnHelpGuide() {
+    const QString path = UserGuidePath();
+    if (path.isEmpty()) {
+        ShowMessageBox(this, QStringLiteral("The user's guide (window.md) is not installed."));
+        return;
+    }
+    OpenWebAddress(QUrl::fromLocalFile(path).toString().toStdString());
 }
 
 // ---------------------------------------------------------------- web links

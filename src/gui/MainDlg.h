@@ -20,6 +20,7 @@ class QPushButton;
 
 namespace velkarn {
 
+class CFindDlg;
 class CMainLayout;
 class CStyledListCtrl;
 class ProfileStore;
@@ -65,6 +66,10 @@ public:
     // Filling the input list.
     void OnAddNames();
     void OnImportNames();
+    // Imports each file into the input list in turn, as Import Names... does
+    // with a chosen one (files dropped on the window, or named on the
+    // command line).
+    void ImportFiles(const QStringList& paths);
     // The settings dialogs.
     void OnFilterSetup();
     void OnProcessor();
@@ -78,6 +83,17 @@ public:
     void OnCopySelected();
     void OnSaveAll();
     void OnSaveSelected();
+    // The window menu's Save Input List...: the input list as Save All
+    // writes the output list.
+    void OnSaveInputList();
+    // Ctrl+F: the find bar over the list that has the focus (the output
+    // list when neither has, unless it is empty).
+    void OnFind();
+    // Looks for the text in the find bar's list from the row after the
+    // focused one, going round to the top; selects and shows the row found.
+    bool FindNext(const std::string& text);
+    // F1: the user's guide, the installed copy or the source tree's.
+    void OnHelpGuide();
     // The maker's web pages.
     void OnCheckForUpdates();
     void OnMoreSoftware();
@@ -116,6 +132,8 @@ public:
     // The context menu of the window (right-click anywhere in it, the lists
     // included, or the menu key); its items' keys work without it open.
     QMenu& WindowMenu() const { return *m_pWindowMenu; }
+    // The find bar, once Ctrl+F has opened it.
+    CFindDlg* FindBar() const { return m_pFindDlg; }
     // The last run that finished since the last Go; nothing before.
     const std::optional<CRunStatsDlg::Summary>& LastRun() const { return m_lastRun; }
 
@@ -125,6 +143,9 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Files dropped anywhere on the window, the lists included, are imported.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Where both constructors meet; no `tray` means the window's own.
@@ -199,6 +220,8 @@ private:
     std::string m_runSuffixList;
     OutputDistributionJob m_distributionJob;
     QPointer<CRunStatsDlg> m_pStatsDlg;  // while Run Statistics is open
+    CFindDlg* m_pFindDlg = nullptr;      // made at the first Ctrl+F
+    bool m_bFindInOutput = false;        // the list the find bar searches
     int m_nRefreshTimer = 0;
     bool m_bImporting = false;
     bool m_bSavesLists = true;

@@ -49,6 +49,10 @@ std::unique_ptr<QMenu> LoadPopupMenu(int menuId, QWidget* parent) {
             ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
         AddItem(*menu, res::ID_RUN_STATISTICS, u"Run &Statistics...")
             ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+        AddItem(*menu, res::ID_SAVE_INPUT_LIST, u"Save &Input List...");
+        menu->addSeparator();
+        AddItem(*menu, res::ID_FIND, u"Fi&nd...")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+        AddItem(*menu, res::ID_HELP_GUIDE, u"User's &Guide")->setShortcut(QKeySequence(Qt::Key_F1));
         return menu;
     }
     return nullptr;

@@ -66,13 +66,30 @@ TEST_F(CliFilter, SetOverridesTheStoreAndDefaultsIgnoreIt) {
 }
 
 TEST_F(CliFilter, ExportTextIsEachNameATabAndCrLfInBothRuns) {
-    for (const bool inMemory : {false, true}) {
-        std::vector<std::string> options = {"--defaults", "--export"};
-        if (inMemory)
-            options.insert(options.end(), {"--save-lists", (m_dir / "l.dta").string()});
-        const CliResult r = Filter(options, "Abc.com abc.com www.shop.net");
-        EXPECT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(Hex(r.out), Hex("abc.com\t\r\nshop.net\t\r\n"));
+    // "Export Format" 1 makes --export one name a line; it changes nothing
+    // without --export, and any other value is the export text.
+    const struct {
+        std::vector<std::string> options;
+        std::string expected;
+    } cases[] = {
+        {{"--export"}, "abc.com\t\r\nshop.net\t\r\n"},
+        {{"--export", "--set", "Export Format=0"}, "abc.com\t\r\nshop.net\t\r\n"},
+        {{"--export", "--set", "Export Format=7"}, "abc.com\t\r\nshop.net\t\r\n"},
+        {{"--export", "--set", "Export Format=1"}, "abc.com\nshop.net\n"},
+        {{"--set", "Export Format=1"}, "abc.com\nshop.net\n"},
+        {{}, "abc.com\nshop.net\n"},
+    };
+    for (const auto& c : cases) {
+        for (const bool inMemory : {false, true}) {
+            std::vector<std::string> options = {"--defaults"};
+            options.insert(options.end(), c.options.begin(), c.options.end());
+            if (inMemory)
+                options.insert(options.end(), {"--save-lists", (m_dir / "l.dta").string()});
+            SCOPED_TRACE(::testing::PrintToString(options));
+            const CliResult r = Filter(options, "Abc.com abc.com www.shop.net");
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_EQ(Hex(r.out), Hex(c.expected));
+        }
     }
 }
 

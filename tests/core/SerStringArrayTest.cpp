@@ -69,6 +69,32 @@ TEST(SerStringArray, RemoveNameRemovesTheFirstEqualElement) {
     }
 }
 
+TEST(SerStringArray, FindTextFindsTheFirstElementHoldingTheText) {
+    CSerStringArray list(false);
+    // "ab" + "cd" side by side in the bytes hold "bc" across two names.
+    for (const char* name : {"ab", "cd", "Shop.COM", "xshopy.net", "", "shop.org", "a-b.de"})
+        list.AddName(name);
+    struct Case {
+        const char* text;
+        size_t from;
+        int64_t row;
+    } const cases[] = {
+        {"bc", 0, -1},       // across the end of one name into the next: none
+        {"shop", 0, 2},      // case is ignored, in the list's bytes and in the text
+        {"SHOP", 3, 3},      // from a later row
+        {"shop", 4, 5},      // the empty element is passed over
+        {"shop", 6, -1},     // nothing after
+        {"-b", 0, 6},        // a first byte that is no letter
+        {"a-b.de", 6, 6},    // a whole last name
+        {"a-b.dex", 6, -1},  // longer than what is left
+        {"", 2, 2},          // the empty text is in every element
+        {"cd", 7, -1},       // from the end
+        {"sHoP.c", 0, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(list.FindText(c.text, c.from), c.row) << c.text << " from " << c.from;
+}
+
 TEST(SerStringArray, SetCurrentKeepsOnlyIndexesInsideTheList) {
     CSerStringArray list;
     EXPECT_EQ(list.m_nCurrent, -1);

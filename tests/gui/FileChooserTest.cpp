@@ -80,6 +80,28 @@ TEST_F(FileChooserTest, OpenAndSaveShareTheRememberedFolder) {
     EXPECT_EQ(shown[3].directory, Dir("two"));
 }
 
+TEST_F(FileChooserTest, TheOpenChooserStartsWithEveryKindOfFileTheImportReads) {
+    seam::QueueChooserCancel();
+    QString path;
+    EXPECT_FALSE(PromptOpenTextFile(m_store, path, QStringLiteral("File Name")));
+    seam::QueueChooserCancel();
+    EXPECT_FALSE(PromptSaveTextFile(m_store, path, QStringLiteral("Save File Name")));
+    const QList<seam::ChooserShown> shown = seam::TakeChoosersShown();
+    ASSERT_EQ(shown.size(), 2);
+    const QStringList open = shown[0].filters;
+    ASSERT_EQ(open.size(), 7) << open.join(QStringLiteral(";;")).toStdString();
+    EXPECT_EQ(shown[0].selectedFilter, open[0]);
+    EXPECT_TRUE(open[0].startsWith(QStringLiteral("All Supported Files (")));
+    for (const char* pattern : {"*.txt", "*.csv", "*.gz", "*.zone", "*.hosts"})
+        EXPECT_TRUE(open[0].contains(QLatin1String(pattern))) << pattern;
+    EXPECT_TRUE(open[2].startsWith(QStringLiteral("CSV Files (*.csv")));
+    EXPECT_TRUE(open[4].startsWith(QStringLiteral("Zone Files (")));
+    EXPECT_TRUE(open[5].startsWith(QStringLiteral("Hosts Files (")));
+    EXPECT_TRUE(open[6].startsWith(QStringLiteral("All Files (")));
+    // Saving offers text files first, as before.
+    EXPECT_TRUE(shown[1].selectedFilter.startsWith(QStringLiteral("Text Files (*.txt)")));
+}
+
 TEST_F(FileChooserTest, CancelChangesNothing) {
     m_store.WriteProfileString("File Path", "txt", "/nowhere/*.txt");
     QString path = QStringLiteral("before");

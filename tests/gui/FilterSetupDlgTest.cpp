@@ -112,7 +112,7 @@ TEST_F(FilterSetupDlgTest, HasEveryControlInTemplateOrderWithItsText) {
         {IDC_MIN_CHARS, "QLineEdit", nullptr},
         {IDC_STATIC_AND, "QLabel", "&"},
         {IDC_MAX_CHARS, "QLineEdit", nullptr},
-        {IDC_STATIC_CHARS_LONG, "QLabel", "characters long"},
+        {IDC_STATIC_CHARS_LONG, "QLabel", "characters long\n(with extension)"},
         {IDC_IGNORE_DOUBLE_CHAR, "QCheckBox",
          "Ignore names with repeated characters (eg: aaweb.com, zzsleep.com)"},
         {IDC_STATIC_WORDS_GROUP, "QGroupBox", "Extract domains that contain specific words"},
@@ -246,6 +246,30 @@ TEST_F(FilterSetupDlgTest, WithNoStoredSettingsShowsTheDefaultsAndEveryGroupDisa
         EXPECT_EQ(view.GetItemCount(), 0);
     }
     EXPECT_TRUE(m_store.m_writes.empty()) << "opening writes nothing";
+}
+
+TEST_F(FilterSetupDlgTest, TheLengthBoxesSayWhetherTheExtensionCounts) {
+    const struct {
+        int labelOnly;
+        const char* text;
+    } cases[] = {{0, "characters long\n(with extension)"},
+                 {1, "characters long\n(the label only)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.labelOnly);
+        settings::Write(m_store, settings::kTestLabelOnly, c.labelOnly);
+        Open();
+        auto* label = Child<QLabel>(res::IDC_STATIC_CHARS_LONG);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), QString::fromLatin1(c.text));
+        // Both lines are shown whole, inside the dialog, above the next row.
+        EXPECT_LE(label->sizeHint().width(), label->width());
+        EXPECT_LE(label->sizeHint().height(), label->height());
+        EXPECT_LE(label->geometry().right(), m_dlg->width());
+        EXPECT_LE(label->geometry().bottom(),
+                  Child<QWidget>(res::IDC_IGNORE_DOUBLE_CHAR)->geometry().top());
+        EXPECT_FALSE(Child<QWidget>(res::IDC_MIN_CHARS)->toolTip().isEmpty());
+        m_dlg->close();
+    }
 }
 
 TEST_F(FilterSetupDlgTest, EachBoxEnablesOnlyItsOwnListAndButtonsAndKeepsItsWords) {

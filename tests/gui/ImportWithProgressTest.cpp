@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -103,7 +104,12 @@ TEST(ImportWithProgress, ImportsInOrderUnderTheProgressDialogWithTheLockFreeBetw
     EXPECT_EQ(seen.statuses.first(), QStringLiteral("Importing Domain Names"));
     EXPECT_TRUE(seen.statuses.last().endsWith(QStringLiteral(" names imported")))
         << seen.statuses.last().toStdString();
-    EXPECT_GT(seen.statuses.last().section(QLatin1Char(' '), 0, 0).toInt(), 0);
+    // The count has its thousands separated, so the dialog keeps its width.
+    const QLocale grouped(QLocale::English);
+    const QString count = seen.statuses.last().section(QLatin1Char(' '), 0, 0);
+    const int shown = grouped.toInt(count);
+    EXPECT_GT(shown, 0) << count.toStdString();
+    EXPECT_EQ(count, grouped.toString(shown));
 
     EXPECT_TRUE(owner.isEnabled());
     EXPECT_EQ(VisibleProgressDlg(), nullptr);

@@ -27,6 +27,7 @@
 #include "core/list/WordLists.h"
 #include "core/run/FilterRun.h"
 #include "core/storage/MemoryProfileStore.h"
+#include "core/storage/Settings.h"
 #include "core/workspace/EngineState.h"
 #include "gui/MainDlg.h"
 #include "gui/Resource.h"
@@ -270,6 +271,54 @@ TEST_F(MainDlgIoTest, SaveAllAndSaveSelectedWriteExactlyTheExportText) {
     ASSERT_EQ(shown.size(), 2);
     EXPECT_FALSE(shown[0].open);
     EXPECT_EQ(shown[0].title, QStringLiteral("Save File Name"));
+}
+
+TEST_F(MainDlgIoTest, ExportFormatOneWritesOneNameALineEverywhereTheListsAreWritten) {
+    CMainDlg& dlg = Open();
+    const QString in = File("in.txt");
+    test::WriteFileBytes(in, QByteArray("i1.com\ni2.com\n"));
+    seam::QueueChooserFile(in);
+    dlg.OnCommand(res::IDC_IMPORT_NAMES);
+    Output({"a.com", "b.com", "c.com"});
+    dlg.OutputView().SetItemSelected(2, true);
+
+    // Each way a list is written, with the file (or clipboard) it writes and
+    // what it writes in either format.
+    const struct {
+        int command;
+        const char* file;  // nullptr: the clipboard
+        QByteArray text;   // format 0, the default
+        QByteArray lines;  // format 1
+    } cases[] = {
+        {res::ID_COPY_FULL_LIST, nullptr, "a.com\t\r\nb.com\t\r\nc.com\t\r\n",
+         "a.com\nb.com\nc.com\n"},
+        {res::ID_COPY_SELECTED, nullptr, "c.com\t\r\n", "c.com\n"},
+        {res::ID_SAVE_ALL, "all.txt", "a.com\t\r\nb.com\t\r\nc.com\t\r\n", "a.com\nb.com\nc.com\n"},
+        {res::ID_SAVE_SELECTED, "sel.txt", "c.com\t\r\n", "c.com\n"},
+        {res::ID_SAVE_INPUT_LIST, "input.txt", "i1.com\t\r\ni2.com\t\r\n", "i1.com\ni2.com\n"},
+    };
+    for (const int format : {0, 1}) {
+        if (format == 1)
+            settings::Write(m_store, settings::kExportFormat, 1);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "format " << format << ", command " << c.command);
+            QGuiApplication::clipboard()->clear();
+            if (c.file) {
+                QFile::remove(File(c.file));
+                seam::QueueChooserFile(File(c.file));
+            }
+            ASSERT_TRUE(dlg.OnCommand(c.command));
+            const QByteArray written =
+                c.file ? test::ReadFileBytes(File(c.file)) : ClipboardBytes();
+            EXPECT_EQ(written, format == 0 ? c.text : c.lines);
+        }
+        // Ctrl+C in a list copies as Copy Selected does.
+        QGuiApplication::clipboard()->clear();
+        dlg.OutputView().setFocus();
+        QTest::keyClick(&dlg.OutputView(), Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(ClipboardBytes(), QByteArray(format == 0 ? "c.com\t\r\n" : "c.com\n"));
+    }
+    EXPECT_TRUE(seam::TakeMessageBoxTexts().isEmpty());
 }
 
 TEST_F(MainDlgIoTest, ASaveToAFileThatCannotBeWrittenSaysSoAndKeepsTheFile) {

@@ -109,7 +109,10 @@ TEST_F(MainDlgMoreFiltersTest, TheWindowMenuAndItsKeysReachMoreFiltersAndTheStat
     // Right-click on the empty output list, as anywhere in the window.
     using Items = std::vector<std::pair<QString, bool>>;
     const Items beforeRun = {{QStringLiteral("More &Filters..."), true},
-                             {QStringLiteral("Run &Statistics..."), false}};
+                             {QStringLiteral("Run &Statistics..."), false},
+                             {QStringLiteral("Save &Input List..."), false},
+                             {QStringLiteral("Fi&nd..."), true},
+                             {QStringLiteral("User's &Guide"), true}};
     EXPECT_EQ(ContextMenuAt(m_dlg->OutputView().viewport()), beforeRun);
     EXPECT_EQ(ContextMenuAt(Button(res::IDC_GO)), beforeRun);
 
@@ -130,7 +133,11 @@ TEST_F(MainDlgMoreFiltersTest, TheWindowMenuAndItsKeysReachMoreFiltersAndTheStat
     // After the run the statistics can be chosen, from the menu or Ctrl+T.
     EXPECT_EQ(ContextMenuAt(m_dlg->InputView().viewport()),
               (Items{{QStringLiteral("More &Filters..."), true},
-                     {QStringLiteral("Run &Statistics..."), true}}));
+                     {QStringLiteral("Run &Statistics..."), true},
+                     // The input view was filled behind its back: it shows no rows to save.
+                     {QStringLiteral("Save &Input List..."), false},
+                     {QStringLiteral("Fi&nd..."), true},
+                     {QStringLiteral("User's &Guide"), true}}));
     Activate();
     WithModal<CRunStatsDlg>([&] { QTest::keyClick(m_dlg.get(), Qt::Key_T, Qt::ControlModifier); },
                             [](CRunStatsDlg& dlg) { dlg.accept(); });

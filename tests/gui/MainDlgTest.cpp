@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -581,6 +582,16 @@ TEST_F(MainDlgTest, AbortKeepsTheNamesProducedSoFar) {
     EXPECT_EQ(dlg.GoButton().text(), QStringLiteral("&Go >>"));
     EXPECT_EQ(dlg.OutputView().GetItemCount(), static_cast<int>(kept));
     EXPECT_EQ(dlg.ProgressBar().value(), 0);
+
+    // The count says the list is an aborted run's, until a run ends whole.
+    auto* count = dlg.findChild<QLabel*>(QString::fromLatin1(res::IDC_STATIC_OUTPUT_COUNT.name));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), QLocale(QLocale::English).toString(static_cast<qulonglong>(kept)) +
+                                 QStringLiteral(" names (aborted)"));
+    Click(res::IDC_GO);
+    m_engine.WaitForRun();
+    dlg.OnTimer(res::IDT_REFRESH);
+    EXPECT_EQ(count->text(), QStringLiteral("100,000 names"));
 }
 
 TEST_F(MainDlgTest, TimerShowsNewOutputRowsWithoutRedrawingOrScrolling) {

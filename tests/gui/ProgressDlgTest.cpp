@@ -13,6 +13,8 @@
 
 #include "gui/dialogs/ProgressDlg.h"
 
+#include "gui/Branding.h"
+
 using velkarn::CProgressDlg;
 
 namespace {
@@ -36,7 +38,8 @@ TEST(ProgressDlg, BlocksItsOwnerWithoutGreyingItAndShowsItsControls) {
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_TRUE(OwnerBlocked(owner, dlg));
         EXPECT_TRUE(dlg.isEnabled());
-        EXPECT_EQ(dlg.windowTitle(), QString());
+        EXPECT_EQ(dlg.windowTitle(), velkarn::ProductNameText());
+        EXPECT_FALSE(dlg.windowTitle().isEmpty());
         EXPECT_EQ(dlg.findChild<QLabel*>(QStringLiteral("IDC_PROGDLG_PERCENT"))->text(),
                   QStringLiteral(" 0 %"));
         auto* status = dlg.findChild<QLabel*>(QStringLiteral("IDC_PROGDLG_STATUS"));

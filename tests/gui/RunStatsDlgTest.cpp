@@ -8,6 +8,8 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QTest>
 #include <algorithm>
@@ -149,6 +151,57 @@ TEST(RunStatsDlg, ChartsShowTheRejectionsAndTheOutputListsFigures) {
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->text(),
               QStringLiteral("2 extensions in all; 0 names with others, 1 without one"));
+}
+
+// The texts of the chart's axis labels that are drawn, top down.
+QStringList DrawnLabels(const QChartView& view) {
+    std::vector<std::pair<qreal, QString>> drawn;
+    for (const QGraphicsItem* item : view.scene()->items()) {
+        const auto* text = dynamic_cast<const QGraphicsTextItem*>(item);
+        if (text && text->isVisible() && !text->toPlainText().isEmpty())
+            drawn.emplace_back(text->sceneBoundingRect().center().y(), text->toPlainText());
+    }
+    std::sort(drawn.begin(), drawn.end());
+    QStringList texts;
+    for (const auto& [y, t] : drawn)
+        texts << t;
+    return texts;
+}
+
+TEST(RunStatsDlg, TheRejectionsChartLabelsEveryBarAndTheDialogCanBeResized) {
+    // A run in which every test rejected names: the most bars there can be.
+    CRunStatsDlg::Summary summary;
+    for (size_t v = 0; v < kFilterVerdictCount; ++v)
+        for (size_t k = 0; k <= v; ++k)
+            summary.stats.Count(static_cast<FilterVerdict>(v));
+    summary.outputNames = 1;
+    summary.distributionNote = QStringLiteral("Working out the output list's figures...");
+    CRunStatsDlg dlg(summary);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const QSize first = dlg.size();
+    for (const QSize size : {first, first + QSize(300, 200)}) {
+        SCOPED_TRACE(size.width());
+        dlg.resize(size);
+        QApplication::processEvents();
+        EXPECT_EQ(dlg.size(), size);
+        ExpectNothingClipped(dlg);
+        auto* view = dlg.findChild<QChartView*>(Name(res::IDC_STATS_REJECT_CHART));
+        ASSERT_NE(view, nullptr);
+        const QStringList categories = TopDown(CategoriesOf(view->chart()));
+        ASSERT_EQ(categories.size(), static_cast<qsizetype>(kFilterVerdictCount - 1));
+        // Each category's label is drawn, in the order of the bars (the
+        // drawn text has its blanks run together); the chart's title and the
+        // count axis's numbers are drawn as well.
+        QStringList wanted;
+        for (const QString& c : categories)
+            wanted << c.simplified();
+        QStringList drawnCategories;
+        for (const QString& t : DrawnLabels(*view))
+            if (wanted.contains(t.simplified()))
+                drawnCategories << t.simplified();
+        EXPECT_EQ(drawnCategories, wanted);
+    }
 }
 
 // Opened before the figures are worked out, the dialog says so in their

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -351,6 +352,67 @@ size_t CSerStringArray::AddNamesIndexed(const std::string_view* names, const uin
         }
     }
     return n;
+}
+
+int64_t CSerStringArray::FindText(std::string_view text, size_t from) const {
+    const size_t size = GetSize();
+    if (from >= size)
+        return -1;
+    if (text.empty())
+        return static_cast<int64_t>(from);
+    auto lower = [](unsigned char c) {
+        return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    };
+    std::string needle(text);
+    for (char& c : needle)
+        c = static_cast<char>(lower(static_cast<unsigned char>(c)));
+    // The needle's first byte in either case is looked for with memchr, which
+    // runs at memory speed; the rest is compared only where it matches.
+    const unsigned char first = static_cast<unsigned char>(needle[0]);
+    const bool caseless = first >= 'a' && first <= 'z';
+    const unsigned char firstUpper =
+        caseless ? static_cast<unsigned char>(first - ('a' - 'A')) : first;
+    const char* const base = m_bytes.data();
+    const uint64_t* const offsets = m_offsets.data();
+    const char* p = base + offsets[from];
+    const char* const end = base + offsets[size];
+    auto matchesAt = [&](const char* at) {
+        if (static_cast<size_t>(end - at) < needle.size())
+            return false;
+        for (size_t i = 1; i < needle.size(); ++i)
+            if (lower(static_cast<unsigned char>(at[i])) != static_cast<unsigned char>(needle[i]))
+                return false;
+        return true;
+    };
+    // Where each case of the first byte is next found; a byte absent from
+    // the rest of the list is looked for no more.
+    const char* nextLower = nullptr;
+    const char* nextUpper = caseless ? nullptr : end;
+    auto seek = [&](const char*& next, unsigned char c) {
+        if (!next || next < p) {
+            const void* hit = std::memchr(p, c, static_cast<size_t>(end - p));
+            next = hit ? static_cast<const char*>(hit) : end;
+        }
+    };
+    while (p < end) {
+        seek(nextLower, first);
+        if (caseless)
+            seek(nextUpper, firstUpper);
+        const char* at = std::min(nextLower, nextUpper);
+        if (at >= end)
+            return -1;
+        if (matchesAt(at)) {
+            // The element holding the match's first byte: the last offset at
+            // or before it.
+            const uint64_t pos = static_cast<uint64_t>(at - base);
+            const uint64_t* next = std::upper_bound(offsets + from, offsets + size + 1, pos);
+            const size_t row = static_cast<size_t>(next - offsets) - 1;
+            if (pos + needle.size() <= offsets[row + 1])
+                return static_cast<int64_t>(row);
+        }
+        p = at + 1;
+    }
+    return -1;
 }
 
 int64_t CSerStringArray::FindName(std::string_view name) const {

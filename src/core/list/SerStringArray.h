@@ -67,6 +67,11 @@ public:
 
     // The index of the first element equal to the name ignoring case, or -1.
     int64_t FindName(std::string_view name) const;
+    // The first element at or after index `from` that holds the text, A-Z
+    // and a-z taken as equal, or -1 (an empty text is in every element). The
+    // list's bytes are searched as one block, so that ten million names take
+    // one pass over memory; a match across two names is none.
+    int64_t FindText(std::string_view text, size_t from = 0) const;
     // Removes the first element equal to the name ignoring case.
     bool RemoveName(std::string_view name);
     // The same as calling RemoveName for each text in turn (each text removes

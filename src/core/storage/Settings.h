@@ -90,12 +90,16 @@ inline constexpr SettingDef kDictionaryMinLength =
 // 2 reject them; the edit distance that still counts as alike.
 inline constexpr SettingDef kLookalikes = Int(kSectionSettings, "Lookalikes", 0);
 inline constexpr SettingDef kLookalikeDistance = Int(kSectionSettings, "Lookalike Distance", 1);
+// How names are written out by the window's copies and saves and by
+// velkarn-cli --export: 0, the export text (each name, a TAB, CR LF); 1, one
+// name a line ended by LF, as line tools read them.
+inline constexpr SettingDef kExportFormat = Int(kSectionSettings, "Export Format", 0);
 
 // Which owners of a zone file give names: 0 every owner, 1 the delegations
 // alone (owners of NS records), the registered names of a registry's zone.
 inline constexpr SettingDef kZoneOwners = Int(kSectionSettings, "Zone Owners", 0);
 
-inline constexpr std::array<SettingDef, 34> kSettingsSection = {kMinimize,
+inline constexpr std::array<SettingDef, 35> kSettingsSection = {kMinimize,
                                                                 kTextParseTokenString,
                                                                 kIgnoreChars,
                                                                 kMaxChars,
@@ -128,7 +132,8 @@ inline constexpr std::array<SettingDef, 34> kSettingsSection = {kMinimize,
                                                                 kDictionaryMinLength,
                                                                 kLookalikes,
                                                                 kLookalikeDistance,
-                                                                kZoneOwners};
+                                                                kZoneOwners,
+                                                                kExportFormat};
 
 // Section "Window": the main window's place, kept only once the user resized
 // or maximised it (the width is 0 when nothing is kept).

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <algorithm>
+#include <initializer_list>
 
 #include "core/storage/ProfileStore.h"
 #include "core/storage/Settings.h"
@@ -131,6 +132,7 @@ void CFilterSetupDlg::CreateControls() {
 
 void CFilterSetupDlg::OnInitDialog() {
     LoadSettings();
+    ShowLengthCounting();
 
     // Start, end, any: the order of the word lists file.
     for (const WordGroup* group : {&StartGroup(), &EndGroup(), &AnyGroup()})
@@ -144,6 +146,27 @@ void CFilterSetupDlg::OnInitDialog() {
         UpdateWordGroupRowCount(*this, *group, m_words);
     for (const WordGroup* group : {&AnyGroup(), &EndGroup(), &StartGroup()})
         EnableWordGroup(*this, *group);
+}
+
+void CFilterSetupDlg::ShowLengthCounting() {
+    // The bounds count the extension too (example.com is 11 long) unless More
+    // Filters tests the label alone: said under the boxes, on a second line
+    // that the row has room for above the next control.
+    const bool labelOnly = settings::ReadInt(m_store, settings::kTestLabelOnly) != 0;
+    auto* label = Control<QLabel>(IDC_STATIC_CHARS_LONG);
+    label->setText(labelOnly ? QStringLiteral("characters long\n(the label only)")
+                             : QStringLiteral("characters long\n(with extension)"));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const DialogUnits du(font());
+    label->setGeometry(du.ToPixels(206, 25, 60, 18));
+    const QString tip = labelOnly ? QStringLiteral(
+                                        "The lengths count the label only, without the "
+                                        "extension (More Filters: Test ... on the label only).")
+                                  : QStringLiteral(
+                                        "The lengths count the whole name, extension "
+                                        "included: example.com is 11 characters long.");
+    for (QWidget* w : std::initializer_list<QWidget*>{m_pMinChars, m_pMaxChars, label})
+        w->setToolTip(tip);
 }
 
 CStyledListCtrl& CFilterSetupDlg::List(const WordGroup& group) const {

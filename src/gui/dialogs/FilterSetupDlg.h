@@ -59,6 +59,8 @@ private:
     void CreateControls();
     void OnInitDialog();
     // Members into the controls, and the controls into the members.
+    // Whether the length bounds count the extension, beside the boxes.
+    void ShowLengthCounting();
     void LoadSettings();
     void SaveSettings();
 

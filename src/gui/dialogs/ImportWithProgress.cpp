@@ -1,6 +1,7 @@
 #include "gui/dialogs/ImportWithProgress.h"
 
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QString>
 #include <algorithm>
@@ -32,10 +33,7 @@ class ThrottledImportObserver final : public ImportObserver {
 public:
     ThrottledImportObserver(CProgressDlg& dlg, std::chrono::milliseconds refresh,
                             uint64_t totalBytes)
-        : m_dlg(dlg),
-          m_refresh(refresh),
-          m_last(Now()),
-          m_total(totalBytes) {}
+        : m_dlg(dlg), m_refresh(refresh), m_last(Now()), m_total(totalBytes) {}
 
     void BytesRead(uint64_t bytesIn) override { m_bytes = bytesIn; }
 
@@ -48,7 +46,10 @@ public:
         m_last = now;
         if (m_dlg.IsCancelled())
             return true;
-        m_dlg.SetStatusText(QStringLiteral("%1 names imported").arg(addedSoFar));
+        // Grouped, so that the dialog does not widen as the number grows.
+        m_dlg.SetStatusText(
+            QStringLiteral("%1 names imported")
+                .arg(QLocale(QLocale::English).toString(static_cast<qulonglong>(addedSoFar))));
         if (m_total != 0) {
             // Per mille, so that the bar moves on a file of gigabytes too.
             m_dlg.Bar()->setValue(

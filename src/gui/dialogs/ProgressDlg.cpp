@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "gui/Branding.h"
 #include "gui/DialogUnits.h"
 #include "gui/Resource.h"
 
@@ -83,8 +84,9 @@ bool CProgressDlg::Create(QWidget* parent) {
 void CProgressDlg::OnInitDialog() {
     m_bar->setRange(static_cast<int16_t>(m_nRangeLow), static_cast<int16_t>(m_nRangeHigh));
     m_bar->setValue(m_nRangeLow);
-    if (!m_caption.isEmpty())
-        setWindowTitle(m_caption);
+    // Without a caption of its own it carries the program's, not the
+    // window system's name of the process.
+    setWindowTitle(m_caption.isEmpty() ? ProductNameText() : m_caption);
 }
 
 void CProgressDlg::DestroyWindow() {

@@ -19,7 +19,7 @@ class CProgressDlg : public QDialog {
     Q_OBJECT
 
 public:
-    // An empty caption keeps the window's empty title.
+    // An empty caption gives the program's name (ProductNameText).
     explicit CProgressDlg(const QString& caption = {});
     ~CProgressDlg() override;
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <algorithm>
 
@@ -50,7 +51,7 @@ bool ReferenceListsProgress::Update(ReferenceList list, const std::string& file,
     m_dlg->SetStatusText(
         QStringLiteral("Reading the %1 %2: %3 names")
             .arg(ListName(list), QDir::toNativeSeparators(QString::fromStdString(file)))
-            .arg(static_cast<qulonglong>(names)));
+            .arg(QLocale(QLocale::English).toString(static_cast<qulonglong>(names))));
     m_dlg->Bar()->setVisible(size != 0);
     if (size != 0)
         m_dlg->Bar()->setValue(static_cast<int>(std::min(bytes, size) * 1000 / size));

@@ -10,6 +10,8 @@
 #include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
+#include <QResizeEvent>
 #include <QStringList>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -36,7 +38,6 @@ constexpr int kChartHeight = 150;
 constexpr int kExtensionsX = kChartsX + kLeftChartWidth + 7;
 constexpr int kExtensionsWidth = 180;
 constexpr int kExtensionsLineHeight = 16;
-constexpr int kChartsBottom = 7 + 2 * kChartHeight + 5;
 constexpr int kWideWidth = kExtensionsX + kExtensionsWidth + 7;
 
 QString Count(uint64_t n) {
@@ -201,6 +202,27 @@ CRunStatsDlg::CRunStatsDlg(const Summary& summary, QWidget* parent) : QDialog(pa
 
     const std::vector<std::pair<QString, QString>> rows = Rows(summary);
     const QString note = Note(summary);
+
+    // What each test rejected: the tests of the rows, in their order.
+    QStringList testLabels;
+    std::vector<uint64_t> rejected;
+    for (const FilterStatsRow& row : FilterStatsRows(summary.stats, summary.outputNames)) {
+        if (row.test.empty())
+            continue;
+        testLabels << QString::fromUtf8(row.test.data(), static_cast<qsizetype>(row.test.size())) +
+                          QStringLiteral("  ") + Count(row.count);
+        rejected.push_back(row.count);
+    }
+    // The chart's axis leaves out a label that would overlap the one above
+    // it, and the bars would then stand by the wrong names: the chart is made
+    // tall enough for a line a bar, besides its title and count axis.
+    const DialogUnits units(font());
+    const int lineHeight = QFontMetrics(font()).height() + 8;
+    const int rejectPixels = lineHeight * (static_cast<int>(testLabels.size()) + 4);
+    int rejectHeight = kChartHeight;
+    while (units.Y(rejectHeight) < rejectPixels)
+        rejectHeight += 5;
+    const int chartsBottom = 7 + rejectHeight + 5 + kChartHeight;
     // A failed run has no counts to draw either: the narrow dialog says so.
     const bool charts = !summary.failed;
     const int width = charts ? kWideWidth : kCountsWidth;
@@ -211,7 +233,7 @@ CRunStatsDlg::CRunStatsDlg(const Summary& summary, QWidget* parent) : QDialog(pa
         y += 20;
     const int figuresNoteY = y;
     if (charts)
-        y = std::max(y + 30, kChartsBottom + 4);
+        y = std::max(y + 30, chartsBottom + 4);
     const int buttonY = y;
     const ControlTemplate buttons[] = {
         {ControlKind::DefPushButton, ID_OK, u"OK", width - 57, buttonY, 50, 14},
@@ -222,6 +244,15 @@ CRunStatsDlg::CRunStatsDlg(const Summary& summary, QWidget* parent) : QDialog(pa
             accept();
     });
     const DialogUnits du = builder.Build(buttons, width, buttonY + 21);
+    // The built size is the smallest; the dialog may grow from there.
+    m_firstSize = size();
+    setMinimumSize(m_firstSize);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    auto anchor = [this](QWidget* w, double moveX, double moveY, double growW, double growH) {
+        if (w)
+            m_anchors.push_back({w, w->geometry(), moveX, moveY, growW, growH});
+    };
+    anchor(builder.Find<QPushButton>(ID_OK), 1, 1, 0, 0);
 
     // The rows are as many as the run has tests: placed here rather than in
     // the template, in the same dialog units.
@@ -254,42 +285,52 @@ CRunStatsDlg::CRunStatsDlg(const Summary& summary, QWidget* parent) : QDialog(pa
     if (!charts)
         return;
 
-    // What each test rejected: the tests of the rows, in their order.
-    QStringList testLabels;
-    std::vector<uint64_t> rejected;
-    for (const FilterStatsRow& row : FilterStatsRows(summary.stats, summary.outputNames)) {
-        if (row.test.empty())
-            continue;
-        testLabels << QString::fromUtf8(row.test.data(), static_cast<qsizetype>(row.test.size())) +
-                          QStringLiteral("  ") + Count(row.count);
-        rejected.push_back(row.count);
-    }
     QChartView* rejectView = NewChartView(this, HorizontalBars(testLabels, rejected),
                                           QStringLiteral("Names rejected by each test"));
-    place(rejectView, IDC_STATS_REJECT_CHART, kChartsX, 7, kLeftChartWidth, kChartHeight);
+    place(rejectView, IDC_STATS_REJECT_CHART, kChartsX, 7, kLeftChartWidth, rejectHeight);
 
     m_pLengthArea = new QWidget(this);
     new QVBoxLayout(m_pLengthArea);
     m_pLengthArea->layout()->setContentsMargins(0, 0, 0, 0);
-    place(m_pLengthArea, IDC_STATS_LENGTH_CHART, kChartsX, 7 + kChartHeight + 5, kLeftChartWidth,
+    place(m_pLengthArea, IDC_STATS_LENGTH_CHART, kChartsX, 7 + rejectHeight + 5, kLeftChartWidth,
           kChartHeight);
     m_pExtensionArea = new QWidget(this);
     new QVBoxLayout(m_pExtensionArea);
     m_pExtensionArea->layout()->setContentsMargins(0, 0, 0, 0);
     place(m_pExtensionArea, IDC_STATS_EXTENSION_CHART, kExtensionsX, 7, kExtensionsWidth,
-          kChartsBottom - 7 - kExtensionsLineHeight - 2);
+          chartsBottom - 7 - kExtensionsLineHeight - 2);
     m_pExtensionsLine = new QLabel(this);
     m_pExtensionsLine->setTextFormat(Qt::PlainText);
     m_pExtensionsLine->setWordWrap(true);
     m_pExtensionsLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     place(m_pExtensionsLine, IDC_STATIC_STATS_EXTENSIONS, kExtensionsX + 4,
-          kChartsBottom - kExtensionsLineHeight, kExtensionsWidth - 4, kExtensionsLineHeight);
+          chartsBottom - kExtensionsLineHeight, kExtensionsWidth - 4, kExtensionsLineHeight);
     m_pFiguresNote = new QLabel(this);
     m_pFiguresNote->setTextFormat(Qt::PlainText);
     m_pFiguresNote->setWordWrap(true);
     m_pFiguresNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     place(m_pFiguresNote, IDC_STATIC_STATS_FIGURES_NOTE, 7, figuresNoteY, kCountsWidth - 14, 28);
+    // The rejections and the lengths share the extra height; the extensions
+    // take it all, beside them.
+    anchor(rejectView, 0, 0, 0.5, 0.5);
+    anchor(m_pLengthArea, 0, 0.5, 0.5, 0.5);
+    anchor(m_pExtensionArea, 0.5, 0, 0.5, 1);
+    anchor(m_pExtensionsLine, 0.5, 1, 0.5, 0);
     ShowDistribution(summary);
+}
+
+void CRunStatsDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (m_firstSize.isEmpty())
+        return;
+    const int dx = std::max(width() - m_firstSize.width(), 0);
+    const int dy = std::max(height() - m_firstSize.height(), 0);
+    for (const Anchor& a : m_anchors) {
+        const int x = a.first.x() + static_cast<int>(a.moveX * dx);
+        const int y = a.first.y() + static_cast<int>(a.moveY * dy);
+        a.widget->setGeometry(x, y, a.first.width() + static_cast<int>(a.growW * dx),
+                              a.first.height() + static_cast<int>(a.growH * dy));
+    }
 }
 
 void CRunStatsDlg::ShowDistribution(const Summary& summary) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -55,7 +57,20 @@ public:
     static std::vector<uint64_t> LengthBars(const OutputDistribution& d);
     static constexpr size_t kLongestLengthBar = 64;
 
+protected:
+    // The charts share a larger dialog; the counts keep their place.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // How a control follows a dialog larger than its first size: the parts
+    // of the extra width and height by which it moves and grows.
+    struct Anchor {
+        QWidget* widget;
+        QRect first;
+        double moveX, moveY, growW, growH;
+    };
+    std::vector<Anchor> m_anchors;
+    QSize m_firstSize;
     QWidget* m_pLengthArea = nullptr;
     QWidget* m_pExtensionArea = nullptr;
     QLabel* m_pExtensionsLine = nullptr;

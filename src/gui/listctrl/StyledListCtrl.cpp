@@ -287,8 +287,8 @@ CellTextFn CStyledListCtrl::ExportCellText() const {
 }
 
 bool CStyledListCtrl::GetAllRowsText(std::string& text, int column) const {
-    return velkarn::GetAllRowsText(text, column, GetItemCount(), ColumnHeadings(),
-                                   ExportCellText());
+    return velkarn::GetAllRowsText(text, column, GetItemCount(), ColumnHeadings(), ExportCellText(),
+                                   GetExportFormat());
 }
 
 bool CStyledListCtrl::GetSelectedRowsText(std::string& text, int column) const {
@@ -297,7 +297,7 @@ bool CStyledListCtrl::GetSelectedRowsText(std::string& text, int column) const {
     for (int row = m_selection.Next(-1); row >= 0; row = m_selection.Next(row))
         rows.push_back(row);
     return velkarn::GetSelectedRowsText(text, column, std::move(rows), GetItemCount(),
-                                        ColumnHeadings(), ExportCellText());
+                                        ColumnHeadings(), ExportCellText(), GetExportFormat());
 }
 
 void CStyledListCtrl::SelectOnly(int row) {

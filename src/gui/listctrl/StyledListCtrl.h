@@ -11,6 +11,7 @@
 #include "gui/listctrl/ColorRef.h"
 #include "gui/listctrl/Font.h"
 #include "gui/listctrl/ListAppearance.h"
+#include "gui/listctrl/ListTextExport.h"
 #include "gui/listctrl/LogFont.h"
 #include "gui/listctrl/RowSelection.h"
 
@@ -104,8 +105,17 @@ public:
 
     // The rows as export text (ListTextExport.h): column -1 for every column
     // but "#". Both append to text and return whether it is non-empty.
+    // The format is the one the owner gives (SetExportFormatSource).
     bool GetAllRowsText(std::string& text, int column) const;
     bool GetSelectedRowsText(std::string& text, int column) const;
+    // Where the rows' format is read at each copy or export; the export text
+    // without one.
+    void SetExportFormatSource(std::function<ExportFormat()> source) {
+        m_exportFormat = std::move(source);
+    }
+    ExportFormat GetExportFormat() const {
+        return m_exportFormat ? m_exportFormat() : ExportFormat::Text;
+    }
 
     // Applies a list appearance: colours, row height and the font, which is
     // set on the window at once.
@@ -196,6 +206,7 @@ private:
     unsigned m_nSelChangeCmd = 0;
     int m_nLastSelected = -1;
     int m_nCopyColumn = -1;
+    std::function<ExportFormat()> m_exportFormat;
     std::function<void()> m_deleteKeyAction;
 
     QHeaderView* m_pHeader = nullptr;

@@ -26,12 +26,14 @@ namespace velkarn {
 #ifdef Q_OS_WIN
 const QString kTextFileFilter = QStringLiteral("Text Files (*.txt);;All Files (*.*)");
 const QString kOpenTextFileFilter = QStringLiteral(
-    "Text Files (*.txt);;Compressed Text Files (*.gz);;"
+    "All Supported Files (*.txt *.csv *.gz *.zone *.db hosts *.hosts);;Text Files (*.txt);;"
+    "CSV Files (*.csv *.csv.gz);;Compressed Text Files (*.gz);;"
     "Zone Files (*.zone *.zone.gz *.db);;Hosts Files (hosts *.hosts);;All Files (*.*)");
 #else
 const QString kTextFileFilter = QStringLiteral("Text Files (*.txt);;All Files (*)");
 const QString kOpenTextFileFilter = QStringLiteral(
-    "Text Files (*.txt);;Compressed Text Files (*.gz);;"
+    "All Supported Files (*.txt *.csv *.gz *.zone *.db hosts *.hosts);;Text Files (*.txt);;"
+    "CSV Files (*.csv *.csv.gz);;Compressed Text Files (*.gz);;"
     "Zone Files (*.zone *.zone.gz *.db);;Hosts Files (hosts *.hosts);;All Files (*)");
 #endif
 
@@ -124,7 +126,8 @@ bool PromptForFile(ProfileStore& store, bool bOpen, QString& path, const QString
 
         bool ok;
         if (queued) {
-            Shown().append({bOpen, title, dlg.directory().absolutePath()});
+            Shown().append({bOpen, title, dlg.directory().absolutePath(), dlg.nameFilters(),
+                            dlg.selectedNameFilter()});
             ok = RunQueued(dlg);
         } else {
             ok = dlg.exec() == QDialog::Accepted;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <string>
 #include <string_view>
@@ -15,7 +16,8 @@ class ProfileStore;
 
 // The filter of the text file choosers: text files first, then all files.
 extern const QString kTextFileFilter;
-// The open chooser's filter offers gzipped text files and zone files too.
+// The open chooser's filter starts with every kind of file the import reads
+// (text, CSV, gzip, zone files), then each kind, then all files.
 extern const QString kOpenTextFileFilter;
 
 // Shows a file chooser (open: the file must exist; save: asks before
@@ -58,7 +60,9 @@ void ClearChooserQueue();
 struct ChooserShown {
     bool open;
     QString title;
-    QString directory;  // absolute path of the folder it started in
+    QString directory;       // absolute path of the folder it started in
+    QStringList filters;     // its file type entries, in order
+    QString selectedFilter;  // the entry it started with
 };
 QList<ChooserShown> TakeChoosersShown();
 }  // namespace testing

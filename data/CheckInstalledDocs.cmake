@@ -1,0 +1,23 @@
+# Installs the build into PREFIX and checks that share/doc/velkarn holds the
+# copyright file, the gzipped changelog and the user's guide.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+    RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+set(doc ${PREFIX}/share/doc/velkarn)
+foreach(file copyright changelog.gz window.md)
+    if(NOT EXISTS ${doc}/${file})
+        message(FATAL_ERROR "${doc}/${file} was not installed")
+    endif()
+endforeach()
+file(READ ${doc}/copyright copyright)
+if(NOT copyright MATCHES "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+    message(FATAL_ERROR "the copyright file is not in Debian's format")
+endif()
+execute_process(COMMAND gzip -t ${doc}/changelog.gz RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "changelog.gz is no gzip file")
+endif()
+file(REMOVE_RECURSE ${PREFIX})
