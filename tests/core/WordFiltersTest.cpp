@@ -264,6 +264,7 @@ TEST(Lookalikes, NamesThatLookLikeAWatchWordMatchIt) {
             FilterSettings s = Open();
             s.m_nLookalikes = keep;
             s.m_nLookalikeDistance = c.distance;
+            s.m_bLookalikeDistanceSet = true;
             WordLists words;
             for (const char* w : {"PayPal", "amazon", " google ", "microsoft", "apple", "walmart"})
                 words.m_watchWords.AddName(w);
@@ -353,8 +354,9 @@ TEST(Lookalikes, TheBoundedDistanceAgreesWithTheFullOne) {
 }
 
 // Over letters that fold to themselves, a match is exactly: the text holds a
-// watch word, or a label or hyphen-separated part of it is within the
-// distance of one (the shortcuts that skip most comparisons change nothing).
+// watch word of 5 letters or more, or a label, a hyphen-separated part or a
+// run of neighbouring ones joined is within the distance of one (the
+// shortcuts that skip most comparisons change nothing).
 TEST(Lookalikes, MatchesAgreeWithComparingEveryPartWithEveryWord) {
     std::mt19937 rng(7);
     auto text = [&rng](size_t most, bool separators) {
@@ -390,9 +392,27 @@ TEST(Lookalikes, MatchesAgreeWithComparingEveryPartWithEveryWord) {
                     label += c;
                 }
             }
+            // Runs of two or more neighbouring pieces, joined.
+            std::vector<std::string> pieces;
+            std::string cur;
+            for (const char c : t + ".") {
+                if (c == '.' || c == '-') {
+                    if (!cur.empty())
+                        pieces.push_back(cur);
+                    cur.clear();
+                } else {
+                    cur += c;
+                }
+            }
+            for (size_t a = 0; a < pieces.size(); ++a) {
+                std::string run = pieces[a];
+                for (size_t b = a + 1; b < pieces.size(); ++b)
+                    parts.push_back(run += pieces[b]);
+            }
             bool expected = false;
             for (const std::string& w : watch) {
-                expected = expected || t.find(w) != std::string::npos;
+                // Containment counts for words of 5 letters or more.
+                expected = expected || (w.size() >= 5 && t.find(w) != std::string::npos);
                 for (const std::string& p : parts)
                     expected = expected || FullDistance(p, w) <= distance;
             }

@@ -127,7 +127,8 @@ FilterRules::FilterRules(const FilterSettings& s, const WordLists& words)
         std::vector<std::string> watch;
         for (size_t i = 0; i < words.m_watchWords.GetSize(); ++i)
             watch.emplace_back(words.m_watchWords.ItemView(i));
-        m_lookalikes = std::make_shared<const LookalikeMatcher>(watch, s.m_nLookalikeDistance);
+        m_lookalikes = std::make_shared<const LookalikeMatcher>(
+            watch, s.m_bLookalikeDistanceSet ? s.m_nLookalikeDistance : kDistanceByLength);
         m_bKeepLookalikes = s.m_nLookalikes == kLookalikesKeep;
     }
     if (ExtraFilters::Wanted(s)) {
@@ -347,7 +348,9 @@ FilterVerdict FilterRules::Run(std::string_view in, char* buf, size_t& outLen,
             const size_t start = m_extras->SuffixStart(buf, n);
             const bool hasLabel = start > 0 && start < n && buf[start - 1] == '.';
             const std::string_view before(buf, hasLabel ? start - 1 : n);
-            if (m_lookalikes->Matches(before) != m_bKeepLookalikes)
+            const std::string_view suffix =
+                hasLabel ? std::string_view(buf + start, n - start) : std::string_view();
+            if (m_lookalikes->Match(before, suffix).has_value() != m_bKeepLookalikes)
                 return FilterVerdict::Lookalike;
         }
     }

@@ -59,6 +59,8 @@ FilterSettings FilterSettings::Load(const ProfileStore& store) {
     s.m_nDictionaryMinLength = ReadInt(store, kDictionaryMinLength);
     s.m_nLookalikes = ReadInt(store, kLookalikes);
     s.m_nLookalikeDistance = ReadInt(store, kLookalikeDistance);
+    s.m_bLookalikeDistanceSet = store.GetProfileInt(kLookalikeDistance.section,
+                                                    kLookalikeDistance.name, INT_MIN) != INT_MIN;
     // Named by hand or on the command line only, so never written back.
     s.m_strSuffixList = ReadString(store, kSuffixList);
     return s;

@@ -71,6 +71,10 @@ struct FilterSettings {
     int32_t m_nLookalikes = settings::kLookalikes.intDefault;
     // edits that still make a lookalike
     int32_t m_nLookalikeDistance = settings::kLookalikeDistance.intDefault;
+    // The user set "Lookalike Distance" (the store holds it): it applies to
+    // every watch word without a distance of its own, which otherwise get
+    // one that fits their length.
+    bool m_bLookalikeDistanceSet = false;
 
     // The names of the reject and keep lists as a run compares them, loaded
     // from the files (ReferenceFiles) before the run; null: no such test.
