@@ -128,7 +128,8 @@ FilterRules::FilterRules(const FilterSettings& s, const WordLists& words)
         for (size_t i = 0; i < words.m_watchWords.GetSize(); ++i)
             watch.emplace_back(words.m_watchWords.ItemView(i));
         m_lookalikes = std::make_shared<const LookalikeMatcher>(
-            watch, s.m_bLookalikeDistanceSet ? s.m_nLookalikeDistance : kDistanceByLength);
+            watch, s.m_bLookalikeDistanceSet ? s.m_nLookalikeDistance : kDistanceByLength,
+            s.m_dictionary);
         m_bKeepLookalikes = s.m_nLookalikes == kLookalikesKeep;
     }
     if (ExtraFilters::Wanted(s)) {

@@ -6,6 +6,7 @@
 
 #include "core/base/CaseFold.h"
 #include "core/base/Utf8Text.h"
+#include "core/filters/Dictionary.h"
 #include "core/filters/EditDistance.h"
 
 namespace velkarn {
@@ -100,13 +101,13 @@ std::optional<WatchWord> WatchWord::Parse(std::string_view entry, int distance) 
     // A last + lets containment count for a short word, a last - stops it
     // for a long one.
     std::optional<bool> contains;
-    if (w.size() > 1 && (w.back() == '+' || w.back() == '-')) {
+    if (!w.empty() && (w.back() == '+' || w.back() == '-')) {
         contains = w.back() == '+';
         w.remove_suffix(1);
     }
     std::optional<int> own;
     const size_t colon = w.rfind(':');
-    if (colon != std::string_view::npos && colon > 0 && colon + 1 < w.size()) {
+    if (colon != std::string_view::npos && colon + 1 < w.size()) {
         int d = 0;
         const char* b = w.data() + colon + 1;
         const char* e = w.data() + w.size();
@@ -116,8 +117,6 @@ std::optional<WatchWord> WatchWord::Parse(std::string_view entry, int distance) 
             w = w.substr(0, colon);
         }
     }
-    if (!own && contains && (w.empty() || w.back() == ':'))
-        return std::nullopt;
     w = Trimmed(w);
     if (w.empty())
         return std::nullopt;
@@ -162,7 +161,7 @@ void LookalikeMatcher::WordSet::Prepare() {
 }
 
 std::optional<LookalikeMatcher::Found> LookalikeMatcher::WordSet::Near(
-    std::string_view part) const {
+    std::string_view part, const Dictionary* ordinary) const {
     if (forms.empty())
         return std::nullopt;
     const bool asciiPart = !HasHighBytes(part);
@@ -178,6 +177,8 @@ std::optional<LookalikeMatcher::Found> LookalikeMatcher::WordSet::Near(
     const auto spread = static_cast<size_t>(maxDistance);
     const size_t from = len > spread ? len - spread : 0;
     const size_t to = std::min(len + spread, byChars.size() - 1);
+    // Whether part is an ordinary word, looked up at the first near word.
+    int word = -1;
     for (size_t l = from; l <= to; ++l) {
         for (const uint32_t i : byChars[l]) {
             const int d = distance[i];
@@ -201,6 +202,12 @@ std::optional<LookalikeMatcher::Found> LookalikeMatcher::WordSet::Near(
             int k = 0;
             while (k < d && !within(k))
                 ++k;
+            if (k > 0 && ordinary) {
+                if (word < 0)
+                    word = ordinary->Split(part, 1) ? 1 : 0;
+                if (word == 1)
+                    continue;
+            }
             return Found{origin[i], k, false};
         }
     }
@@ -208,16 +215,26 @@ std::optional<LookalikeMatcher::Found> LookalikeMatcher::WordSet::Near(
 }
 
 std::optional<LookalikeMatcher::Found> LookalikeMatcher::WordSet::Match(
-    std::string_view text, std::string_view suffix) const {
+    std::string_view text, std::string_view suffix, const Dictionary* ordinary) const {
     if (forms.empty())
         return std::nullopt;
     if (!containing.empty() && contains.ContainsHit(text)) {
-        for (const uint32_t i : containing)
-            if (text.find(forms[i]) != std::string_view::npos)
-                return Found{origin[i], 0, true};
+        for (const uint32_t i : containing) {
+            for (size_t p = text.find(forms[i]); p != std::string_view::npos;
+                 p = text.find(forms[i], p + 1)) {
+                // The label or part that holds it, unless that is an ordinary word.
+                const size_t b = text.find_last_of(".-", p);
+                const size_t from = b == std::string_view::npos ? 0 : b + 1;
+                const size_t to = std::min(text.find_first_of(".-", p), text.size());
+                const std::string_view piece = text.substr(from, to - from);
+                if (!ordinary || piece.size() == forms[i].size() || !ordinary->Split(piece, 1))
+                    return Found{origin[i], 0, true};
+            }
+        }
     }
     std::optional<Found> found;
-    if (AnyPart(text, [&](std::string_view part) { return (found = Near(part)).has_value(); }))
+    if (AnyPart(text,
+                [&](std::string_view part) { return (found = Near(part, ordinary)).has_value(); }))
         return found;
     // Runs of neighbouring labels and hyphen-separated parts joined (pa.ypal,
     // pay-pal-login), and the last with the suffix's first label (payp.al).
@@ -247,14 +264,16 @@ std::optional<LookalikeMatcher::Found> LookalikeMatcher::WordSet::Match(
             } else {
                 joined += pieces[j];
             }
-            if ((found = Near(joined)))
+            if ((found = Near(joined, ordinary)))
                 return found;
         }
     }
     return std::nullopt;
 }
 
-LookalikeMatcher::LookalikeMatcher(const std::vector<std::string>& watchWords, int distance) {
+LookalikeMatcher::LookalikeMatcher(const std::vector<std::string>& watchWords, int distance,
+                                   std::shared_ptr<const Dictionary> ordinary)
+    : m_ordinary(std::move(ordinary)) {
     for (const std::string& entry : watchWords) {
         std::optional<WatchWord> w = WatchWord::Parse(entry, distance);
         if (!w)
@@ -277,6 +296,7 @@ LookalikeMatcher::LookalikeMatcher(const std::vector<std::string>& watchWords, i
         if (!m_folder.StripMarks(w.word, plain))
             plain = w.word;
         ConfusableFolder::FoldAscii(plain, folded);
+        m_asciiChanged.push_back(folded != w.word);
         m_bAsciiSame = m_bAsciiSame && folded == w.word;
         m_ascii.Add(folded, i, w.distance, w.contains);
         m_folder.FoldAsUnicode(plain, folded);
@@ -291,38 +311,44 @@ std::optional<LookalikeHit> LookalikeMatcher::Hit(const std::optional<Found>& f,
                                                   LookalikeKind kind) const {
     if (!f)
         return std::nullopt;
-    if (kind == LookalikeKind::Edit && f->distance == 0)
+    if (kind == LookalikeKind::Edit && (f->distance == 0 || f->contained))
         kind = LookalikeKind::Contains;
     return LookalikeHit{m_words[f->word].word, f->distance, kind};
 }
 
 std::optional<LookalikeHit> LookalikeMatcher::Match(std::string_view before,
                                                     std::string_view suffix) const {
-    if (auto hit = Hit(m_raw.Match(before, suffix), LookalikeKind::Edit))
-        return hit;
+    const Dictionary* ordinary = m_ordinary.get();
     thread_local std::string folded;
     thread_local std::string foldedSuffix;
     const bool high = HasHighBytes(before) || HasHighBytes(suffix);
     const bool punycode = before.find("xn--") != std::string_view::npos ||
                           suffix.find("xn--") != std::string_view::npos;
     if (!high && !punycode) {
+        // The folded forms first: an exact lookalike says more than an edit.
         ConfusableFolder::FoldAscii(before, folded);
         ConfusableFolder::FoldAscii(suffix, foldedSuffix);
-        if (m_bAsciiSame && folded == before && foldedSuffix == suffix)
-            return std::nullopt;  // the same comparisons again
-        return Hit(m_ascii.Match(folded, foldedSuffix), LookalikeKind::Confusable);
+        const bool same = folded == before && foldedSuffix == suffix;
+        if (!same || !m_bAsciiSame) {
+            const std::optional<Found> f = m_ascii.Match(folded, foldedSuffix, ordinary);
+            // Unchanged, the name met a word as it is, or one that lost its
+            // accents or lookalike letters.
+            LookalikeKind kind = LookalikeKind::Confusable;
+            if (f && same)
+                kind = m_asciiChanged[f->word] ? LookalikeKind::Accent : LookalikeKind::Edit;
+            if (auto hit = Hit(f, kind))
+                return hit;
+        }
+        return Hit(m_raw.Match(before, suffix, ordinary), LookalikeKind::Edit);
     }
-    // Beyond ASCII or in punycode: decoded, then without accents, then folded.
+    // Beyond ASCII or in punycode: decoded (the xn-- form itself is no
+    // spelling anyone reads), then without accents, then folded.
     thread_local std::string text;
     thread_local std::string tail;
     text.assign(before);
     tail.assign(suffix);
     const bool decoded = ConfusableFolder::DecodePunycode(before, text) |
                          ConfusableFolder::DecodePunycode(suffix, tail);
-    if (decoded) {
-        if (auto hit = Hit(m_raw.Match(text, tail), LookalikeKind::Punycode))
-            return hit;
-    }
     thread_local std::string plain;
     thread_local std::string plainTail;
     if (!m_folder.StripMarks(text, plain))
@@ -333,14 +359,20 @@ std::optional<LookalikeHit> LookalikeMatcher::Match(std::string_view before,
     const LookalikeKind kind = decoded   ? LookalikeKind::Punycode
                                : accents ? LookalikeKind::Accent
                                          : LookalikeKind::Confusable;
+    std::optional<LookalikeHit> hit;
     if (!HasHighBytes(plain) && !HasHighBytes(plainTail)) {
         ConfusableFolder::FoldAscii(plain, folded);
         ConfusableFolder::FoldAscii(plainTail, foldedSuffix);
-        return Hit(m_ascii.Match(folded, foldedSuffix), kind);
+        hit = Hit(m_ascii.Match(folded, foldedSuffix, ordinary), kind);
+    } else {
+        m_folder.Fold(plain, folded);
+        m_folder.Fold(plainTail, foldedSuffix);
+        hit = Hit(m_unicode.Match(folded, foldedSuffix, ordinary), kind);
     }
-    m_folder.Fold(plain, folded);
-    m_folder.Fold(plainTail, foldedSuffix);
-    return Hit(m_unicode.Match(folded, foldedSuffix), kind);
+    if (hit)
+        return hit;
+    return Hit(m_raw.Match(text, tail, ordinary),
+               decoded ? LookalikeKind::Punycode : LookalikeKind::Edit);
 }
 
 }  // namespace velkarn

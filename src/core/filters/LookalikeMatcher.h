@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@
 #include "core/filters/WordMatcher.h"
 
 namespace velkarn {
+
+class Dictionary;
 
 // How a name came to look like a watch word.
 enum class LookalikeKind {
@@ -73,7 +76,11 @@ struct LookalikeHit {
 class LookalikeMatcher {
 public:
     // distance: for the words that name none; kDistanceByLength: by length.
-    LookalikeMatcher(const std::vector<std::string>& watchWords, int distance);
+    // With a dictionary, a label or part that is one of its words (case.com,
+    // slacker.com) is taken for a lookalike only when it is a watch word in
+    // one of the forms, never by edits or by holding the word.
+    LookalikeMatcher(const std::vector<std::string>& watchWords, int distance,
+                     std::shared_ptr<const Dictionary> ordinary = nullptr);
 
     // Distinct non-blank watch words.
     size_t WordCount() const { return m_words.size(); }
@@ -104,18 +111,21 @@ private:
 
         void Add(std::string form, uint32_t from, int d, bool contains);
         void Prepare();
-        std::optional<Found> Match(std::string_view text, std::string_view suffix) const;
-        std::optional<Found> Near(std::string_view part) const;
+        std::optional<Found> Match(std::string_view text, std::string_view suffix,
+                                   const Dictionary* ordinary) const;
+        std::optional<Found> Near(std::string_view part, const Dictionary* ordinary) const;
     };
 
     std::optional<LookalikeHit> Hit(const std::optional<Found>& f, LookalikeKind kind) const;
 
     std::vector<WatchWord> m_words;
+    std::shared_ptr<const Dictionary> m_ordinary;
     ConfusableFolder m_folder;
     WordSet m_raw;
-    WordSet m_ascii;           // through the ASCII map, for texts all ASCII
-    WordSet m_unicode;         // through the skeleton and the map, for the others
-    bool m_bAsciiSame = true;  // no watch word changes under the ASCII map
+    WordSet m_ascii;                   // through the ASCII map, for texts all ASCII
+    WordSet m_unicode;                 // through the skeleton and the map, for the others
+    std::vector<bool> m_asciiChanged;  // per word: its ASCII form is not the word
+    bool m_bAsciiSame = true;          // no watch word changes under the ASCII map
 };
 
 }  // namespace velkarn
