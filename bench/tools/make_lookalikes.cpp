@@ -25,18 +25,31 @@ struct Glyph {
 
 // What a permutation engine offers for each letter.
 const Glyph kGlyphs[] = {
-    {'a', "à á â ã ä å ą а α"}, {'b', "ḃ ь"},       {'c', "ç ć č с ϲ"},
-    {'d', "ď ḋ ԁ"},             {'e', "è é ê ë ę ė е ε"},
-    {'g', "ġ ğ ģ ɡ"},           {'h', "ĥ ħ һ"},     {'i', "ì í î ï ı і ι"},
-    {'k', "ķ к κ"},             {'l', "ł ľ ĺ ӏ ι"}, {'m', "ṃ м"},
-    {'n', "ñ ń ň п η"},         {'o', "ò ó ô õ ö ø ο о"},
-    {'p', "р ρ ṗ"},             {'r', "ŕ ř г"},     {'s', "ś š ş ѕ"},
-    {'t', "ţ ť т τ"},           {'u', "ù ú û ü ū υ"},
-    {'w', "ŵ ẁ ẃ ω ѡ"},         {'x', "х χ"},       {'y', "ý ÿ у γ"},
+    {'a', "à á â ã ä å ą а α"},
+    {'b', "ḃ ь"},
+    {'c', "ç ć č с ϲ"},
+    {'d', "ď ḋ ԁ"},
+    {'e', "è é ê ë ę ė е ε"},
+    {'g', "ġ ğ ģ ɡ"},
+    {'h', "ĥ ħ һ"},
+    {'i', "ì í î ï ı і ι"},
+    {'k', "ķ к κ"},
+    {'l', "ł ľ ĺ ӏ ι"},
+    {'m', "ṃ м"},
+    {'n', "ñ ń ň п η"},
+    {'o', "ò ó ô õ ö ø ο о"},
+    {'p', "р ρ ṗ"},
+    {'r', "ŕ ř г"},
+    {'s', "ś š ş ѕ"},
+    {'t', "ţ ť т τ"},
+    {'u', "ù ú û ü ū υ"},
+    {'w', "ŵ ẁ ẃ ω ѡ"},
+    {'x', "х χ"},
+    {'y', "ý ÿ у γ"},
     {'z', "ź ż ž"},
 };
 const std::pair<const char*, const char*> kAsciiGlyphs[] = {
-    {"o", "0"}, {"l", "1"}, {"i", "1"}, {"i", "l"}, {"l", "i"},
+    {"o", "0"},  {"l", "1"},  {"i", "1"},  {"i", "l"}, {"l", "i"},
     {"m", "rn"}, {"w", "vv"}, {"d", "cl"}, {"e", "3"}, {"a", "4"},
 };
 
@@ -96,9 +109,9 @@ int main(int argc, char** argv) {
             for (const auto& [from, to] : kAsciiGlyphs)
                 if (b.compare(i, 1, from) == 0)
                     labels.insert(b.substr(0, i) + to + b.substr(i + 1));
-            labels.insert(b.substr(0, i) + b.substr(i + 1));                 // omission
-            labels.insert(b.substr(0, i + 1) + b[i] + b.substr(i + 1));      // repetition
-            if (i + 1 < n) {                                                 // transposition
+            labels.insert(b.substr(0, i) + b.substr(i + 1));             // omission
+            labels.insert(b.substr(0, i + 1) + b[i] + b.substr(i + 1));  // repetition
+            if (i + 1 < n) {                                             // transposition
                 std::string t = b;
                 std::swap(t[i], t[i + 1]);
                 labels.insert(t);

@@ -266,6 +266,7 @@ int RunFilter(const CliContext& ctx, const CommandLine& cl) {
     request.moreWords = &more;
     request.moreRejectFiles = o.rejectLists;
     request.moreKeepFiles = o.keepLists;
+    request.moreWatchFiles = o.watchLists;
     // A command line may name a process substitution, <(zcat a.gz).
     request.pipes = PipePolicy::Allow;
     request.form = o.form;

@@ -45,6 +45,9 @@ void ApplyExcludeWord(RunOptions& o, const Option& opt) {
 void ApplyWatchWord(RunOptions& o, const Option& opt) {
     o.watchWords.push_back(opt.value);
 }
+void ApplyWatchList(RunOptions& o, const Option& opt) {
+    o.watchLists.push_back(opt.value);
+}
 void ApplyLookalikes(RunOptions& o, const Option& opt) {
     Option mapped = opt;
     if (opt.value == "off")
@@ -285,8 +288,10 @@ std::vector<OptionInfo> MakeOptions() {
         lookalikes,
         SetsFromArgument("--distance", "D", s::kLookalikeDistance,
                          "the edits (a letter added, removed, replaced, or\n"
-                         "two swapped) that still make a lookalike, 0 to 3\n"
-                         "(\"Lookalike Distance\"; default 1)",
+                         "two swapped) that still make a lookalike, 0 to 3,\n"
+                         "for every watch word without its own (paypal:2)\n"
+                         "(\"Lookalike Distance\"; unset: 0 below 5 letters,\n"
+                         "1 up to 8, 2 beyond)",
                          true),
 
         Acts("--start-word", "W", kForFilter, Group::MoreFilter, &ApplyStartWord,
@@ -298,6 +303,10 @@ std::vector<OptionInfo> MakeOptions() {
              "add W to this run's exclude words; repeatable"),
         Acts("--watch-word", "W", kForFilter, Group::MoreFilter, &ApplyWatchWord,
              "add W to this run's watch words; repeatable"),
+        Acts("--watch-list", "FILE", kForFilter, Group::MoreFilter, &ApplyWatchList,
+             "add the watch words of FILE, one a line (# starts a\n"
+             "comment), to this run's, after those of the file\n"
+             "\"Watch List\" names; repeatable"),
         Acts("--export", {}, kForFilter, Group::MoreFilter, &ApplyExport,
              "print the export text: each name, a TAB, CR LF"),
         Acts("--save-lists", "FILE", kForFilter, Group::MoreFilter, &ApplySaveLists,

@@ -25,6 +25,7 @@ struct RunOptions {
     std::vector<std::string> endWords;
     std::vector<std::string> excludeWords;
     std::vector<std::string> watchWords;
+    std::vector<std::string> watchLists;
     std::vector<std::string> rejectLists;  // beside the files the settings name
     std::vector<std::string> keepLists;
     bool exportText = false;

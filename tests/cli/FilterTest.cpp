@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 
+#include "../core/EncodingUtil.h"
 #include "../core/GzipUtil.h"
 #include "CliTestSupport.h"
 #include "core/base/FaultInjection.h"
@@ -797,6 +798,50 @@ TEST_F(CliFilter, AMissingDictionaryOrEmptyWatchListStopsTheRunWithOneLine) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "velkarn-cli: " + c.message + "\n");
     }
+}
+
+// Watch words from text files: --watch-list and the "Watch List" setting,
+// one word a line with # comments, in any form the input door reads (gzip,
+// UTF-16 with its byte-order mark), their marks as in the word lists; a file
+// that cannot be read stops the run with one line naming it.
+TEST_F(CliFilter, WatchWordsComeFromWatchListFiles) {
+    const std::string plain = (m_dir / "brands.txt").string();
+    const std::string zipped = (m_dir / "more.txt.gz").string();
+    const std::string wide = (m_dir / "wide.txt").string();
+    WriteFile(plain, "# our brands\npaypal\n\n  ups:0+   # short, so marked\n");
+    WriteFile(zipped, Gzip("amazon\n"));
+    WriteFile(wide, Utf16Le("nestl\xC3\xA9\r\n"));
+    const std::string input =
+        "paypa1.com upsdelivery.com arnazon.com nestle.com example.com # b.com";
+    const std::vector<std::string> open = {"--defaults", "--min",        "1",   "--ignore-chars",
+                                           "",           "--lookalikes", "keep"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = open;
+        args.insert(args.end(), more.begin(), more.end());
+        return Filter(args, input);
+    };
+    CliResult r = with({"--watch-list", plain, "--watch-list", zipped, "--watch-list", wide});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "paypa1.com\nupsdelivery.com\narnazon.com\nnestle.com\n");
+    r = with({"--set", "Watch List=" + plain});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "paypa1.com\nupsdelivery.com\n");
+    // Without the lookalikes filter the files are not read at all.
+    r = Filter({"--defaults", "--watch-list", (m_dir / "missing.txt").string()}, "shop.com");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "shop.com\n");
+    const std::string missing = (m_dir / "missing.txt").string();
+    r = with({"--watch-list", missing});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "velkarn-cli: the watch list " + missing +
+                         " cannot be opened: No such file or directory\n");
+    // A file of comments alone gives no watch word.
+    const std::string comments = (m_dir / "comments.txt").string();
+    WriteFile(comments, "# nothing yet\n");
+    r = with({"--watch-list", comments});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("the watch words list is empty"), std::string::npos) << r.err;
 }
 
 }  // namespace velkarn::test

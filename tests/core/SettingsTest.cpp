@@ -7,7 +7,7 @@ using namespace velkarn;
 
 TEST(Settings, TableHoldsTheDefaults) {
     EXPECT_EQ(settings::kDefaultTokens.size(), 31u);
-    EXPECT_EQ(settings::kSettingsSection.size(), 33u);
+    EXPECT_EQ(settings::kSettingsSection.size(), 34u);
     MemoryProfileStore store;
     EXPECT_EQ(settings::ReadString(store, settings::kIgnoreChars), "-xyz");
     EXPECT_EQ(settings::ReadString(store, settings::kMaxChars), "20");

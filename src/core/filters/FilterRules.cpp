@@ -127,6 +127,8 @@ FilterRules::FilterRules(const FilterSettings& s, const WordLists& words)
         std::vector<std::string> watch;
         for (size_t i = 0; i < words.m_watchWords.GetSize(); ++i)
             watch.emplace_back(words.m_watchWords.ItemView(i));
+        if (s.m_watchListWords)
+            watch.insert(watch.end(), s.m_watchListWords->begin(), s.m_watchListWords->end());
         m_lookalikes = std::make_shared<const LookalikeMatcher>(
             watch, s.m_bLookalikeDistanceSet ? s.m_nLookalikeDistance : kDistanceByLength,
             s.m_dictionary);

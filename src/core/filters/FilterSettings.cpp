@@ -54,6 +54,7 @@ FilterSettings FilterSettings::Load(const ProfileStore& store) {
     s.m_bImportUrls = ReadInt(store, kImportUrls) != 0;
     s.m_strRejectList = ReadString(store, kRejectList);
     s.m_strKeepList = ReadString(store, kKeepList);
+    s.m_strWatchList = ReadString(store, kWatchList);
     s.m_nDictionaryWords = ReadInt(store, kDictionaryWords);
     s.m_strDictionary = ReadString(store, kDictionary);
     s.m_nDictionaryMinLength = ReadInt(store, kDictionaryMinLength);
@@ -114,6 +115,8 @@ void FilterSettings::SaveMoreFilters(ProfileStore& store) const {
             Write(store, *def, value);
     if (!m_strDictionary.empty() || !ReadString(store, kDictionary).empty())
         Write(store, kDictionary, m_strDictionary);
+    if (!m_strWatchList.empty() || !ReadString(store, kWatchList).empty())
+        Write(store, kWatchList, m_strWatchList);
 }
 
 int32_t FilterSettings::MaxChars() const {

@@ -8,7 +8,7 @@ namespace velkarn {
 
 std::optional<std::string> PrepareWordFilters(FilterSettings& settings, const WordLists& words) {
     if (settings.m_nLookalikes != kLookalikesOff) {
-        bool any = false;
+        bool any = settings.m_watchListWords && !settings.m_watchListWords->empty();
         for (size_t i = 0; i < words.m_watchWords.GetSize() && !any; ++i)
             any = words.m_watchWords.ItemView(i).find_first_not_of(" \t\r\n\v\f") !=
                   std::string_view::npos;

@@ -90,8 +90,10 @@ inline constexpr SettingDef kDictionaryMinLength =
 // 2 reject them; the edit distance that still counts as alike.
 inline constexpr SettingDef kLookalikes = Int(kSectionSettings, "Lookalikes", 0);
 inline constexpr SettingDef kLookalikeDistance = Int(kSectionSettings, "Lookalike Distance", 1);
+// A text file of more watch words, one a line; empty: none.
+inline constexpr SettingDef kWatchList = Str(kSectionSettings, "Watch List", "");
 
-inline constexpr std::array<SettingDef, 33> kSettingsSection = {kMinimize,
+inline constexpr std::array<SettingDef, 34> kSettingsSection = {kMinimize,
                                                                 kTextParseTokenString,
                                                                 kIgnoreChars,
                                                                 kMaxChars,
@@ -123,7 +125,8 @@ inline constexpr std::array<SettingDef, 33> kSettingsSection = {kMinimize,
                                                                 kDictionary,
                                                                 kDictionaryMinLength,
                                                                 kLookalikes,
-                                                                kLookalikeDistance};
+                                                                kLookalikeDistance,
+                                                                kWatchList};
 
 // Section "Window": the main window's place, kept only once the user resized
 // or maximised it (the width is 0 when nothing is kept).
