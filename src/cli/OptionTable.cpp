@@ -79,6 +79,9 @@ void ApplyStats(RunOptions& o, const Option& opt) {
     o.stats = true;
     o.statsJson = !opt.value.empty();
 }
+void ApplyJsonLines(RunOptions& o, const Option&) {
+    o.jsonl = true;
+}
 void ApplyZone(RunOptions& o, const Option&) {
     o.form = InputForm::Zone;
 }
@@ -309,6 +312,11 @@ std::vector<OptionInfo> MakeOptions() {
              "\"Watch List\" names; repeatable"),
         Acts("--export", {}, kForFilter, Group::MoreFilter, &ApplyExport,
              "print the export text: each name, a TAB, CR LF"),
+        Acts("--jsonl", {}, kForFilter, Group::MoreFilter, &ApplyJsonLines,
+             "print each output name as one JSON object a line,\n"
+             "{\"name\": ...}, with \"lookalike\": {\"watch word\",\n"
+             "\"distance\", \"kind\"} when --lookalikes keep kept it\n"
+             "(kind: contains, edit, confusable, accent or punycode)"),
         Acts("--save-lists", "FILE", kForFilter, Group::MoreFilter, &ApplySaveLists,
              "also write the input and output lists to FILE in the\n"
              "saved lists format (velkarn.dta), for Prev List"),

@@ -32,6 +32,7 @@ struct RunOptions {
     std::optional<std::string> saveLists;
     bool stats = false;
     bool statsJson = false;  // --stats=json
+    bool jsonl = false;      // --jsonl
     InputForm form = InputForm::Detect;
 };
 

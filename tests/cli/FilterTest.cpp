@@ -844,4 +844,78 @@ TEST_F(CliFilter, WatchWordsComeFromWatchListFiles) {
     EXPECT_NE(r.err.find("the watch words list is empty"), std::string::npos) << r.err;
 }
 
+// --jsonl: one JSON object a line per output name, with the reason when the
+// lookalikes filter kept it, streamed or printed after --save-lists alike;
+// with rewritten names or the export text it is refused.
+TEST_F(CliFilter, JsonLinesTellWhichWatchWordEachNameLooksLike) {
+    const std::string input =
+        "xn--80ak6aa92e.com p\xC3\xA3yp\xC3\xA2l.com paypal-login.com paypa1.com "
+        "micrsft.com pa.ypal.com shop.com";
+    const struct {
+        const char* name;
+        const char* word;
+        int distance;
+        const char* kind;
+    } expected[] = {
+        {"xn--80ak6aa92e.com", "apple", 1, "punycode"},
+        {"p\xC3\xA3yp\xC3\xA2l.com", "paypal", 0, "accent"},
+        {"paypal-login.com", "paypal", 0, "contains"},
+        {"paypa1.com", "paypal", 0, "confusable"},
+        {"micrsft.com", "microsoft", 2, "edit"},
+        {"pa.ypal.com", "paypal", 0, "contains"},
+    };
+    for (const bool inMemory : {false, true}) {
+        std::vector<std::string> args = {"--defaults",
+                                         "--min",
+                                         "1",
+                                         "--max",
+                                         "255",
+                                         "--ignore-chars",
+                                         "",
+                                         "--lookalikes",
+                                         "keep",
+                                         "--watch-word",
+                                         "paypal apple microsoft",
+                                         "--jsonl"};
+        if (inMemory)
+            args.insert(args.end(), {"--save-lists", (m_dir / "l.dta").string()});
+        const CliResult r = Filter(args, input);
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::istringstream lines(r.out);
+        std::string line;
+        size_t i = 0;
+        for (; std::getline(lines, line); ++i) {
+            ASSERT_LT(i, std::size(expected)) << line;
+            QJsonParseError error{};
+            const QJsonObject o =
+                QJsonDocument::fromJson(QByteArray::fromStdString(line), &error).object();
+            ASSERT_EQ(error.error, QJsonParseError::NoError) << line;
+            EXPECT_EQ(o.value(QStringLiteral("name")).toString().toStdString(), expected[i].name);
+            const QJsonObject l = o.value(QStringLiteral("lookalike")).toObject();
+            EXPECT_EQ(l.value(QStringLiteral("watch word")).toString().toStdString(),
+                      expected[i].word)
+                << line;
+            EXPECT_EQ(l.value(QStringLiteral("distance")).toInt(-1), expected[i].distance) << line;
+            EXPECT_EQ(l.value(QStringLiteral("kind")).toString().toStdString(), expected[i].kind)
+                << line;
+        }
+        EXPECT_EQ(i, std::size(expected));
+    }
+    // Without the lookalikes filter, the names alone; quotes and control
+    // bytes escaped.
+    CliResult r =
+        Filter({"--defaults", "--min", "1", "--ignore-chars", "", "--separators", " ", "--jsonl"},
+               "shop.com a\\b\"c.com");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"name\":\"shop.com\"}\n{\"name\":\"a\\\\b\\\"c.com\"}\n");
+    r = Filter({"--defaults", "--jsonl", "--export"}, "shop.com");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    r = Filter(
+        {"--defaults", "--jsonl", "--lookalikes", "keep", "--watch-word", "shop", "--strip-tld"},
+        "shop.com");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("--jsonl"), std::string::npos) << r.err;
+}
+
 }  // namespace velkarn::test

@@ -179,6 +179,19 @@ size_t FilterRules::CleanedLengthAtLeast(std::string_view part) const {
     return n;
 }
 
+std::optional<LookalikeHit> FilterRules::LookalikeOf(std::string_view name) const {
+    if (!m_lookalikes)
+        return std::nullopt;
+    thread_local std::string buf;
+    buf.assign(name);  // the public suffix list reads zero-terminated names
+    const size_t n = buf.size();
+    const size_t start = m_extras->SuffixStart(buf.c_str(), n);
+    const bool hasLabel = start > 0 && start < n && buf[start - 1] == '.';
+    const std::string_view all(buf);
+    return m_lookalikes->Match(all.substr(0, hasLabel ? start - 1 : n),
+                               hasLabel ? all.substr(start) : std::string_view());
+}
+
 FilterVerdict FilterRules::Apply(std::string_view in, std::string& out) const {
     out.resize(OutputRoom(in.size()));
     size_t len = 0;
