@@ -309,7 +309,7 @@ int RunFilter(const CliContext& ctx, const CommandLine& cl) {
     AddWords(more.m_anyWords, o.anyWords, seps);
     AddWords(more.m_endWords, o.endWords, seps);
     AddWords(more.m_excludeWords, o.excludeWords, seps);
-    AddWords(more.m_watchWords, o.watchWords, seps);
+    AddWords(more.m_watchWords, o.watchWords, seps.Keeping(kWatchWordMarks));
 
     // The word lists as Go reads them: when the window's file cannot be opened
     // the lists stay empty. A file named on the command line must exist; a

@@ -826,6 +826,10 @@ TEST_F(CliFilter, WatchWordsComeFromWatchListFiles) {
     r = with({"--set", "Watch List=" + plain});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "paypa1.com\nupsdelivery.com\n");
+    // The marks of --watch-word stay with their words.
+    r = with({"--watch-word", "ups:0+ arnazon:0"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "upsdelivery.com\narnazon.com\n");
     // Without the lookalikes filter the files are not read at all.
     r = Filter({"--defaults", "--watch-list", (m_dir / "missing.txt").string()}, "shop.com");
     EXPECT_EQ(r.code, 0) << r.err;

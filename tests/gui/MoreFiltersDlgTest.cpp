@@ -454,9 +454,11 @@ TEST_F(MoreFiltersDlgTest, WatchWordsAreEditedAndSavedAsTheFifthList) {
     for (ResourceId id : followers)
         EXPECT_TRUE(Child<QWidget>(id)->isEnabled()) << id.name;
 
-    AddWords(IDC_ADD_WATCH_WORDS, QStringLiteral("PayPal amazon PAYPAL"));
-    EXPECT_EQ(Words(m_words.m_watchWords), (std::vector<std::string>{"PayPal", "amazon"}));
-    ASSERT_EQ(dlg.WatchList().GetItemCount(), 2);
+    // A watch word's marks stay with it, though ":" and "+" separate words.
+    AddWords(IDC_ADD_WATCH_WORDS, QStringLiteral("PayPal amazon PAYPAL ups:0+,shop"));
+    const std::vector<std::string> added = {"PayPal", "amazon", "ups:0+", "shop"};
+    EXPECT_EQ(Words(m_words.m_watchWords), added);
+    ASSERT_EQ(dlg.WatchList().GetItemCount(), 4);
     EXPECT_EQ(dlg.WatchList().GetItemText(1, 0), "amazon");
     EXPECT_EQ(dlg.ExcludeList().GetItemCount(), 0);
     Click(ID_CANCEL);
@@ -464,7 +466,7 @@ TEST_F(MoreFiltersDlgTest, WatchWordsAreEditedAndSavedAsTheFifthList) {
     // Without exclude words, an empty fourth record keeps the fifth's place.
     WordLists reread;
     ASSERT_TRUE(LoadWordLists(WordFile(), reread).opened);
-    EXPECT_EQ(Words(reread.m_watchWords), (std::vector<std::string>{"PayPal", "amazon"}));
+    EXPECT_EQ(Words(reread.m_watchWords), added);
     EXPECT_TRUE(reread.m_excludeWords.IsEmpty());
     EXPECT_EQ(FilterSettings::Load(m_store).m_nLookalikes, kLookalikesKeep);
     EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());

@@ -34,6 +34,10 @@ int DefaultDistanceFor(size_t chars);
 // the word is marked.
 inline constexpr size_t kContainsFromChars = 5;
 
+// The bytes of a watch word's marks, which cutting typed watch words at the
+// import separators (":" and "+" are among the default ones) must keep.
+inline constexpr std::string_view kWatchWordMarks = ":+-";
+
 // One entry of the watch list, as the list holds it: "paypal", "paypal:2",
 // "ups:0+", "target-" (see docs/filters.md). The word is trimmed and
 // case-folded; distance is its own or the one given for words without;
