@@ -157,7 +157,8 @@ std::vector<OptionInfo> MakeOptions() {
                          "suffix holds the word, or a label or hyphen-separated\n"
                          "part of it is within the distance of the word,\n"
                          "before or after folding lookalike characters (0 o,\n"
-                         "1 l, rn m, and Unicode's confusables)");
+                         "1 l, rn m, and Unicode's confusables), with accents\n"
+                         "off and xn-- labels decoded");
     lookalikes.apply = &ApplyLookalikes;
 
     return {
@@ -316,7 +317,7 @@ std::vector<OptionInfo> MakeOptions() {
              "print each output name as one JSON object a line,\n"
              "{\"name\": ...}, with \"lookalike\": {\"watch word\",\n"
              "\"distance\", \"kind\"} when --lookalikes keep kept it\n"
-             "(kind: contains, edit, confusable, accent or punycode)"),
+             "(kind: contains, edit, confusable, accent, punycode)"),
         Acts("--save-lists", "FILE", kForFilter, Group::MoreFilter, &ApplySaveLists,
              "also write the input and output lists to FILE in the\n"
              "saved lists format (velkarn.dta), for Prev List"),
