@@ -3,7 +3,8 @@
 # ratios against the run without them on the same names in the same script:
 #   default             filter --defaults
 #   dictionary N=2      the same with --dictionary-words 2 (the system's word list)
-#   lookalikes keep     the same with --lookalikes keep, 50 watch words, --distance 1
+#   lookalikes keep     the same with --lookalikes keep, 50 watch words at the
+#                       distance that fits each word's length (none set)
 #   lookalikes reject   the same with --lookalikes reject
 # and the same four with every name reaching the filters (--min 1 --max 255
 # --ignore-chars ""), the harder case. The commands take turns, RUNS rounds;
@@ -54,8 +55,8 @@ for set in default open; do
     base="\"$cli\" filter --defaults --words \"$work/watch.flt\" $extra"
     add "$set: without" "$base"
     add "$set: dictionary N=2" "$base --dictionary-words 2"
-    add "$set: lookalikes keep" "$base --lookalikes keep --distance 1"
-    add "$set: lookalikes reject" "$base --lookalikes reject --distance 1"
+    add "$set: lookalikes keep" "$base --lookalikes keep"
+    add "$set: lookalikes reject" "$base --lookalikes reject"
 done
 
 declare -A best cpu outn

@@ -24,6 +24,8 @@
 #include "cli/RunOptions.h"
 #include "cli/StreamSource.h"
 #include "core/base/JobThreads.h"
+#include "core/base/Utf8Text.h"
+#include "core/filters/FilterRules.h"
 #include "core/filters/FilterSettings.h"
 #include "core/filters/FilterStats.h"
 #include "core/filters/FilterStatsRows.h"
@@ -53,6 +55,46 @@ using FilterOptions = RunOptions;
 
 FilterOptions ReadOptions(const CommandLine& cl) {
     return RunOptions::Read(cl);
+}
+
+// A JSON string of a name: UTF-8 as it is, a name that is not UTF-8 read
+// byte by byte as Latin-1, so every line is valid JSON.
+void AppendJsonString(std::string& out, std::string_view s) {
+    const bool utf8 = IsValidUtf8(s);
+    out += '"';
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20 || (c >= 0x80 && !utf8)) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04x", c);
+            out += code;
+        } else {
+            out += ch;
+        }
+    }
+    out += '"';
+}
+
+// --jsonl: one JSON object a line for each output name, with the watch word,
+// distance and kind when the lookalikes filter kept it.
+PrintingSink::Format JsonLines(std::shared_ptr<const FilterRules> rules) {
+    return [rules = std::move(rules)](std::string_view name, std::string& line) {
+        line.assign("{\"name\":");
+        AppendJsonString(line, name);
+        if (rules) {
+            if (const std::optional<LookalikeHit> hit = rules->LookalikeOf(name)) {
+                line += ",\"lookalike\":{\"watch word\":";
+                AppendJsonString(line, hit->word);
+                line += ",\"distance\":" + std::to_string(hit->distance) + ",\"kind\":\"";
+                line += LookalikeKindName(hit->kind);
+                line += "\"}";
+            }
+        }
+        line += '}';
+    };
 }
 
 // Each added word is cut at the separators, and read as UTF-8 or
@@ -189,6 +231,16 @@ int RunFilterStream(const CliContext& ctx, const FilterOptions& o, const FilterS
                     const PublicSuffixIndex* suffixes, std::string_view lineEnd) {
     OutputBuffer out(ctx.out);
     PrintingSink sink(o.saveLists ? nullptr : &out, lineEnd);
+    PrintingSink::Format format;
+    if (o.jsonl) {
+        // The reasons come from the names as the tests saw them: rewritten
+        // names would be judged anew, so those runs are refused before.
+        std::shared_ptr<const FilterRules> rules;
+        if (settings.m_nLookalikes == kLookalikesKeep)
+            rules = std::make_shared<const FilterRules>(settings, words);
+        format = JsonLines(std::move(rules));
+        sink.SetFormat(format);
+    }
     ProgressLine progress(ctx.err, ctx.showProgress);
     StreamSource source(inputs, seps);
     CSerStringArray input(false);  // may hold equal names several times
@@ -223,8 +275,15 @@ int RunFilterStream(const CliContext& ctx, const FilterOptions& o, const FilterS
     if (o.saveLists) {
         saved.emplace(*o.saveLists, input, sink.Names());
         const CSerStringArray& output = sink.Names();
-        for (size_t i = 0; i < output.GetSize(); ++i)
-            out.Line(output.ItemView(i), lineEnd);
+        std::string line;
+        for (size_t i = 0; i < output.GetSize(); ++i) {
+            if (format) {
+                format(output.ItemView(i), line);
+                out.Line(line, "\n");
+            } else {
+                out.Line(output.ItemView(i), lineEnd);
+            }
+        }
     }
     CheckedFlush(out);
     ReportStats(ctx, o, pipeline.Stats(), sink.Names(), suffixes);
@@ -256,7 +315,7 @@ int RunFilter(const CliContext& ctx, const CommandLine& cl) {
     AddWords(more.m_anyWords, o.anyWords, seps);
     AddWords(more.m_endWords, o.endWords, seps);
     AddWords(more.m_excludeWords, o.excludeWords, seps);
-    AddWords(more.m_watchWords, o.watchWords, seps);
+    AddWords(more.m_watchWords, o.watchWords, seps.Keeping(kWatchWordMarks));
 
     // The word lists as Go reads them: when the window's file cannot be opened
     // the lists stay empty. A file named on the command line must exist; a
@@ -272,6 +331,7 @@ int RunFilter(const CliContext& ctx, const CommandLine& cl) {
     request.moreWords = &more;
     request.moreRejectFiles = o.rejectLists;
     request.moreKeepFiles = o.keepLists;
+    request.moreWatchFiles = o.watchLists;
     // A command line may name a process substitution, <(zcat a.gz).
     request.pipes = PipePolicy::Allow;
     request.form = o.form;
@@ -296,6 +356,13 @@ int RunFilter(const CliContext& ctx, const CommandLine& cl) {
         throw Refusal(*prepared.problem);
     const FilterSettings& settings = prepared.run->settings;
     const PublicSuffixIndex* suffixes = prepared.run->suffixes;
+    if (o.jsonl && o.exportText)
+        throw CliError::Usage("options '--jsonl' and '--export' cannot be used together");
+    if (o.jsonl && settings.m_nLookalikes == kLookalikesKeep &&
+        (settings.m_bStripTld || settings.m_bAddAtStart || settings.m_bAddAtEnd))
+        throw CliError::Usage(
+            "option '--jsonl' cannot tell why a name rewritten by \"Proc-Strip TLD\", "
+            "\"Proc-Add At Start\" or \"Proc-Add At End\" is a lookalike");
     // --export writes as the window's saves do, in the "Export Format" set.
     // -z ends each name with a zero byte; --export with the export text in
     // its stored format (TAB CR LF, or LF alone with "Export Format" 1).

@@ -45,6 +45,9 @@ void ApplyExcludeWord(RunOptions& o, const Option& opt) {
 void ApplyWatchWord(RunOptions& o, const Option& opt) {
     o.watchWords.push_back(opt.value);
 }
+void ApplyWatchList(RunOptions& o, const Option& opt) {
+    o.watchLists.push_back(opt.value);
+}
 void ApplyLookalikes(RunOptions& o, const Option& opt) {
     Option mapped = opt;
     if (opt.value == "off")
@@ -97,6 +100,9 @@ void SetForm(RunOptions& o, InputForm form) {
         throw CliError::Usage(std::string("options '") + name(o.form) + "' and '" + name(form) +
                               "' cannot be used together");
     o.form = form;
+}
+void ApplyJsonLines(RunOptions& o, const Option&) {
+    o.jsonl = true;
 }
 void ApplyZone(RunOptions& o, const Option&) {
     SetForm(o, InputForm::Zone);
@@ -179,7 +185,8 @@ std::vector<OptionInfo> MakeOptions() {
                          "suffix holds the word, or a label or hyphen-separated\n"
                          "part of it is within the distance of the word,\n"
                          "before or after folding lookalike characters (0 o,\n"
-                         "1 l, rn m, and Unicode's confusables)");
+                         "1 l, rn m, and Unicode's confusables), with accents\n"
+                         "off and xn-- labels decoded");
     lookalikes.apply = &ApplyLookalikes;
     OptionInfo zoneOwners = SetsFromArgument("--zone-owners", "WHICH", s::kZoneOwners,
                                              "which owners of a zone give names: all (the\n"
@@ -338,8 +345,10 @@ std::vector<OptionInfo> MakeOptions() {
         lookalikes,
         SetsFromArgument("--distance", "D", s::kLookalikeDistance,
                          "the edits (a letter added, removed, replaced, or\n"
-                         "two swapped) that still make a lookalike, 0 to 3\n"
-                         "(\"Lookalike Distance\"; default 1)",
+                         "two swapped) that still make a lookalike, 0 to 3,\n"
+                         "for every watch word without its own (paypal:2)\n"
+                         "(\"Lookalike Distance\"; unset: 0 below 5 letters,\n"
+                         "1 up to 8, 2 beyond)",
                          true),
 
         Acts("--start-word", "W", kForFilter, Group::MoreFilter, &ApplyStartWord,
@@ -351,8 +360,17 @@ std::vector<OptionInfo> MakeOptions() {
              "add W to this run's exclude words; repeatable"),
         Acts("--watch-word", "W", kForFilter, Group::MoreFilter, &ApplyWatchWord,
              "add W to this run's watch words; repeatable"),
+        Acts("--watch-list", "FILE", kForFilter, Group::MoreFilter, &ApplyWatchList,
+             "add the watch words of FILE, one a line (# starts a\n"
+             "comment), to this run's, after those of the file\n"
+             "\"Watch List\" names; repeatable"),
         Acts("--export", {}, kForFilter, Group::MoreFilter, &ApplyExport,
              "print the export text: each name, a TAB, CR LF"),
+        Acts("--jsonl", {}, kForFilter, Group::MoreFilter, &ApplyJsonLines,
+             "print each output name as one JSON object a line,\n"
+             "{\"name\": ...}, with \"lookalike\": {\"watch word\",\n"
+             "\"distance\", \"kind\"} when --lookalikes keep kept it\n"
+             "(kind: contains, edit, confusable, accent, punycode)"),
         Acts("--save-lists", "FILE", kForFilter, Group::MoreFilter, &ApplySaveLists,
              "also write the input and output lists to FILE in the\n"
              "saved lists format (velkarn.dta), for Prev List"),

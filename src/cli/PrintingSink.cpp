@@ -13,10 +13,18 @@ bool* PrintingSink::AddedRoom(size_t n) {
 }
 
 size_t PrintingSink::Print(const std::string_view* names, size_t n, size_t added) {
-    if (m_out)
-        for (size_t i = 0; i < n; ++i)
-            if (m_added[i])
+    if (m_out) {
+        for (size_t i = 0; i < n; ++i) {
+            if (!m_added[i])
+                continue;
+            if (m_format) {
+                m_format(names[i], m_line);
+                m_out->Line(m_line, "\n");
+            } else {
                 m_out->Line(names[i], m_lineEnd);
+            }
+        }
+    }
     m_count.store(m_output.GetSize(), std::memory_order_relaxed);
     return added;
 }

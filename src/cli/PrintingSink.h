@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "core/list/SerStringArray.h"
@@ -26,6 +28,10 @@ public:
     size_t AddInParts(const std::string_view* names, const uint64_t* hashes, size_t n,
                       unsigned parts, const PartRunner& runParts) override;
 
+    // Each name printed as format makes its line (the line end is then "\n").
+    using Format = std::function<void(std::string_view name, std::string& line)>;
+    void SetFormat(Format format) { m_format = std::move(format); }
+
     // Names in the output list, readable from any thread while the run goes on.
     uint64_t Count() const { return m_count.load(std::memory_order_relaxed); }
     // The names taken in; only once the run is over.
@@ -37,6 +43,8 @@ private:
 
     OutputBuffer* m_out;
     std::string_view m_lineEnd;
+    Format m_format;
+    std::string m_line;
     CSerStringArray m_output{true};
     ShardedAdd m_add;
     std::unique_ptr<bool[]> m_added;

@@ -25,12 +25,14 @@ struct RunOptions {
     std::vector<std::string> endWords;
     std::vector<std::string> excludeWords;
     std::vector<std::string> watchWords;
+    std::vector<std::string> watchLists;
     std::vector<std::string> rejectLists;  // beside the files the settings name
     std::vector<std::string> keepLists;
     bool exportText = false;
     std::optional<std::string> saveLists;
     bool stats = false;
     bool statsJson = false;  // --stats=json
+    bool jsonl = false;      // --jsonl
     InputForm form = InputForm::Detect;
     bool zeroTerminated = false;  // -z: names apart by zero bytes, in and out
 };

@@ -6,6 +6,7 @@
 #include "cli/Commands.h"
 #include "cli/OutputBuffer.h"
 #include "cli/RunOptions.h"
+#include "core/filters/LookalikeMatcher.h"
 #include "core/input/ImportNames.h"
 #include "core/input/NameEncoding.h"
 #include "core/list/ListFiles.h"
@@ -91,7 +92,10 @@ int RunWords(const CliContext& ctx, const CommandLine& cl) {
         // A WORD is taken as the window's Add... button takes typed text: cut
         // at the import separators, each piece added unless already there.
         const auto store = options.settings.OpenStore();
-        const SeparatorSet seps = DefaultSeparators(*store);
+        // A watch word keeps its marks (paypal:2, ups:0+).
+        const SeparatorSet seps = list == &lists.m_watchWords
+                                      ? DefaultSeparators(*store).Keeping(kWatchWordMarks)
+                                      : DefaultSeparators(*store);
         // A word typed where the command line is in the ANSI code page
         // (Windows) comes as Windows-1252.
         std::string converted;

@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 
+#include "../core/EncodingUtil.h"
 #include "../core/GzipUtil.h"
 #include "CliTestSupport.h"
 #include "core/base/FaultInjection.h"
@@ -814,6 +815,128 @@ TEST_F(CliFilter, AMissingDictionaryOrEmptyWatchListStopsTheRunWithOneLine) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "velkarn-cli: " + c.message + "\n");
     }
+}
+
+// Watch words from text files: --watch-list and the "Watch List" setting,
+// one word a line with # comments, in any form the input door reads (gzip,
+// UTF-16 with its byte-order mark), their marks as in the word lists; a file
+// that cannot be read stops the run with one line naming it.
+TEST_F(CliFilter, WatchWordsComeFromWatchListFiles) {
+    const std::string plain = (m_dir / "brands.txt").string();
+    const std::string zipped = (m_dir / "more.txt.gz").string();
+    const std::string wide = (m_dir / "wide.txt").string();
+    WriteFile(plain, "# our brands\npaypal\n\n  ups:0+   # short, so marked\n");
+    WriteFile(zipped, Gzip("amazon\n"));
+    WriteFile(wide, Utf16Le("nestl\xC3\xA9\r\n"));
+    const std::string input =
+        "paypa1.com upsdelivery.com arnazon.com nestle.com example.com # b.com";
+    const std::vector<std::string> open = {"--defaults", "--min",        "1",   "--ignore-chars",
+                                           "",           "--lookalikes", "keep"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = open;
+        args.insert(args.end(), more.begin(), more.end());
+        return Filter(args, input);
+    };
+    CliResult r = with({"--watch-list", plain, "--watch-list", zipped, "--watch-list", wide});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "paypa1.com\nupsdelivery.com\narnazon.com\nnestle.com\n");
+    r = with({"--set", "Watch List=" + plain});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "paypa1.com\nupsdelivery.com\n");
+    // The marks of --watch-word stay with their words.
+    r = with({"--watch-word", "ups:0+ arnazon:0"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "upsdelivery.com\narnazon.com\n");
+    // Without the lookalikes filter the files are not read at all.
+    r = Filter({"--defaults", "--watch-list", (m_dir / "missing.txt").string()}, "shop.com");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "shop.com\n");
+    const std::string missing = (m_dir / "missing.txt").string();
+    r = with({"--watch-list", missing});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "velkarn-cli: the watch list " + missing +
+                         " cannot be opened: No such file or directory\n");
+    // A file of comments alone gives no watch word.
+    const std::string comments = (m_dir / "comments.txt").string();
+    WriteFile(comments, "# nothing yet\n");
+    r = with({"--watch-list", comments});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("the watch words list is empty"), std::string::npos) << r.err;
+}
+
+// --jsonl: one JSON object a line per output name, with the reason when the
+// lookalikes filter kept it, streamed or printed after --save-lists alike;
+// with rewritten names or the export text it is refused.
+TEST_F(CliFilter, JsonLinesTellWhichWatchWordEachNameLooksLike) {
+    const std::string input =
+        "xn--80ak6aa92e.com p\xC3\xA3yp\xC3\xA2l.com paypal-login.com paypa1.com "
+        "micrsft.com pa.ypal.com shop.com";
+    const struct {
+        const char* name;
+        const char* word;
+        int distance;
+        const char* kind;
+    } expected[] = {
+        {"xn--80ak6aa92e.com", "apple", 1, "punycode"},
+        {"p\xC3\xA3yp\xC3\xA2l.com", "paypal", 0, "accent"},
+        {"paypal-login.com", "paypal", 0, "contains"},
+        {"paypa1.com", "paypal", 0, "confusable"},
+        {"micrsft.com", "microsoft", 2, "edit"},
+        {"pa.ypal.com", "paypal", 0, "contains"},
+    };
+    for (const bool inMemory : {false, true}) {
+        std::vector<std::string> args = {"--defaults",
+                                         "--min",
+                                         "1",
+                                         "--max",
+                                         "255",
+                                         "--ignore-chars",
+                                         "",
+                                         "--lookalikes",
+                                         "keep",
+                                         "--watch-word",
+                                         "paypal apple microsoft",
+                                         "--jsonl"};
+        if (inMemory)
+            args.insert(args.end(), {"--save-lists", (m_dir / "l.dta").string()});
+        const CliResult r = Filter(args, input);
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::istringstream lines(r.out);
+        std::string line;
+        size_t i = 0;
+        for (; std::getline(lines, line); ++i) {
+            ASSERT_LT(i, std::size(expected)) << line;
+            QJsonParseError error{};
+            const QJsonObject o =
+                QJsonDocument::fromJson(QByteArray::fromStdString(line), &error).object();
+            ASSERT_EQ(error.error, QJsonParseError::NoError) << line;
+            EXPECT_EQ(o.value(QStringLiteral("name")).toString().toStdString(), expected[i].name);
+            const QJsonObject l = o.value(QStringLiteral("lookalike")).toObject();
+            EXPECT_EQ(l.value(QStringLiteral("watch word")).toString().toStdString(),
+                      expected[i].word)
+                << line;
+            EXPECT_EQ(l.value(QStringLiteral("distance")).toInt(-1), expected[i].distance) << line;
+            EXPECT_EQ(l.value(QStringLiteral("kind")).toString().toStdString(), expected[i].kind)
+                << line;
+        }
+        EXPECT_EQ(i, std::size(expected));
+    }
+    // Without the lookalikes filter, the names alone; quotes and control
+    // bytes escaped.
+    CliResult r =
+        Filter({"--defaults", "--min", "1", "--ignore-chars", "", "--separators", " ", "--jsonl"},
+               "shop.com a\\b\"c.com");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"name\":\"shop.com\"}\n{\"name\":\"a\\\\b\\\"c.com\"}\n");
+    r = Filter({"--defaults", "--jsonl", "--export"}, "shop.com");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    r = Filter(
+        {"--defaults", "--jsonl", "--lookalikes", "keep", "--watch-word", "shop", "--strip-tld"},
+        "shop.com");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("--jsonl"), std::string::npos) << r.err;
 }
 
 }  // namespace velkarn::test

@@ -7,7 +7,7 @@ using namespace velkarn;
 
 TEST(Settings, TableHoldsTheDefaults) {
     EXPECT_EQ(settings::kDefaultTokens.size(), 31u);
-    EXPECT_EQ(settings::kSettingsSection.size(), 35u);
+    EXPECT_EQ(settings::kSettingsSection.size(), 36u);
     MemoryProfileStore store;
     EXPECT_EQ(settings::ReadString(store, settings::kIgnoreChars), "-xyz");
     EXPECT_EQ(settings::ReadString(store, settings::kMaxChars), "20");

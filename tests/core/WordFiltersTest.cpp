@@ -264,6 +264,7 @@ TEST(Lookalikes, NamesThatLookLikeAWatchWordMatchIt) {
             FilterSettings s = Open();
             s.m_nLookalikes = keep;
             s.m_nLookalikeDistance = c.distance;
+            s.m_bLookalikeDistanceSet = true;
             WordLists words;
             for (const char* w : {"PayPal", "amazon", " google ", "microsoft", "apple", "walmart"})
                 words.m_watchWords.AddName(w);
@@ -353,8 +354,9 @@ TEST(Lookalikes, TheBoundedDistanceAgreesWithTheFullOne) {
 }
 
 // Over letters that fold to themselves, a match is exactly: the text holds a
-// watch word, or a label or hyphen-separated part of it is within the
-// distance of one (the shortcuts that skip most comparisons change nothing).
+// watch word of 5 letters or more, or a label, a hyphen-separated part or a
+// run of neighbouring ones joined is within the distance of one (the
+// shortcuts that skip most comparisons change nothing).
 TEST(Lookalikes, MatchesAgreeWithComparingEveryPartWithEveryWord) {
     std::mt19937 rng(7);
     auto text = [&rng](size_t most, bool separators) {
@@ -390,14 +392,221 @@ TEST(Lookalikes, MatchesAgreeWithComparingEveryPartWithEveryWord) {
                     label += c;
                 }
             }
+            // Runs of two or more neighbouring pieces, joined.
+            std::vector<std::string> pieces;
+            std::string cur;
+            for (const char c : t + ".") {
+                if (c == '.' || c == '-') {
+                    if (!cur.empty())
+                        pieces.push_back(cur);
+                    cur.clear();
+                } else {
+                    cur += c;
+                }
+            }
+            for (size_t a = 0; a < pieces.size(); ++a) {
+                std::string run = pieces[a];
+                for (size_t b = a + 1; b < pieces.size(); ++b)
+                    parts.push_back(run += pieces[b]);
+            }
             bool expected = false;
             for (const std::string& w : watch) {
-                expected = expected || t.find(w) != std::string::npos;
+                // Containment counts for words of 5 letters or more.
+                expected = expected || (w.size() >= 5 && t.find(w) != std::string::npos);
                 for (const std::string& p : parts)
                     expected = expected || FullDistance(p, w) <= distance;
             }
             ASSERT_EQ(matcher.Matches(t), expected)
                 << '"' << t << "\" D=" << distance << ' ' << ::testing::PrintToString(watch);
         }
+    }
+}
+
+// What an analyst hunting registrations expects at the default settings
+// (no distance set: each watch word gets the one that fits its length), with
+// the reason given for each hit. The dictionary here stands for the system's
+// word list: its words are ordinary, never lookalikes by edits or containment.
+TEST(Lookalikes, RegistrationsAnAnalystWouldFlagAndTheirReasons) {
+    const std::vector<std::string> watch = {"paypal",
+                                            "apple",
+                                            "amazon",
+                                            "google",
+                                            "microsoft",
+                                            "chase",
+                                            "slack",
+                                            "ups",
+                                            "meta",
+                                            "nestlé",
+                                            "müller",
+                                            "\xC5\xA1"
+                                            "koda",
+                                            "zoom:1",
+                                            "visa+",
+                                            "target-",
+                                            "steam",
+                                            "facebook",
+                                            "netflix"};
+    const auto ordinary = std::make_shared<const Dictionary>(
+        std::vector<std::string>{"case", "cease", "chose", "slacker", "grapples", "steamer",
+                                 "applesauce", "metal", "cups", "upset", "targeted", "boom",
+                                 "visage", "ample", "login", "secure", "shop"},
+        3);
+    const LookalikeMatcher matcher(watch, kDistanceByLength, ordinary);
+    struct Case {
+        const char* before;
+        const char* suffix;
+        const char* word;  // nullptr: no lookalike
+        int distance;
+        LookalikeKind kind;
+    };
+    using K = LookalikeKind;
+    const Case cases[] = {
+        // Punycode homoglyphs, as zones store them: аррӏе, рауpal (Cyrillic).
+        // ICU takes the palochka ӏ for i, one edit from l.
+        {"xn--80ak6aa92e", "com", "apple", 1, K::Punycode},
+        {"login.xn--80ak6aa92e", "com", "apple", 1, K::Punycode},
+        {"xn--pypal-4ve", "com", "paypal", 0, K::Punycode},  // pаypal, Cyrillic а
+        // Accents seen through, and accented watch words met by plain names.
+        {"p\xC3\xA3yp\xC3\xA2l", "com", "paypal", 0, K::Accent},
+        {"xn--pypl-2naj", "com", "paypal", 0, K::Punycode},  // pâypàl spelt as zones do
+        {"nestle", "com", "nestl\xC3\xA9", 0, K::Accent},
+        {"muller", "de", "m\xC3\xBCller", 0, K::Accent},
+        {"skoda-login", "net", "\xC5\xA1koda", 0, K::Accent},
+        {"nestie", "com", "nestl\xC3\xA9", 1, K::Accent},
+        {"mu\xE2\x85\xBCler", "com", "m\xC3\xBCller", 0, K::Accent},  // ⅼ is l
+        // Lookalike letters.
+        {"paypa1", "com", "paypal", 0, K::Confusable},
+        {"arnazon", "com", "amazon", 0, K::Confusable},
+        {"g00gle", "com", "google", 0, K::Confusable},
+        {"\xD0\xB0pple", "com", "apple", 0, K::Confusable},
+        // Dots and hyphens inside the brand.
+        {"pa.ypal", "com", "paypal", 0, K::Contains},
+        {"payp", "al", "paypal", 0, K::Contains},
+        {"pay-pal", "com", "paypal", 1, K::Edit},  // the label, its hyphen an edit
+        {"pay-pal-secure", "com", "paypal", 0, K::Contains},
+        {"micro-soft", "com", "microsoft", 1, K::Edit},
+        {"mic.rosoft", "com", "microsoft", 0, K::Contains},
+        // Typos at the distance that fits the word: 1 up to 8 letters, 2 beyond.
+        {"paypall", "com", "paypal", 0, K::Contains},
+        {"paypial", "com", "paypal", 1, K::Edit},
+        {"paypl", "com", "paypal", 1, K::Edit},
+        {"papyal", "com", "paypal", 1, K::Edit},
+        {"goofle", "com", "google", 1, K::Edit},  // a bit flipped: g is f
+        {"amazoo", "com", "amazon", 1, K::Edit},
+        {"micrsft", "com", "microsoft", 2, K::Edit},
+        {"mircosfot", "com", "microsoft", 2, K::Edit},
+        {"faceb00k-login", "com", "facebook", 0, K::Confusable},
+        {"netflix-secure", "com", "netflix", 0, K::Contains},
+        {"paypal-login", "com", "paypal", 0, K::Contains},
+        {"secure.paypal-account", "com", "paypal", 0, K::Contains},
+        // Short words: their own forms only, unless the list says more.
+        {"ups", "com", "ups", 0, K::Contains},
+        {"ups-tracking", "com", "ups", 0, K::Contains},
+        {"meta", "com", "meta", 0, K::Contains},
+        {"zoon", "us", "zoom", 1, K::Edit},               // zoom:1
+        {"visaservices", "com", "visa", 0, K::Contains},  // visa+
+        {"chasse", "com", "chase", 1, K::Edit},
+        // The benign side: plain words and names that merely share letters.
+        {"case", "com", nullptr, 0, K::Edit},
+        {"cease", "com", nullptr, 0, K::Edit},
+        {"chose", "com", nullptr, 0, K::Edit},
+        {"slacker", "com", nullptr, 0, K::Edit},
+        {"grapples", "com", nullptr, 0, K::Edit},
+        {"steamer", "com", nullptr, 0, K::Edit},
+        {"applesauce", "com", nullptr, 0, K::Edit},
+        {"metal", "com", nullptr, 0, K::Edit},
+        {"cups", "com", nullptr, 0, K::Edit},
+        {"upset", "com", nullptr, 0, K::Edit},
+        {"ups2", "com", nullptr, 0, K::Edit},
+        {"targeted", "com", nullptr, 0, K::Edit},
+        {"targetshop", "com", nullptr, 0, K::Edit},  // target-: never by containment
+        {"boom", "com", nullptr, 0, K::Edit},        // zoom:1, but boom is a word
+        {"visage", "com", nullptr, 0, K::Edit},
+        {"ample", "com", nullptr, 0, K::Edit},
+        {"appliance", "com", nullptr, 0, K::Edit},
+        {"shop", "apple", nullptr, 0, K::Edit},  // the watch word is the suffix here
+        {"gogo", "com", nullptr, 0, K::Edit},
+    };
+    for (const Case& c : cases) {
+        const std::optional<LookalikeHit> hit = matcher.Match(c.before, c.suffix);
+        SCOPED_TRACE(std::string(c.before) + "." + c.suffix);
+        if (!c.word) {
+            EXPECT_FALSE(hit) << "taken for " << hit->word;
+            continue;
+        }
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->word, c.word);
+        EXPECT_EQ(hit->distance, c.distance);
+        EXPECT_EQ(LookalikeKindName(hit->kind), LookalikeKindName(c.kind));
+    }
+    // Without the dictionary the plain words near a brand are lookalikes.
+    const LookalikeMatcher bare(watch, kDistanceByLength);
+    for (const char* plain : {"chose", "slacker", "applesauce"})
+        EXPECT_TRUE(bare.Match(plain, "com")) << plain;
+}
+
+// A watch word's marks: its own distance (":N"), containment on ("+") or
+// off ("-"); without them the length decides, and a distance the user set
+// replaces the length's for every word that names none.
+TEST(Lookalikes, WatchWordsTakeTheirDistanceAndContainmentFromTheList) {
+    struct Case {
+        const char* entry;
+        int distance;  // given for words without one
+        const char* word;
+        int expectedDistance;
+        bool contains;
+    };
+    const Case cases[] = {
+        {"paypal", kDistanceByLength, "paypal", 1, true},
+        {"ups", kDistanceByLength, "ups", 0, false},
+        {"chase", kDistanceByLength, "chase", 1, true},
+        {"microsoft", kDistanceByLength, "microsoft", 2, true},
+        {"PayPal:2", kDistanceByLength, "paypal", 2, true},
+        {" ups:0+ ", kDistanceByLength, "ups", 0, true},
+        {"ups+", kDistanceByLength, "ups", 0, true},
+        {"target-", kDistanceByLength, "target", 1, false},
+        {"apple:9", kDistanceByLength, "apple", 3, true},  // at most 3
+        {"ups", 2, "ups", 2, false},
+        {"paypal:0", 3, "paypal", 0, true},
+        {"a:b", kDistanceByLength, "a:b", 0, false},  // not a distance: part of the word
+        {"n\xC3\xA9stl\xC3\xA9", kDistanceByLength, "n\xC3\xA9stl\xC3\xA9", 1, true},
+    };
+    for (const Case& c : cases) {
+        const std::optional<WatchWord> w = WatchWord::Parse(c.entry, c.distance);
+        ASSERT_TRUE(w) << c.entry;
+        EXPECT_EQ(w->word, c.word) << c.entry;
+        EXPECT_EQ(w->distance, c.expectedDistance) << c.entry;
+        EXPECT_EQ(w->contains, c.contains) << c.entry;
+    }
+    for (const char* blank : {"", "  ", ":2", "+", ":1+"})
+        EXPECT_FALSE(WatchWord::Parse(blank, kDistanceByLength)) << '"' << blank << '"';
+}
+
+// Through the filter: a distance the user set applies to every word without
+// one of its own; unset, the length decides.
+TEST(Lookalikes, ADistanceTheUserSetAppliesToEveryWord) {
+    WordLists words;
+    for (const char* w : {"ups", "paypal:0"})
+        words.m_watchWords.AddName(w);
+    struct Case {
+        const char* name;
+        bool set;
+        int distance;
+        bool lookalike;
+    };
+    const Case cases[] = {
+        {"upz.com", false, 1, false},
+        {"upz.com", true, 1, true},
+        {"paypai.com", true, 1, false},  // its own 0 stays
+        {"paypal.com", true, 0, true},
+    };
+    for (const Case& c : cases) {
+        FilterSettings s = Open();
+        s.m_nLookalikes = kLookalikesKeep;
+        s.m_nLookalikeDistance = c.distance;
+        s.m_bLookalikeDistanceSet = c.set;
+        std::string name = c.name;
+        EXPECT_EQ(ProcessName(s, words, name) == V::Passed, c.lookalike)
+            << c.name << " set " << c.set;
     }
 }

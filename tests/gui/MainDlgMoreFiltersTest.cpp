@@ -345,21 +345,30 @@ TEST_F(MainDlgMoreFiltersTest, GoRefusesWordFiltersWithNothingToCompareAndRunsTh
         int lookalikes;
         std::string dictionary;
         QString message;
+        std::string watchList;
     };
     const Refusal refusals[] = {
         {"missing dictionary", 2, 0, missing,
          QString::fromStdString(
              "The dictionary " + missing +
-             " cannot be opened: No such file or directory.\nNothing was filtered.")},
+             " cannot be opened: No such file or directory.\nNothing was filtered."),
+         ""},
         {"no watch words", 0, 1, dictionary,
          QStringLiteral("The watch words list is empty: add the brands to look for before "
-                        "filtering for lookalikes.\nNothing was filtered.")},
+                        "filtering for lookalikes.\nNothing was filtered."),
+         ""},
+        {"missing watch list", 0, 1, dictionary,
+         QString::fromStdString(
+             "The watch list " + missing +
+             " cannot be opened: No such file or directory.\nNothing was filtered."),
+         missing},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.what);
         m_store.WriteProfileInt(kDictionaryWords.section, kDictionaryWords.name, r.dictionaryWords);
         m_store.WriteProfileInt(kLookalikes.section, kLookalikes.name, r.lookalikes);
         m_store.WriteProfileString(kDictionary.section, kDictionary.name, r.dictionary);
+        m_store.WriteProfileString(kWatchList.section, kWatchList.name, r.watchList);
         mb::QueueMessageBoxAnswer(MsgAnswer::Ok);
         ClickGo();
         EXPECT_EQ(mb::TakeMessageBoxTexts(), QStringList{r.message});
@@ -367,6 +376,7 @@ TEST_F(MainDlgMoreFiltersTest, GoRefusesWordFiltersWithNothingToCompareAndRunsTh
         EXPECT_EQ(Names(m_engine, ListId::Output), before);
     }
 
+    m_store.WriteProfileString(kWatchList.section, kWatchList.name, "");
     m_store.WriteProfileInt(kLookalikes.section, kLookalikes.name, 0);
     m_store.WriteProfileInt(kDictionaryWords.section, kDictionaryWords.name, 2);
     RunToEnd();
@@ -385,6 +395,23 @@ TEST_F(MainDlgMoreFiltersTest, GoRefusesWordFiltersWithNothingToCompareAndRunsTh
     EXPECT_EQ(Names(m_engine, ListId::Output),
               (std::vector<std::string>{"paypa1.com", "arnazon.com", "applesauce.com",
                                         "\xD0\xB0pple.com"}));
+
+    // The watch list file's words join them for the run, and only for it.
+    const std::string brands = dir.filePath(QStringLiteral("brands.txt")).toStdString();
+    {
+        QFile f(QString::fromStdString(brands));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("# more\nbluefox\n");
+    }
+    m_store.WriteProfileString(kWatchList.section, kWatchList.name, brands);
+    RunToEnd();
+    EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
+    EXPECT_EQ(Names(m_engine, ListId::Output),
+              (std::vector<std::string>{"bluefox.net", "shopnowbluefox.com", "paypa1.com",
+                                        "arnazon.com", "applesauce.com", "\xD0\xB0pple.com"}));
+    WordLists reread;
+    ASSERT_TRUE(LoadWordLists(ToPath(m_dir.path()) / kWordListsFileName, reread).opened);
+    EXPECT_EQ(reread.m_watchWords.GetSize(), 3u);
 }
 
 #ifndef _WIN32

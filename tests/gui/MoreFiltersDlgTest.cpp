@@ -134,6 +134,9 @@ TEST_F(MoreFiltersDlgTest, HasEveryControlInTabOrderWithItsTextAndNothingIsClipp
         {IDC_LOOKALIKE_MODE, "QComboBox", nullptr},
         {IDC_STATIC_LOOKALIKE_DISTANCE, "QLabel", "Edits (0 to 3)"},
         {IDC_LOOKALIKE_DISTANCE, "QLineEdit", nullptr},
+        {IDC_STATIC_WATCH_FILE, "QLabel", "And the words of a file"},
+        {IDC_WATCH_FILE, "QLineEdit", nullptr},
+        {IDC_BROWSE_WATCH_FILE, "QPushButton", "Browse..."},
         {IDC_TEST_LABEL_ONLY, "QCheckBox",
          "Test length, doubles and start/any/end words on the label only"},
         {IDC_IMPORT_URLS, "QCheckBox",
@@ -267,10 +270,12 @@ TEST_F(MoreFiltersDlgTest, ShowsTheStoredValuesAndWritesWhatWasChangedOnClose) {
              Retype(IDC_LOOKALIKE_DISTANCE, QStringLiteral("2x"));  // the letter is refused
              Retype(IDC_DICTIONARY_WORDS, QStringLiteral("3"));
              Retype(IDC_DICTIONARY, QStringLiteral(" words.txt "));
+             Retype(IDC_WATCH_FILE, QStringLiteral(" brands.txt "));
          },
          Plus(CloseWrites(0, "", 0, "", "", "", 0),
               {"Settings/Dictionary Words=3", "Settings/Lookalikes=2",
-               "Settings/Lookalike Distance=2", "Settings/Dictionary=\"words.txt\""})},
+               "Settings/Lookalike Distance=2", "Settings/Dictionary=\"words.txt\"",
+               "Settings/Watch List=\"brands.txt\""})},
         {"stored word filters turned off",
          [](ProfileStore& s) {
              s.WriteProfileInt(kLookalikes.section, kLookalikes.name, 1);
@@ -439,8 +444,9 @@ TEST_F(MoreFiltersDlgTest, ExcludeWordsAreEditedAndSavedAsTheFourthListBesideThe
 TEST_F(MoreFiltersDlgTest, WatchWordsAreEditedAndSavedAsTheFifthList) {
     CMoreFiltersDlg& dlg = Open();
     using namespace res;
-    const ResourceId followers[] = {IDC_WATCH_LIST, IDC_ADD_WATCH_WORDS, IDC_DELETE_WATCH_WORDS,
-                                    IDC_LOOKALIKE_MODE, IDC_LOOKALIKE_DISTANCE};
+    const ResourceId followers[] = {
+        IDC_WATCH_LIST,         IDC_ADD_WATCH_WORDS, IDC_DELETE_WATCH_WORDS, IDC_LOOKALIKE_MODE,
+        IDC_LOOKALIKE_DISTANCE, IDC_WATCH_FILE,      IDC_BROWSE_WATCH_FILE};
     // The list, its buttons, the way and the distance follow the box.
     for (ResourceId id : followers)
         EXPECT_FALSE(Child<QWidget>(id)->isEnabled()) << id.name;
@@ -448,9 +454,11 @@ TEST_F(MoreFiltersDlgTest, WatchWordsAreEditedAndSavedAsTheFifthList) {
     for (ResourceId id : followers)
         EXPECT_TRUE(Child<QWidget>(id)->isEnabled()) << id.name;
 
-    AddWords(IDC_ADD_WATCH_WORDS, QStringLiteral("PayPal amazon PAYPAL"));
-    EXPECT_EQ(Words(m_words.m_watchWords), (std::vector<std::string>{"PayPal", "amazon"}));
-    ASSERT_EQ(dlg.WatchList().GetItemCount(), 2);
+    // A watch word's marks stay with it, though ":" and "+" separate words.
+    AddWords(IDC_ADD_WATCH_WORDS, QStringLiteral("PayPal amazon PAYPAL ups:0+,shop"));
+    const std::vector<std::string> added = {"PayPal", "amazon", "ups:0+", "shop"};
+    EXPECT_EQ(Words(m_words.m_watchWords), added);
+    ASSERT_EQ(dlg.WatchList().GetItemCount(), 4);
     EXPECT_EQ(dlg.WatchList().GetItemText(1, 0), "amazon");
     EXPECT_EQ(dlg.ExcludeList().GetItemCount(), 0);
     Click(ID_CANCEL);
@@ -458,7 +466,7 @@ TEST_F(MoreFiltersDlgTest, WatchWordsAreEditedAndSavedAsTheFifthList) {
     // Without exclude words, an empty fourth record keeps the fifth's place.
     WordLists reread;
     ASSERT_TRUE(LoadWordLists(WordFile(), reread).opened);
-    EXPECT_EQ(Words(reread.m_watchWords), (std::vector<std::string>{"PayPal", "amazon"}));
+    EXPECT_EQ(Words(reread.m_watchWords), added);
     EXPECT_TRUE(reread.m_excludeWords.IsEmpty());
     EXPECT_EQ(FilterSettings::Load(m_store).m_nLookalikes, kLookalikesKeep);
     EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
@@ -486,15 +494,22 @@ TEST_F(MoreFiltersDlgTest, BrowseFillsTheListBoxFromTheFileChooser) {
     mb::QueueChooserFile(file);
     Click(res::IDC_BROWSE_KEEP_LIST);
     EXPECT_EQ(Child<QLineEdit>(res::IDC_KEEP_LIST)->text(), file);
+    // The watch list's Browse... once the lookalikes are on.
+    Click(res::IDC_LOOKALIKE_FILTER);
+    mb::QueueChooserFile(file);
+    Click(res::IDC_BROWSE_WATCH_FILE);
+    EXPECT_EQ(Child<QLineEdit>(res::IDC_WATCH_FILE)->text(), file);
     const auto shown = mb::TakeChoosersShown();
-    ASSERT_EQ(shown.size(), 3);
+    ASSERT_EQ(shown.size(), 4);
     EXPECT_TRUE(shown[0].open);
     EXPECT_EQ(shown[0].title, QStringLiteral("Reject List"));
     EXPECT_EQ(shown[2].title, QStringLiteral("Keep List"));
+    EXPECT_EQ(shown[3].title, QStringLiteral("Watch List"));
     Click(res::ID_CANCEL);
     const FilterSettings stored = FilterSettings::Load(m_store);
     EXPECT_EQ(stored.m_strRejectList, file.toStdString());
     EXPECT_EQ(stored.m_strKeepList, file.toStdString());
+    EXPECT_EQ(stored.m_strWatchList, file.toStdString());
 }
 
 }  // namespace

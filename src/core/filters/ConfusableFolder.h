@@ -33,10 +33,21 @@ public:
     // The ASCII map alone.
     static void FoldAscii(std::string_view text, std::string& out);
 
+    // The text with each label that starts with "xn--" replaced by what its
+    // punycode spells, case-folded; a label that does not decode stays as it
+    // is. False (and out left as it was) when no label changed.
+    static bool DecodePunycode(std::string_view text, std::string& out);
+    // The text in compatibility decomposition (NFKD) without its combining
+    // marks, so an accented letter is its base letter (pãypâl: paypal, ﬁ:
+    // fi). False (and out left as it was) when that changes nothing; an
+    // ASCII text or one that is not UTF-8 never changes.
+    bool StripMarks(std::string_view text, std::string& out) const;
+
 private:
     void Skeleton(std::string_view text, std::string& out) const;
 
     USpoofChecker* m_checker = nullptr;
+    const void* m_nfkd = nullptr;  // ICU's normalizer, owned by ICU
 };
 
 }  // namespace velkarn

@@ -127,7 +127,11 @@ FilterRules::FilterRules(const FilterSettings& s, const WordLists& words)
         std::vector<std::string> watch;
         for (size_t i = 0; i < words.m_watchWords.GetSize(); ++i)
             watch.emplace_back(words.m_watchWords.ItemView(i));
-        m_lookalikes = std::make_shared<const LookalikeMatcher>(watch, s.m_nLookalikeDistance);
+        if (s.m_watchListWords)
+            watch.insert(watch.end(), s.m_watchListWords->begin(), s.m_watchListWords->end());
+        m_lookalikes = std::make_shared<const LookalikeMatcher>(
+            watch, s.m_bLookalikeDistanceSet ? s.m_nLookalikeDistance : kDistanceByLength,
+            s.m_dictionary);
         m_bKeepLookalikes = s.m_nLookalikes == kLookalikesKeep;
     }
     if (ExtraFilters::Wanted(s)) {
@@ -173,6 +177,19 @@ size_t FilterRules::CleanedLengthAtLeast(std::string_view part) const {
     for (const char c : part)
         n += kept[static_cast<unsigned char>(c)];
     return n;
+}
+
+std::optional<LookalikeHit> FilterRules::LookalikeOf(std::string_view name) const {
+    if (!m_lookalikes)
+        return std::nullopt;
+    thread_local std::string buf;
+    buf.assign(name);  // the public suffix list reads zero-terminated names
+    const size_t n = buf.size();
+    const size_t start = m_extras->SuffixStart(buf.c_str(), n);
+    const bool hasLabel = start > 0 && start < n && buf[start - 1] == '.';
+    const std::string_view all(buf);
+    return m_lookalikes->Match(all.substr(0, hasLabel ? start - 1 : n),
+                               hasLabel ? all.substr(start) : std::string_view());
 }
 
 FilterVerdict FilterRules::Apply(std::string_view in, std::string& out) const {
@@ -347,7 +364,9 @@ FilterVerdict FilterRules::Run(std::string_view in, char* buf, size_t& outLen,
             const size_t start = m_extras->SuffixStart(buf, n);
             const bool hasLabel = start > 0 && start < n && buf[start - 1] == '.';
             const std::string_view before(buf, hasLabel ? start - 1 : n);
-            if (m_lookalikes->Matches(before) != m_bKeepLookalikes)
+            const std::string_view suffix =
+                hasLabel ? std::string_view(buf + start, n - start) : std::string_view();
+            if (m_lookalikes->Match(before, suffix).has_value() != m_bKeepLookalikes)
                 return FilterVerdict::Lookalike;
         }
     }

@@ -3,19 +3,20 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/filters/ExtraFilters.h"
 #include "core/filters/FilterVerdict.h"
+#include "core/filters/LookalikeMatcher.h"
 #include "core/filters/WordMatcher.h"
 
 namespace velkarn {
 
 class CSerStringArray;
 class Dictionary;
-class LookalikeMatcher;
 class ReferenceNames;
 struct FilterSettings;
 struct WordLists;
@@ -68,6 +69,11 @@ public:
         return !m_bIdn && !m_bLabelOnly &&
                (m_nMax < 0 || cleanedLengthAtLeast > static_cast<uint64_t>(m_nMax));
     }
+
+    // Which watch word a name that passed looks like, and how: name as the
+    // tests saw it (the output name, unless the rewriting steps changed it).
+    // Nothing without the lookalikes filter or when it is no lookalike.
+    std::optional<LookalikeHit> LookalikeOf(std::string_view name) const;
 
 private:
     FilterVerdict Run(std::string_view in, char* buf, size_t& len, bool cleanOnly) const;

@@ -54,11 +54,14 @@ FilterSettings FilterSettings::Load(const ProfileStore& store) {
     s.m_bImportUrls = ReadInt(store, kImportUrls) != 0;
     s.m_strRejectList = ReadString(store, kRejectList);
     s.m_strKeepList = ReadString(store, kKeepList);
+    s.m_strWatchList = ReadString(store, kWatchList);
     s.m_nDictionaryWords = ReadInt(store, kDictionaryWords);
     s.m_strDictionary = ReadString(store, kDictionary);
     s.m_nDictionaryMinLength = ReadInt(store, kDictionaryMinLength);
     s.m_nLookalikes = ReadInt(store, kLookalikes);
     s.m_nLookalikeDistance = ReadInt(store, kLookalikeDistance);
+    s.m_bLookalikeDistanceSet = store.GetProfileInt(kLookalikeDistance.section,
+                                                    kLookalikeDistance.name, INT_MIN) != INT_MIN;
     // Named by hand or on the command line only, so never written back.
     s.m_strSuffixList = ReadString(store, kSuffixList);
     return s;
@@ -112,6 +115,8 @@ void FilterSettings::SaveMoreFilters(ProfileStore& store) const {
             Write(store, *def, value);
     if (!m_strDictionary.empty() || !ReadString(store, kDictionary).empty())
         Write(store, kDictionary, m_strDictionary);
+    if (!m_strWatchList.empty() || !ReadString(store, kWatchList).empty())
+        Write(store, kWatchList, m_strWatchList);
 }
 
 int32_t FilterSettings::MaxChars() const {

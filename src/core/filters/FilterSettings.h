@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/storage/Settings.h"
 
@@ -71,6 +72,12 @@ struct FilterSettings {
     int32_t m_nLookalikes = settings::kLookalikes.intDefault;
     // edits that still make a lookalike
     int32_t m_nLookalikeDistance = settings::kLookalikeDistance.intDefault;
+    // The user set "Lookalike Distance" (the store holds it): it applies to
+    // every watch word without a distance of its own, which otherwise get
+    // one that fits their length.
+    bool m_bLookalikeDistanceSet = false;
+    // a text file of more watch words; empty: none
+    std::string m_strWatchList{settings::kWatchList.strDefault};
 
     // The names of the reject and keep lists as a run compares them, loaded
     // from the files (ReferenceFiles) before the run; null: no such test.
@@ -80,6 +87,9 @@ struct FilterSettings {
     // The dictionary the dictionary words filter splits with, loaded from its
     // file (PrepareWordFilters) before the run; never stored.
     std::shared_ptr<const Dictionary> m_dictionary;
+    // The watch words of the watch list files, read before the run
+    // (RunPreparation); never stored.
+    std::shared_ptr<const std::vector<std::string>> m_watchListWords;
 
     // Every value, read afresh from section "Settings" with their defaults.
     static FilterSettings Load(const ProfileStore& store);
@@ -94,8 +104,9 @@ struct FilterSettings {
     // the exclude switch, the extension filter, the strip mode, the pattern,
     // the two expressions, the IDN form; then the label-only and URL import
     // switches, the reject and keep list files and the dictionary words and
-    // lookalikes values, each only when it differs from its default or the
-    // store holds it (so a store that never had them gains no entries).
+    // lookalikes values and the watch list file, each only when it differs
+    // from its default or the store holds it (so a store that never had them
+    // gains no entries).
     void SaveMoreFilters(ProfileStore& store) const;
 
     // The length bounds as the run applies them.

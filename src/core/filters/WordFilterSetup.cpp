@@ -8,7 +8,7 @@ namespace velkarn {
 
 std::optional<std::string> PrepareWordFilters(FilterSettings& settings, const WordLists& words) {
     if (settings.m_nLookalikes != kLookalikesOff) {
-        bool any = false;
+        bool any = settings.m_watchListWords && !settings.m_watchListWords->empty();
         for (size_t i = 0; i < words.m_watchWords.GetSize() && !any; ++i)
             any = words.m_watchWords.ItemView(i).find_first_not_of(" \t\r\n\v\f") !=
                   std::string_view::npos;
@@ -24,6 +24,11 @@ std::optional<std::string> PrepareWordFilters(FilterSettings& settings, const Wo
             return loaded.error;
         settings.m_dictionary = std::move(loaded.dictionary);
     }
+    // The lookalikes take the dictionary's words for ordinary ones where
+    // they can read it; without it they go on, each near name a lookalike.
+    if (settings.m_nLookalikes != kLookalikesOff && !settings.m_dictionary)
+        settings.m_dictionary =
+            Dictionary::Load(settings.m_strDictionary, settings.m_nDictionaryMinLength).dictionary;
     return std::nullopt;
 }
 

@@ -30,6 +30,14 @@ SeparatorSet SeparatorSet::FromSetting(std::string_view tokens, bool urls) {
     return set;
 }
 
+SeparatorSet SeparatorSet::Keeping(std::string_view bytes) const {
+    SeparatorSet set = *this;
+    for (const char ch : bytes)
+        if (ch != 0)
+            set.m_class[static_cast<unsigned char>(ch)] = kNameByte;
+    return set;
+}
+
 SeparatorSet SeparatorSet::Exactly(std::string_view bytes) {
     SeparatorSet set;
     set.Add(bytes);

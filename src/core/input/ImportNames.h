@@ -22,6 +22,8 @@ public:
     static SeparatorSet FromSetting(std::string_view tokens, bool urls = false);
     // Exactly these bytes (no CR and LF added).
     static SeparatorSet Exactly(std::string_view bytes);
+    // The same with these bytes parts of names, never separators.
+    SeparatorSet Keeping(std::string_view bytes) const;
     bool Contains(unsigned char c) const { return c == 0 ? m_bZero : m_class[c] == kSeparator; }
     bool Urls() const { return m_urls; }
     // Which owners of a zone read in the same import give names ("Zone

@@ -6,6 +6,7 @@
 #include "core/filters/ExtraFilters.h"
 #include "core/filters/PublicSuffixIndex.h"
 #include "core/filters/ReferenceNames.h"
+#include "core/filters/WatchListFile.h"
 #include "core/filters/WordFilterSetup.h"
 #include "core/list/ListFiles.h"
 #include "core/list/WordLists.h"
@@ -62,6 +63,18 @@ RunPreparationResult RunPreparation::Prepare() {
 
     if (auto problem = ReadWordLists())
         return Refused(problem->kind, std::move(problem->message));
+    if (settings.m_nLookalikes != kLookalikesOff) {
+        std::vector<std::string> files = m_request.moreWatchFiles;
+        if (!settings.m_strWatchList.empty())
+            files.insert(files.begin(), settings.m_strWatchList);
+        if (!files.empty()) {
+            auto list = std::make_shared<std::vector<std::string>>();
+            for (const std::string& file : files)
+                if (auto problem = ReadWatchList(file, m_request.pipes, *list))
+                    return Refused(RunProblem::Kind::WordFilters, std::move(*problem));
+            settings.m_watchListWords = std::move(list);
+        }
+    }
     // A dictionary that cannot be read, or lookalikes without a watch word,
     // would let no name through (or every one) without a reason given.
     if (auto problem = PrepareWordFilters(settings, *m_request.words))

@@ -81,6 +81,8 @@ struct RunRequest {
     // Files read into the reject and keep lists after the one the settings name.
     std::vector<std::string> moreRejectFiles;
     std::vector<std::string> moreKeepFiles;
+    // Watch list files read after the one the settings name.
+    std::vector<std::string> moreWatchFiles;
     PipePolicy pipes = PipePolicy::Refuse;
     InputForm form = InputForm::Detect;
 

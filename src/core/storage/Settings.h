@@ -99,7 +99,10 @@ inline constexpr SettingDef kExportFormat = Int(kSectionSettings, "Export Format
 // alone (owners of NS records), the registered names of a registry's zone.
 inline constexpr SettingDef kZoneOwners = Int(kSectionSettings, "Zone Owners", 0);
 
-inline constexpr std::array<SettingDef, 35> kSettingsSection = {kMinimize,
+// A text file of more watch words, one a line; empty: none.
+inline constexpr SettingDef kWatchList = Str(kSectionSettings, "Watch List", "");
+
+inline constexpr std::array<SettingDef, 36> kSettingsSection = {kMinimize,
                                                                 kTextParseTokenString,
                                                                 kIgnoreChars,
                                                                 kMaxChars,
@@ -133,7 +136,8 @@ inline constexpr std::array<SettingDef, 35> kSettingsSection = {kMinimize,
                                                                 kLookalikes,
                                                                 kLookalikeDistance,
                                                                 kZoneOwners,
-                                                                kExportFormat};
+                                                                kExportFormat,
+                                                                kWatchList};
 
 // Section "Window": the main window's place, kept only once the user resized
 // or maximised it (the width is 0 when nothing is kept).

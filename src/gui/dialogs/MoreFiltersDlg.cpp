@@ -54,12 +54,15 @@ constexpr ControlTemplate kTemplate[] = {
     {ControlKind::DropList, IDC_STRIP_TLD_MODE, u"", 123, 195, 156, 14},
     {ControlKind::GroupBox, IDC_STATIC_WATCH_GROUP, u"Domains that look like", 286, 7, 108, 197},
     {ControlKind::CheckBox, IDC_LOOKALIKE_FILTER, u"Any of these words", 293, 19, 94, 12},
-    {ControlKind::ListView, IDC_WATCH_LIST, u"", 293, 33, 94, 113},
-    {ControlKind::PushButton, IDC_ADD_WATCH_WORDS, u"Add...", 293, 150, 45, 14},
-    {ControlKind::PushButton, IDC_DELETE_WATCH_WORDS, u"Delete", 342, 150, 45, 14},
-    {ControlKind::DropList, IDC_LOOKALIKE_MODE, u"", 293, 168, 94, 14},
-    {ControlKind::Label, IDC_STATIC_LOOKALIKE_DISTANCE, u"Edits (0 to 3)", 293, 188, 56, 10},
-    {ControlKind::Edit, IDC_LOOKALIKE_DISTANCE, u"", 353, 186, 34, 13},
+    {ControlKind::ListView, IDC_WATCH_LIST, u"", 293, 33, 94, 85},
+    {ControlKind::PushButton, IDC_ADD_WATCH_WORDS, u"Add...", 293, 122, 45, 14},
+    {ControlKind::PushButton, IDC_DELETE_WATCH_WORDS, u"Delete", 342, 122, 45, 14},
+    {ControlKind::DropList, IDC_LOOKALIKE_MODE, u"", 293, 140, 94, 14},
+    {ControlKind::Label, IDC_STATIC_LOOKALIKE_DISTANCE, u"Edits (0 to 3)", 293, 160, 56, 10},
+    {ControlKind::Edit, IDC_LOOKALIKE_DISTANCE, u"", 353, 158, 34, 13},
+    {ControlKind::Label, IDC_STATIC_WATCH_FILE, u"And the words of a file", 293, 175, 94, 10},
+    {ControlKind::Edit, IDC_WATCH_FILE, u"", 293, 187, 48, 13},
+    {ControlKind::PushButton, IDC_BROWSE_WATCH_FILE, u"Browse...", 345, 186, 42, 14},
     {ControlKind::CheckBox, IDC_TEST_LABEL_ONLY,
      u"Test length, doubles and start/any/end words on the label only", 7, 210, 387, 12},
     {ControlKind::CheckBox, IDC_IMPORT_URLS,
@@ -159,6 +162,7 @@ void CMoreFiltersDlg::CreateControls() {
     m_pImportUrls = Control<QCheckBox>(IDC_IMPORT_URLS);
     m_pRejectList = Control<QLineEdit>(IDC_REJECT_LIST);
     m_pKeepList = Control<QLineEdit>(IDC_KEEP_LIST);
+    m_pWatchFile = Control<QLineEdit>(IDC_WATCH_FILE);
     m_pLookalikeFilter = Control<QCheckBox>(IDC_LOOKALIKE_FILTER);
     m_pLookalikeMode = Control<QComboBox>(IDC_LOOKALIKE_MODE);
     m_pLookalikeDistance = Control<QLineEdit>(IDC_LOOKALIKE_DISTANCE);
@@ -196,6 +200,8 @@ void CMoreFiltersDlg::EnableWatchGroup() {
     const bool on = m_pLookalikeFilter->isChecked();
     m_pLookalikeMode->setEnabled(on);
     m_pLookalikeDistance->setEnabled(on);
+    m_pWatchFile->setEnabled(on);
+    Control<QWidget>(IDC_BROWSE_WATCH_FILE)->setEnabled(on);
 }
 
 CStyledListCtrl& CMoreFiltersDlg::ExcludeList() const {
@@ -220,6 +226,7 @@ void CMoreFiltersDlg::LoadSettings() {
     m_pImportUrls->setChecked(m_settings.m_bImportUrls);
     m_pRejectList->setText(QString::fromStdString(m_settings.m_strRejectList));
     m_pKeepList->setText(QString::fromStdString(m_settings.m_strKeepList));
+    m_pWatchFile->setText(QString::fromStdString(m_settings.m_strWatchList));
     m_pLookalikeFilter->setChecked(m_settings.m_nLookalikes != kLookalikesOff);
     // Off shows the first way, which checking the box then takes.
     SetChoice(*m_pLookalikeMode,
@@ -248,6 +255,7 @@ void CMoreFiltersDlg::SaveSettings() {
     // around a pasted name are not part of it.
     m_settings.m_strRejectList = m_pRejectList->text().trimmed().toStdString();
     m_settings.m_strKeepList = m_pKeepList->text().trimmed().toStdString();
+    m_settings.m_strWatchList = m_pWatchFile->text().trimmed().toStdString();
     m_settings.m_strDictionary = m_pDictionary->text().trimmed().toStdString();
     // A way the choice has no item for (a hand-edited value) stays as it was
     // while the box stays checked.
@@ -281,6 +289,9 @@ bool CMoreFiltersDlg::OnCommand(int nID) {
             return true;
         case IDC_BROWSE_KEEP_LIST:
             OnBrowseList(*m_pKeepList, QStringLiteral("Keep List"));
+            return true;
+        case IDC_BROWSE_WATCH_FILE:
+            OnBrowseList(*m_pWatchFile, QStringLiteral("Watch List"));
             return true;
         case IDC_LOOKALIKE_FILTER:
             SaveSettings();

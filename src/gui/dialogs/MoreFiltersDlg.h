@@ -85,6 +85,7 @@ private:
     QCheckBox* m_pImportUrls = nullptr;
     QLineEdit* m_pRejectList = nullptr;
     QLineEdit* m_pKeepList = nullptr;
+    QLineEdit* m_pWatchFile = nullptr;
     QCheckBox* m_pLookalikeFilter = nullptr;
     QComboBox* m_pLookalikeMode = nullptr;
     QLineEdit* m_pLookalikeDistance = nullptr;

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/filters/LookalikeMatcher.h"
+#include "core/input/ImportNames.h"
 #include "core/list/ListFiles.h"
 #include "core/list/WordLists.h"
 #include "core/storage/Archive.h"
@@ -75,7 +77,15 @@ void AddWordGroupWords(QWidget& dialog, const WordGroup& group, WordLists& words
         return;
     // Cut at the separators of an import; a word already in the list,
     // ignoring case, is not added again.
-    if (ImportNamesWithProgress(words.*group.words, dlg.m_strText, store, &dialog) != 0)
+    // A watch word keeps its marks (paypal:2, ups:0+).
+    CSerStringArray& list = words.*group.words;
+    const std::string_view keep =
+        group.words == &WordLists::m_watchWords ? kWatchWordMarks : std::string_view();
+    const std::string& text = dlg.m_strText;
+    const auto import = [&list, &text, keep](const SeparatorSet& seps, ImportObserver& observer) {
+        return ImportNames(list, text, seps.Keeping(keep), nullptr, &observer);
+    };
+    if (ImportNamesWithProgress(import, store, &dialog) != 0)
         UpdateWordGroupRowCount(dialog, group, words);
 }
 
