@@ -347,8 +347,10 @@ std::optional<LookalikeHit> LookalikeMatcher::Match(std::string_view before,
     thread_local std::string tail;
     text.assign(before);
     tail.assign(suffix);
-    const bool decoded = ConfusableFolder::DecodePunycode(before, text) |
-                         ConfusableFolder::DecodePunycode(suffix, tail);
+    // Both are decoded, whichever holds punycode.
+    const bool decodedName = ConfusableFolder::DecodePunycode(before, text);
+    const bool decodedSuffix = ConfusableFolder::DecodePunycode(suffix, tail);
+    const bool decoded = decodedName || decodedSuffix;
     thread_local std::string plain;
     thread_local std::string plainTail;
     if (!m_folder.StripMarks(text, plain))
