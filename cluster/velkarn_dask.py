@@ -26,9 +26,10 @@ import zlib
 PROG = "velkarn_dask.py"
 
 # The filter options that take a value (those with a placeholder in
-# `velkarn-cli --help`); the tests check this against the help text.
+# `velkarn-cli --help`, --file of words among them, which filter refuses
+# itself); the tests check this against the help text.
 VALUE_OPTIONS = {
-    "--zone-owners", "--settings", "--set", "--separators", "--words",
+    "--file", "--zone-owners", "--settings", "--set", "--separators", "--words",
     "--min", "--max", "--ignore-chars", "--add-start", "--add-end",
     "--extensions", "--suffix-list", "--pattern", "--match", "--reject",
     "--idn", "--reject-list", "--keep-list", "--dictionary-words",

@@ -13,7 +13,7 @@
 #include "cli/CliError.h"
 #include "cli/OutputBuffer.h"
 #include "cli/RunOptions.h"
-#include "core/base/CaseFold.h"
+#include "core/base/Utf8Text.h"
 
 namespace velkarn::cli {
 
@@ -109,7 +109,7 @@ size_t StageRecordSink::Add(const std::string_view* names, const uint64_t*, size
         m_line.assign(m_prefix);
         m_line += std::to_string(m_next++);
         m_line += '\t';
-        AppendHex(m_line, FoldedKey(names[i]));
+        AppendHex(m_line, FoldedText(names[i]));
         m_line += '\t';
         AppendHex(m_line, names[i]);
         m_out.Line(m_line, "\n");

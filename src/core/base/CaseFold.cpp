@@ -47,10 +47,4 @@ uint64_t FoldedHashWide(std::string_view s) {
     return AsciiFoldedHash(f.View(), high);
 }
 
-std::string FoldedKey(std::string_view s) {
-    std::string key(HasHighBytes(s) ? Folded(s).View() : s);
-    ToLowerAscii(key.data(), key.size());
-    return key;
-}
-
 }  // namespace velkarn

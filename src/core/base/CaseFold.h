@@ -71,9 +71,6 @@ inline bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
 // For names that differ beyond ASCII case and hold bytes above 0x7F.
 bool EqualsIgnoreCaseWide(std::string_view a, std::string_view b);
 uint64_t FoldedHashWide(std::string_view s);
-// The bytes the output list compares for s: two names are equal ignoring case
-// exactly when their folded keys are equal byte for byte.
-std::string FoldedKey(std::string_view s);
 
 inline bool HasHighBytes(std::string_view s) {
     constexpr uint64_t kHigh = 0x8080808080808080ULL;
