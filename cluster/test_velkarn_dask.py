@@ -140,6 +140,12 @@ class DaskJob(unittest.TestCase):
                 self.assertEqual(job.returncode, one.returncode)
                 self.assertEqual(job.stderr, one.stderr)
                 self.assertEqual(job.stdout, b"")
+        # A worker without the program says so, as a shell would.
+        job = run([PYTHON, JOB, "--local", "2", "--cli", os.path.join(self.dir, "no-cli"),
+                   "filter", "--defaults", "a.txt"], self.dir)
+        self.assertEqual(job.returncode, 127)
+        self.assertIn(b"cannot run", job.stderr)
+        self.assertEqual(job.stdout, b"")
 
     def test_refuses_what_the_stages_cannot_give(self):
         for option in (["--stats"], ["--stats=json"], ["--save-lists", "x.dta"], ["--jsonl"],

@@ -174,8 +174,13 @@ def partition_of(key_hex, partitions):
 
 def run_cli(cmd, cwd, stdin_bytes=None):
     """velkarn-cli's exit status, standard output and standard error."""
-    proc = subprocess.run(cmd, input=stdin_bytes, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, cwd=cwd if os.path.isdir(cwd) else None)
+    try:
+        proc = subprocess.run(cmd, input=stdin_bytes, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, cwd=cwd if os.path.isdir(cwd) else None)
+    except OSError as e:
+        # As a shell says it: the worker has no such program.
+        return 127, b"", ("%s: cannot run '%s' on a worker: %s\n"
+                          % (PROG, cmd[0], e.strerror)).encode()
     return proc.returncode, proc.stdout, proc.stderr
 
 
