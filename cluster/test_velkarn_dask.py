@@ -205,7 +205,9 @@ class DaskJob(unittest.TestCase):
 
 if __name__ == "__main__":
     result = unittest.main(exit=False, verbosity=2).result
-    failed = len(result.failures) + len(result.errors) + len(result.unexpectedSuccesses)
+    # A test counts once however many of its subtests failed.
+    failed = len({getattr(t, "test_case", t).id()
+                  for t, _ in result.failures + result.errors}) + len(result.unexpectedSuccesses)
     print("cluster tests: %d of %d passed, %d failed, %d skipped"
           % (result.testsRun - failed - len(result.skipped), result.testsRun, failed,
              len(result.skipped)))
