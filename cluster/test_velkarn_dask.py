@@ -124,6 +124,23 @@ class DaskJob(unittest.TestCase):
         self.assertEqual([b[1] for b in blocks[:-1]], [b[0] for b in blocks[1:]])
         self.assertEqual(blocks[-1][1], size)
 
+        # No block but the first starts with what would make it read as gzip
+        # data or as text with a byte-order mark.
+        marked = os.path.join(self.dir, "marked.txt")
+        with open(marked, "wb") as f:
+            for j in range(400):
+                f.write((b"\x1f\x8bz%d.com\n", b"\xef\xbb\xbfy%d.com\n", b"\xff\xfex%d.com\n",
+                         b"ok%d.com\n")[(j + 3) % 4] % j)
+        with open(marked, "rb") as f:
+            data = f.read()
+        blocks = velkarn_dask.line_blocks(marked, len(data), 7)
+        self.assertGreater(len(blocks), 50)
+        for start, end in blocks[1:]:
+            self.assertTrue(data[start:start + 2] == b"ok", data[start:start + 8])
+        self.assertEqual([b[1] for b in blocks[:-1]], [b[0] for b in blocks[1:]])
+        self.assertSameAsOneMachine(["--defaults", "--words", "none.flt", "--text"],
+                                    ["marked.txt"], extra=["--block-size", "7"])
+
         job = self.assertSameAsOneMachine(
             ["--defaults", "--words", "none.flt", "--text"], ["a.txt", "large.txt", "c.txt"],
             extra=["--block-size", "10000", "--timings"])

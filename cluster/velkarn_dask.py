@@ -111,14 +111,20 @@ def has_option(options, name):
     return any(o == name or o.startswith(name + "=") for o in options)
 
 
+# The first bytes by which an input is read as gzip data or as text with a
+# byte-order mark: a block must not start with them unless its file does.
+MARKS = (b"\x1f\x8b", b"\xef\xbb\xbf", b"\xff\xfe", b"\xfe\xff")
+
+
 def line_blocks(path, size, block_size):
-    """Byte ranges of path, each starting at a line's start."""
+    """Byte ranges of path, each starting at a line's start (none at a line
+    that starts with a mark)."""
     starts = [0]
     with open(path, "rb") as f:
         pos = block_size
         while pos < size:
+            # The block ends after the first line end at or after pos - 1.
             f.seek(pos - 1)
-            # The block ends after the line end at or after pos - 1.
             while True:
                 piece = f.read(1 << 16)
                 if not piece:
@@ -130,6 +136,10 @@ def line_blocks(path, size, block_size):
                     break
             if pos >= size:
                 break
+            f.seek(pos)
+            if f.read(3).startswith(MARKS):
+                pos += 1  # on to the next line end
+                continue
             starts.append(pos)
             pos += block_size
     ends = starts[1:] + [size]
