@@ -186,7 +186,7 @@ class DaskJob(unittest.TestCase):
         try:
             procs.append(subprocess.Popen(
                 ["/usr/bin/dask-scheduler", "--host", "127.0.0.1", "--port", "0",
-                 "--no-dashboard", "--scheduler-file", sched_file],
+                 "--dashboard-address", "127.0.0.1:0", "--scheduler-file", sched_file],
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
             deadline = time.monotonic() + BOUND
             while not os.path.exists(sched_file):
@@ -195,16 +195,26 @@ class DaskJob(unittest.TestCase):
             for _ in range(2):
                 procs.append(subprocess.Popen(
                     ["/usr/bin/dask-worker", "--host", "127.0.0.1", "--nthreads", "1",
-                     "--no-dashboard", "--scheduler-file", sched_file],
+                     "--dashboard-address", "127.0.0.1:0", "--scheduler-file", sched_file],
                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=self.dir))
             import json
             with open(sched_file) as f:
                 address = json.load(f)["address"]
             self.assertTrue(address.startswith("tcp://127.0.0.1:"), address)
-            wait = run([PYTHON, "-c", "import distributed, sys; "
-                        "c = distributed.Client(sys.argv[1]); c.wait_for_workers(2); c.close()",
+            wait = run([PYTHON, "-c", "import distributed, os, sys; "
+                        "c = distributed.Client(sys.argv[1]); c.wait_for_workers(2); "
+                        "print(*c.run(os.getpid).values()); c.close()",
                         address], self.dir)
             self.assertEqual(wait.returncode, 0, wait.stderr)
+            # The scheduler, the nannies and the workers listen on the
+            # loopback address only.
+            pids = [p.pid for p in procs] + [int(w) for w in wait.stdout.split()]
+            sockets = run(["ss", "-ltnpH"], self.dir).stdout.decode().splitlines()
+            ours = [line.split()[3] for line in sockets
+                    if any("pid=%d," % pid in line for pid in pids)]
+            self.assertGreaterEqual(len(ours), 5, sockets)
+            for local in ours:
+                self.assertTrue(local.startswith("127.0.0.1:"), ours)
             self.assertSameAsOneMachine(
                 ["--defaults", "--words", "none.flt"],
                 ["g%d.txt.gz" % i for i in range(8)] + ["a.txt", "b.txt", "c.txt"],

@@ -321,7 +321,10 @@ def main(argv=None):
         if args.local is not None:
             cluster = distributed.LocalCluster(
                 n_workers=args.local, threads_per_worker=1, processes=True,
-                host="127.0.0.1", dashboard_address=None, silence_logs=40)
+                host="127.0.0.1", silence_logs=40,
+                # Their web servers too: without an address they listen on
+                # every interface, dashboard or not.
+                dashboard_address="127.0.0.1:0", worker_dashboard_address="127.0.0.1:0")
             client = distributed.Client(cluster)
         else:
             client = distributed.Client(args.scheduler)
