@@ -16,6 +16,7 @@
 
 #include "cli/CliError.h"
 #include "cli/Commands.h"
+#include "cli/FilterStages.h"
 #include "cli/InputFiles.h"
 #include "cli/OutputBuffer.h"
 #include "cli/PrintingSink.h"
@@ -215,6 +216,27 @@ private:
     JobThreads m_release;  // joined before m_lists goes
 };
 
+// --stage=test: the run with a sink that keeps every passing name and prints
+// its record (FilterStages.h), in input order as the output list would take
+// them.
+int RunTestStage(const CliContext& ctx, const FilterOptions& o, const FilterSettings& settings,
+                 const SeparatorSet& seps, const WordLists& words, const InputFiles& inputs,
+                 OutputBuffer& out) {
+    StageRecordSink sink(out, StageNumber(o.inputNumber), StageNumber(o.blockOffset));
+    ProgressLine progress(ctx.err, ctx.showProgress);
+    StreamSource source(inputs, seps);
+    source.SetProgressHook([&](uint64_t bytes, uint64_t names) {
+        if (progress.Due())
+            progress.Show(ReadProgress(bytes, inputs.TotalSize(), names, std::nullopt));
+    });
+    FilterPipeline pipeline;
+    if (pipeline.Run(settings, words, source, sink) == FilterPipeline::Result::Failed)
+        throw std::bad_alloc();
+    progress.Clear();
+    CheckedFlush(out);
+    return kExitOk;
+}
+
 // Names pass through in batches, read and cut on this thread, tested on the
 // worker threads, added to the output list and printed in input order by the
 // thread in the sink. A fixed number of batches is in use at once: memory
@@ -230,6 +252,8 @@ int RunFilterStream(const CliContext& ctx, const FilterOptions& o, const FilterS
                     const SeparatorSet& seps, const WordLists& words, const InputFiles& inputs,
                     const PublicSuffixIndex* suffixes, std::string_view lineEnd) {
     OutputBuffer out(ctx.out);
+    if (o.stage)
+        return RunTestStage(ctx, o, settings, seps, words, inputs, out);
     PrintingSink sink(o.saveLists ? nullptr : &out, lineEnd);
     PrintingSink::Format format;
     if (o.jsonl) {
@@ -307,6 +331,9 @@ CliError Refusal(const RunProblem& problem) {
 
 int RunFilter(const CliContext& ctx, const CommandLine& cl) {
     const FilterOptions o = ReadOptions(cl);
+    CheckStageOptions(o);
+    if (o.stage == "dedup")
+        return RunDedupStage(ctx, o, cl);
     const auto store = o.settings.OpenStore();
     WarnNonNumericSettings(ctx, *store);
     const SeparatorSet seps = DefaultSeparators(*store);

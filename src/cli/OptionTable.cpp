@@ -116,6 +116,18 @@ void ApplyHosts(RunOptions& o, const Option&) {
 void ApplyZeroTerminated(RunOptions& o, const Option&) {
     o.zeroTerminated = true;
 }
+void ApplyStage(RunOptions& o, const Option& opt) {
+    o.stage = opt.value;
+}
+void ApplyBlockOffset(RunOptions& o, const Option& opt) {
+    o.blockOffset = opt.value;
+}
+void ApplyInputNumber(RunOptions& o, const Option& opt) {
+    o.inputNumber = opt.value;
+}
+void ApplyStageNames(RunOptions& o, const Option&) {
+    o.stageNames = true;
+}
 
 // An option with an effect of its own.
 OptionInfo Acts(std::string_view name, std::string_view placeholder, unsigned commands, Group group,
@@ -375,6 +387,20 @@ std::vector<OptionInfo> MakeOptions() {
              "also write the input and output lists to FILE in the\n"
              "saved lists format (velkarn.dta), for Prev List"),
         stats,
+
+        // The stages a cluster runs on blocks of the input (docs/cluster.md).
+        Acts("--stage", "STAGE", kForFilter, Group::MoreFilter, &ApplyStage,
+             "test: print a record for each name that passes,\n"
+             "without dropping duplicates: its position, the\n"
+             "folded name that decides duplicates and the name;\n"
+             "dedup: read such records, keep the first of each\n"
+             "folded name and print them in input order"),
+        Acts("--input-number", "N", kForFilter, Group::MoreFilter, &ApplyInputNumber,
+             "the block's input and the byte where it starts in\n"
+             "that input, the first fields of its records"),
+        Acts("--block-offset", "BYTES", kForFilter, Group::MoreFilter, &ApplyBlockOffset, kSameRow),
+        Acts("--names", {}, kForFilter, Group::MoreFilter, &ApplyStageNames,
+             "with --stage=dedup, print the names alone"),
 
         help,
         Acts("--version", {}, kForAll, Group::General, nullptr, "show the version and exit"),

@@ -35,6 +35,12 @@ struct RunOptions {
     bool jsonl = false;      // --jsonl
     InputForm form = InputForm::Detect;
     bool zeroTerminated = false;  // -z: names apart by zero bytes, in and out
+    // The stages a cluster runs: --stage=test|dedup, the block's place in the
+    // whole input, and --names for the dedup stage.
+    std::optional<std::string> stage;
+    std::optional<std::string> blockOffset;
+    std::optional<std::string> inputNumber;
+    bool stageNames = false;
 };
 
 }  // namespace velkarn::cli

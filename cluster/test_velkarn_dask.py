@@ -1,0 +1,241 @@
+"""The Dask job against one velkarn-cli filter run, byte for byte.
+
+Run by ctest (Cluster.DaskJob), and so by tools/test.sh and .ci/run:
+    VELKARN_CLI=build/velkarn-cli /usr/bin/python3 cluster/test_velkarn_dask.py
+Each job starts and stops its own local cluster on 127.0.0.1; every process
+the tests start has a time bound so a hung cluster fails the test instead of
+the run.
+"""
+
+import gzip
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+JOB = os.path.join(HERE, "velkarn_dask.py")
+CLI = os.path.abspath(os.environ.get("VELKARN_CLI", os.path.join(HERE, "..", "build", "velkarn-cli")))
+PYTHON = "/usr/bin/python3"
+BOUND = 240  # seconds: far beyond any sound run, only to stop a hung one
+
+sys.path.insert(0, HERE)
+import velkarn_dask  # noqa: E402
+
+
+def run(cmd, cwd):
+    return subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          timeout=BOUND)
+
+
+class DaskJob(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="velkarn-dask-")
+        d = cls.dir
+        # Duplicates across files in other case, rewritten names that meet
+        # (www., http://), names beyond ASCII folded simply (ß is not ss),
+        # and names the reject list and the word list decide.
+        files = {
+            "a.txt": "Shop.com\nMÜNCHEN.de\nstraße.de\nfoo.net\nbanned.com\nshopping.org\n",
+            "b.txt": "www.SHOP.com\nmünchen.DE\nSTRASSE.de\nbar.org\nhttp://foo.NET/\n",
+            "c.txt": "STRAẞE.DE\nbar.ORG\nnew.io\nFOO.net\nBANNED.com\nshopnow.net\n",
+        }
+        for name, text in files.items():
+            with open(os.path.join(d, name), "wb") as f:
+                f.write(text.encode("utf-8"))
+        with open(os.path.join(d, "reject.txt"), "wb") as f:
+            f.write(b"banned.com\nnew.io\n")
+        # 8 gzip files of names with duplicates across them.
+        for i in range(8):
+            lines = []
+            for j in range(3000):
+                n = (j * 7 + i * 1000) % 9000
+                name = "name%d.%s" % (n, ("com", "net", "org")[n % 3])
+                lines.append(name.upper() if (i + j) % 2 else name)
+            with gzip.open(os.path.join(d, "g%d.txt.gz" % i), "wb") as f:
+                f.write(("\n".join(lines) + "\n").encode("ascii"))
+        # A large text file that the job cuts at line boundaries, its
+        # duplicates in other blocks; CR LF lines and a name beyond ASCII.
+        with open(os.path.join(d, "large.txt"), "wb") as f:
+            for j in range(20000):
+                n = (j * 13) % 7000
+                name = "Big%d.com" % n if j % 3 else "big%d.COM" % n
+                f.write(name.encode("ascii") + (b"\r\n" if j % 5 == 0 else b"\n"))
+                if j % 1000 == 0:
+                    f.write(("Café%d.fr\n" % (j % 3000)).encode("utf-8"))
+        # A word lists file with a start word.
+        words = os.path.join(d, "words.flt")
+        subprocess.run([CLI, "words", "--file", words, "add", "start", "shop"], check=True,
+                       stdout=subprocess.DEVNULL, timeout=BOUND)
+        subprocess.run([CLI, "words", "--file", os.path.join(d, "none.flt"), "add", "exclude",
+                        "zzzzzz"], check=True, stdout=subprocess.DEVNULL, timeout=BOUND)
+        # gzip data cut short: the run fails on it.
+        whole = gzip.compress(b"".join(b"broken%d.com\n" % i for i in range(50000)))
+        with open(os.path.join(d, "broken.gz"), "wb") as f:
+            f.write(whole[: len(whole) // 2])
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def one_machine(self, options, files):
+        return run([CLI, "filter"] + options + files, self.dir)
+
+    def job(self, options, files, where=("--local", "3"), extra=()):
+        return run([PYTHON, JOB] + list(where) + ["--cli", CLI] + list(extra) + ["filter"]
+                   + options + files, self.dir)
+
+    def assertSameAsOneMachine(self, options, files, where=("--local", "3"), extra=()):
+        one = self.one_machine(options, files)
+        self.assertEqual(one.returncode, 0, one.stderr)
+        self.assertNotEqual(one.stdout, b"")
+        job = self.job(options, files, where, extra)
+        self.assertEqual(job.returncode, 0, job.stderr)
+        self.assertEqual(job.stdout, one.stdout)
+        return job
+
+    def test_prints_what_one_machine_prints(self):
+        common = ["--defaults", "--words", "none.flt"]
+        cases = [
+            (common, ["a.txt", "b.txt", "c.txt"]),
+            (common + ["--reject-list", "reject.txt"], ["a.txt", "b.txt", "c.txt"]),
+            (["--defaults", "--words", "words.flt", "--start-filter"], ["a.txt", "b.txt", "c.txt"]),
+            (common + ["--strip-tld", "--min=2"], ["c.txt", "a.txt", "b.txt"]),
+            (common + ["-z"], ["a.txt"]),
+            (common, ["g%d.txt.gz" % i for i in range(8)] + ["b.txt"]),
+        ]
+        for options, files in cases:
+            with self.subTest(options=options, files=files):
+                self.assertSameAsOneMachine(options, files)
+
+    def test_large_text_file_cut_at_line_boundaries(self):
+        size = os.path.getsize(os.path.join(self.dir, "large.txt"))
+        blocks = velkarn_dask.line_blocks(os.path.join(self.dir, "large.txt"), size, 10000)
+        self.assertGreater(len(blocks), 10)
+        with open(os.path.join(self.dir, "large.txt"), "rb") as f:
+            data = f.read()
+        for start, end in blocks:
+            self.assertTrue(start == 0 or data[start - 1:start] == b"\n", start)
+        self.assertEqual([b[1] for b in blocks[:-1]], [b[0] for b in blocks[1:]])
+        self.assertEqual(blocks[-1][1], size)
+
+        # No block but the first starts with what would make it read as gzip
+        # data or as text with a byte-order mark.
+        marked = os.path.join(self.dir, "marked.txt")
+        with open(marked, "wb") as f:
+            for j in range(400):
+                f.write((b"\x1f\x8bz%d.com\n", b"\xef\xbb\xbfy%d.com\n", b"\xff\xfex%d.com\n",
+                         b"ok%d.com\n")[(j + 3) % 4] % j)
+        with open(marked, "rb") as f:
+            data = f.read()
+        blocks = velkarn_dask.line_blocks(marked, len(data), 7)
+        self.assertGreater(len(blocks), 50)
+        for start, end in blocks[1:]:
+            self.assertTrue(data[start:start + 2] == b"ok", data[start:start + 8])
+        self.assertEqual([b[1] for b in blocks[:-1]], [b[0] for b in blocks[1:]])
+        self.assertSameAsOneMachine(["--defaults", "--words", "none.flt", "--text"],
+                                    ["marked.txt"], extra=["--block-size", "7"])
+
+        job = self.assertSameAsOneMachine(
+            ["--defaults", "--words", "none.flt", "--text"], ["a.txt", "large.txt", "c.txt"],
+            extra=["--block-size", "10000", "--timings"])
+        match = re.search(rb"(\d+) blocks", job.stderr)
+        self.assertIsNotNone(match, job.stderr)
+        self.assertGreater(int(match.group(1)), 10)
+
+    def test_a_failing_input_stops_the_job_with_the_clis_message(self):
+        for files in (["a.txt", "missing.txt"], ["a.txt", "broken.gz", "b.txt"]):
+            with self.subTest(files=files):
+                one = self.one_machine(["--defaults", "--words", "none.flt"], files)
+                self.assertNotEqual(one.returncode, 0)
+                job = self.job(["--defaults", "--words", "none.flt"], files)
+                self.assertEqual(job.returncode, one.returncode)
+                self.assertEqual(job.stderr, one.stderr)
+                self.assertEqual(job.stdout, b"")
+        # A worker without the program says so, as a shell would.
+        job = run([PYTHON, JOB, "--local", "2", "--cli", os.path.join(self.dir, "no-cli"),
+                   "filter", "--defaults", "a.txt"], self.dir)
+        self.assertEqual(job.returncode, 127)
+        self.assertIn(b"cannot run", job.stderr)
+        self.assertEqual(job.stdout, b"")
+
+    def test_refuses_what_the_stages_cannot_give(self):
+        for option in (["--stats"], ["--stats=json"], ["--save-lists", "x.dta"], ["--jsonl"],
+                       ["--export"], ["--stage=test"]):
+            with self.subTest(option=option):
+                job = self.job(["--defaults"] + option, ["a.txt"])
+                self.assertEqual(job.returncode, 2)
+                self.assertIn(b"is not supported by the job", job.stderr)
+                self.assertEqual(job.stdout, b"")
+
+    def test_value_options_are_those_of_the_help(self):
+        help_text = run([CLI, "--help"], self.dir).stdout.decode()
+        # "  --min N, --max N": every option followed by a placeholder.
+        taking = set(re.findall(r"(--[a-z0-9-]+) (?:[A-Z\"]|FILE)", help_text))
+        self.assertIn("--reject-list", taking)
+        self.assertEqual(taking, velkarn_dask.VALUE_OPTIONS)
+
+    def test_scheduler_with_two_workers_on_loopback(self):
+        sched_file = os.path.join(self.dir, "scheduler.json")
+        procs = []
+        try:
+            procs.append(subprocess.Popen(
+                ["/usr/bin/dask-scheduler", "--host", "127.0.0.1", "--port", "0",
+                 "--dashboard-address", "127.0.0.1:0", "--scheduler-file", sched_file],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            deadline = time.monotonic() + BOUND
+            while not os.path.exists(sched_file):
+                self.assertLess(time.monotonic(), deadline, "the scheduler did not start")
+                time.sleep(0.1)
+            for _ in range(2):
+                procs.append(subprocess.Popen(
+                    ["/usr/bin/dask-worker", "--host", "127.0.0.1", "--nthreads", "1",
+                     "--dashboard-address", "127.0.0.1:0", "--scheduler-file", sched_file],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=self.dir))
+            import json
+            with open(sched_file) as f:
+                address = json.load(f)["address"]
+            self.assertTrue(address.startswith("tcp://127.0.0.1:"), address)
+            wait = run([PYTHON, "-c", "import distributed, os, sys; "
+                        "c = distributed.Client(sys.argv[1]); c.wait_for_workers(2); "
+                        "print(*c.run(os.getpid).values()); c.close()",
+                        address], self.dir)
+            self.assertEqual(wait.returncode, 0, wait.stderr)
+            # The scheduler, the nannies and the workers listen on the
+            # loopback address only.
+            pids = [p.pid for p in procs] + [int(w) for w in wait.stdout.split()]
+            sockets = run(["ss", "-ltnpH"], self.dir).stdout.decode().splitlines()
+            ours = [line.split()[3] for line in sockets
+                    if any("pid=%d," % pid in line for pid in pids)]
+            self.assertGreaterEqual(len(ours), 5, sockets)
+            for local in ours:
+                self.assertTrue(local.startswith("127.0.0.1:"), ours)
+            self.assertSameAsOneMachine(
+                ["--defaults", "--words", "none.flt"],
+                ["g%d.txt.gz" % i for i in range(8)] + ["a.txt", "b.txt", "c.txt"],
+                where=("--scheduler", address))
+        finally:
+            for p in reversed(procs):
+                p.terminate()
+            for p in procs:
+                try:
+                    p.wait(timeout=30)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+
+
+if __name__ == "__main__":
+    result = unittest.main(exit=False, verbosity=2).result
+    # A test counts once however many of its subtests failed.
+    failed = len({getattr(t, "test_case", t).id()
+                  for t, _ in result.failures + result.errors}) + len(result.unexpectedSuccesses)
+    print("cluster tests: %d of %d passed, %d failed, %d skipped"
+          % (result.testsRun - failed - len(result.skipped), result.testsRun, failed,
+             len(result.skipped)))
+    sys.exit(1 if failed or not result.testsRun else 0)

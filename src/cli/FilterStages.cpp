@@ -1,0 +1,199 @@
+#include "cli/FilterStages.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <istream>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "cli/CliError.h"
+#include "cli/OutputBuffer.h"
+#include "cli/RunOptions.h"
+#include "core/base/Utf8Text.h"
+
+namespace velkarn::cli {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendHex(std::string& out, std::string_view bytes) {
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+std::optional<std::string> FromHex(std::string_view hex) {
+    if (hex.size() % 2 != 0)
+        return std::nullopt;
+    std::string bytes;
+    bytes.reserve(hex.size() / 2);
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = HexDigit(hex[i]);
+        const int lo = HexDigit(hex[i + 1]);
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        bytes += static_cast<char>(hi << 4 | lo);
+    }
+    return bytes;
+}
+
+std::optional<uint64_t> Number(std::string_view text) {
+    uint64_t n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return n;
+}
+
+struct Record {
+    std::tuple<uint64_t, uint64_t, uint64_t> position;
+    std::string line;   // as read, without its line end
+    size_t nameAt = 0;  // where the NAME field starts in line
+};
+
+// The five fields of a record line, or nothing when it is not one.
+std::optional<Record> ParseRecord(std::string line, std::string& key) {
+    std::string_view fields[5];
+    size_t start = 0;
+    for (int i = 0; i < 5; ++i) {
+        const size_t tab = i < 4 ? line.find('\t', start) : line.size();
+        if (tab == std::string::npos)
+            return std::nullopt;
+        fields[i] = std::string_view(line).substr(start, tab - start);
+        start = tab + 1;
+    }
+    const auto input = Number(fields[0]);
+    const auto offset = Number(fields[1]);
+    const auto ordinal = Number(fields[2]);
+    if (!input || !offset || !ordinal || fields[3].find('\t') != std::string_view::npos ||
+        fields[4].find('\t') != std::string_view::npos || !FromHex(fields[3]) ||
+        !FromHex(fields[4]))
+        return std::nullopt;
+    key.assign(fields[3]);
+    Record r;
+    r.position = {*input, *offset, *ordinal};
+    r.nameAt = static_cast<size_t>(fields[4].data() - line.data());
+    r.line = std::move(line);
+    return r;
+}
+
+std::optional<uint64_t> NumberOption(const std::optional<std::string>& value, const char* name) {
+    if (!value)
+        return uint64_t{0};
+    const auto n = Number(*value);
+    if (!n)
+        throw CliError::Usage(std::string("option '") + name + "' takes a whole number, not '" +
+                              *value + "'");
+    return n;
+}
+
+}  // namespace
+
+size_t StageRecordSink::Add(const std::string_view* names, const uint64_t*, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        m_line.assign(m_prefix);
+        m_line += std::to_string(m_next++);
+        m_line += '\t';
+        AppendHex(m_line, FoldedText(names[i]));
+        m_line += '\t';
+        AppendHex(m_line, names[i]);
+        m_out.Line(m_line, "\n");
+    }
+    return n;
+}
+
+void CheckStageOptions(const RunOptions& o) {
+    const bool test = o.stage == "test";
+    const bool dedup = o.stage == "dedup";
+    if (o.stage && !test && !dedup)
+        throw CliError::Usage("option '--stage' takes test or dedup, not '" + *o.stage + "'");
+    if (!test && (o.blockOffset || o.inputNumber))
+        throw CliError::Usage("options '--block-offset' and '--input-number' need '--stage=test'");
+    if (!dedup && o.stageNames)
+        throw CliError::Usage("option '--names' needs '--stage=dedup'");
+    if (o.stage) {
+        const char* refused = o.saveLists    ? "--save-lists"
+                              : o.stats      ? "--stats"
+                              : o.jsonl      ? "--jsonl"
+                              : o.exportText ? "--export"
+                                             : nullptr;
+        if (refused)
+            throw CliError::Usage(std::string("option '") + refused +
+                                  "' cannot be used with '--stage'");
+    }
+    NumberOption(o.blockOffset, "--block-offset");
+    NumberOption(o.inputNumber, "--input-number");
+}
+
+uint64_t StageNumber(const std::optional<std::string>& value) {
+    return value ? *Number(*value) : 0;
+}
+
+int RunDedupStage(const CliContext& ctx, const RunOptions& o, const CommandLine& cl) {
+    std::vector<Record> kept;
+    std::unordered_map<std::string, size_t> byKey;
+    std::string key;
+    const auto readRecords = [&](std::istream& in, const std::string& file) {
+        std::string line;
+        uint64_t number = 0;
+        while (std::getline(in, line)) {
+            ++number;
+            std::optional<Record> r = ParseRecord(std::move(line), key);
+            if (!r)
+                throw CliError::File(file + ": line " + std::to_string(number) +
+                                     " is not a stage record");
+            const auto [it, added] = byKey.try_emplace(key, kept.size());
+            if (added)
+                kept.push_back(std::move(*r));
+            else if (r->position < kept[it->second].position)
+                kept[it->second] = std::move(*r);
+            line.clear();
+        }
+        if (in.bad())
+            throw CliError::File("cannot read '" + file + "'");
+    };
+    if (cl.operands.empty()) {
+        readRecords(ctx.in, "-");
+    } else {
+        for (const std::string& file : cl.operands) {
+            if (file == "-") {
+                readRecords(ctx.in, file);
+                continue;
+            }
+            std::ifstream in(file, std::ios::binary);
+            if (!in)
+                throw CliError::File("cannot open '" + file + "'");
+            readRecords(in, file);
+        }
+    }
+    std::sort(kept.begin(), kept.end(),
+              [](const Record& a, const Record& b) { return a.position < b.position; });
+    OutputBuffer out(ctx.out);
+    const std::string_view end = o.zeroTerminated ? std::string_view("\0", 1) : "\n";
+    for (const Record& r : kept) {
+        if (o.stageNames)
+            out.Line(*FromHex(std::string_view(r.line).substr(r.nameAt)), end);
+        else
+            out.Line(r.line, "\n");
+    }
+    if (!out.Flush())
+        throw CliError::File("cannot write standard output");
+    return kExitOk;
+}
+
+}  // namespace velkarn::cli
