@@ -939,4 +939,50 @@ TEST_F(CliFilter, JsonLinesTellWhichWatchWordEachNameLooksLike) {
     EXPECT_NE(r.err.find("--jsonl"), std::string::npos) << r.err;
 }
 
+// --jsonl with the dictionary words filter: the words each output label was
+// split into, beside the lookalike reason when both filters ran; refused for
+// rewritten names, whose words would be those of another label.
+TEST_F(CliFilter, JsonLinesTellTheDictionaryWordsOfEachLabel) {
+    const std::string dictionary = (m_dir / "words.txt").string();
+    WriteFile(dictionary, "shop\nnow\nblue\nfox\npay\npal\n");
+    const std::vector<std::string> base = {
+        "--defaults",         "--min", "1",      "--ignore-chars", "", "--dictionary", dictionary,
+        "--dictionary-words", "3",     "--jsonl"};
+    const struct {
+        std::vector<std::string> options;
+        std::string input;
+        std::string expected;
+    } cases[] = {
+        {{},
+         "ShopNow.com www.blue-fox.co.uk xqzt.com shop.net",
+         "{\"name\":\"shopnow.com\",\"words\":[\"shop\",\"now\"]}\n"
+         "{\"name\":\"blue-fox.co.uk\",\"words\":[\"blue\",\"fox\"]}\n"
+         "{\"name\":\"shop.net\",\"words\":[\"shop\"]}\n"},
+        {{"--lookalikes", "keep", "--watch-word", "paypal"},
+         "paypal.com shopnow.com paypalshop.com",
+         "{\"name\":\"paypal.com\",\"lookalike\":{\"watch word\":\"paypal\",\"distance\":0,"
+         "\"kind\":\"contains\"},\"words\":[\"pay\",\"pal\"]}\n"
+         "{\"name\":\"paypalshop.com\",\"lookalike\":{\"watch word\":\"paypal\","
+         "\"distance\":0,\"kind\":\"contains\"},\"words\":[\"pay\",\"pal\",\"shop\"]}\n"},
+    };
+    for (const bool inMemory : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.options) + (inMemory ? " in memory" : ""));
+            auto args = base;
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            if (inMemory)
+                args.insert(args.end(), {"--save-lists", (m_dir / "l.dta").string()});
+            const CliResult r = Filter(args, c.input);
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_EQ(r.out, c.expected);
+        }
+    }
+    auto args = base;
+    args.push_back("--strip-tld");
+    const CliResult r = Filter(args, "shopnow.com");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("--jsonl"), std::string::npos) << r.err;
+}
+
 }  // namespace velkarn::test
