@@ -252,8 +252,24 @@ int RunFilterStream(const CliContext& ctx, const FilterOptions& o, const FilterS
         format = JsonLines(std::move(rules));
         sink.SetFormat(format);
     }
+    if (o.explain) {
+        // The watch word, as --jsonl tells it, of a lookalike kept.
+        PrintingSink::KeptMore keptMore;
+        if (settings.m_nLookalikes == kLookalikesKeep) {
+            auto rules = std::make_shared<const FilterRules>(settings, words);
+            keptMore = [rules](std::string_view name, std::string& line) {
+                if (const std::optional<LookalikeHit> hit = rules->LookalikeOf(name)) {
+                    line += '\t';
+                    line += hit->word;
+                }
+            };
+        }
+        sink.SetExplain(std::move(keptMore));
+    }
     ProgressLine progress(ctx.err, ctx.showProgress);
     StreamSource source(inputs, seps);
+    if (o.explain)
+        source.KeepEveryName();
     CSerStringArray input(false);  // may hold equal names several times
     std::optional<ListAppender> appender;
     if (o.saveLists) {
@@ -369,6 +385,21 @@ int RunFilter(const CliContext& ctx, const CommandLine& cl) {
     const PublicSuffixIndex* suffixes = prepared.run->suffixes;
     if (o.jsonl && o.exportText)
         throw CliError::Usage("options '--jsonl' and '--export' cannot be used together");
+    if (o.explain) {
+        // Its lines are printed as the run goes, one a name read, TAB apart.
+        for (const auto& [on, other] :
+             {std::pair{o.jsonl, "--jsonl"}, std::pair{o.exportText, "--export"},
+              std::pair{o.saveLists.has_value(), "--save-lists"},
+              std::pair{o.zeroTerminated, "--zero-terminated"}})
+            if (on)
+                throw CliError::Usage(std::string("options '--explain' and '") + other +
+                                      "' cannot be used together");
+        if (settings.m_nLookalikes == kLookalikesKeep &&
+            (settings.m_bStripTld || settings.m_bAddAtStart || settings.m_bAddAtEnd))
+            throw CliError::Usage(
+                "option '--explain' cannot tell why a name rewritten by \"Proc-Strip TLD\", "
+                "\"Proc-Add At Start\" or \"Proc-Add At End\" is a lookalike");
+    }
     if (o.jsonl && (settings.m_bStripTld || settings.m_bAddAtStart || settings.m_bAddAtEnd)) {
         if (settings.m_nLookalikes == kLookalikesKeep)
             throw CliError::Usage(

@@ -33,6 +33,7 @@ struct RunOptions {
     bool stats = false;
     bool statsJson = false;  // --stats=json
     bool jsonl = false;      // --jsonl
+    bool explain = false;    // --explain
     InputForm form = InputForm::Detect;
     bool zeroTerminated = false;  // -z: names apart by zero bytes, in and out
 };
