@@ -414,6 +414,34 @@ TEST_F(MainDlgMoreFiltersTest, GoRefusesWordFiltersWithNothingToCompareAndRunsTh
     EXPECT_EQ(reread.m_watchWords.GetSize(), 3u);
 }
 
+// The output list's rows tell, in their tooltip, the watch word each name
+// looks like, found again from the name as the last Go's lookalikes filter
+// found it; a run without that filter tells nothing.
+TEST_F(MainDlgMoreFiltersTest, OutputRowsTellTheWatchWordTheyLookLike) {
+    using namespace settings;
+    WordLists words;
+    for (const char* w : {"paypal", "apple"})
+        words.m_watchWords.AddName(w);
+    ASSERT_TRUE(SaveWordLists(ToPath(m_dir.path()) / kWordListsFileName, words));
+    m_store.WriteProfileString(kMinChars.section, kMinChars.name, "1");
+    m_store.WriteProfileString(kIgnoreChars.section, kIgnoreChars.name, "");
+    m_store.WriteProfileInt(kLookalikes.section, kLookalikes.name, 1);
+    FillList(m_engine, ListId::Input, {"shop.com", "paypa1.com", "xn--80ak6aa92e.com"});
+    RunToEnd();
+    ASSERT_EQ(Names(m_engine, ListId::Output),
+              (std::vector<std::string>{"paypa1.com", "xn--80ak6aa92e.com"}));
+    const CStyledListCtrl& view = m_dlg->OutputView();
+    EXPECT_EQ(view.RowToolTip(0), QStringLiteral("Looks like paypal (confusable, distance 0)"));
+    EXPECT_EQ(view.RowToolTip(1), QStringLiteral("Looks like apple (punycode, distance 1)"));
+    EXPECT_EQ(view.RowToolTip(2), QString());
+
+    m_store.WriteProfileInt(kLookalikes.section, kLookalikes.name, 0);
+    RunToEnd();
+    ASSERT_EQ(view.GetItemCount(), 3);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(view.RowToolTip(row), QString()) << row;
+}
+
 #ifndef _WIN32
 // Files Go reads that are named pipes are refused with a message, never
 // opened to wait for a writer (the window would freeze, and the test hang).
