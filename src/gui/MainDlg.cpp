@@ -1081,6 +1081,38 @@ void CMainDlg::ShowRunProblem(const RunProblem& problem) {
     ShowMessageBox(this, text);
 }
 
+bool CMainDlg::AskAboutTestsBeforeLookalikes(const FilterSettings& settings) {
+    if (settings.m_nLookalikes != kLookalikesKeep ||
+        settings::ReadInt(m_store, settings::kWarnLookalikeTests) == 0)
+        return true;
+    // A hyphen or an x among Ignore Chars, a bound that cuts long brand
+    // names, a doubled letter: each rejects lookalikes unseen.
+    QStringList on;
+    if (!settings.m_strIgnoreChars.empty())
+        on << QStringLiteral("- the characters to ignore (empty them)");
+    if (DecimalValue(settings.m_strMinChars) > 1 || DecimalValue(settings.m_strMaxChars) < 255)
+        on << QStringLiteral(
+            "- the length bounds (accept names between 1 and 255 characters long)");
+    if (settings.m_bIgnoreDoubleChar)
+        on << QStringLiteral("- ignore names with repeated characters (clear it)");
+    if (on.isEmpty())
+        return true;
+    const QString text =
+        QStringLiteral(
+            "The lookalikes filter keeps names, but these tests of Filter Setup reject "
+            "names before it sees them (turn them off there):\n%1\nFilter anyway?")
+            .arg(on.join(QLatin1Char('\n')));
+    switch (ShowMessageBox(this, text, MsgButtons::YesNoDontAsk)) {
+        case MsgAnswer::DontAsk:
+            settings::Write(m_store, settings::kWarnLookalikeTests, 0);
+            return true;
+        case MsgAnswer::Yes:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void CMainDlg::OnGo() {
     if (m_engine.Run().IsBusy()) {
         const MsgAnswer answer = ShowMessageBox(this, Str(kAbortQuestion), MsgButtons::YesNoCancel);
@@ -1130,6 +1162,8 @@ void CMainDlg::OnGo() {
                                       "skipped:\n") +
                            zoneWarnings.join(QLatin1Char('\n')));
     const FilterSettings& settings = prepared.run->settings;
+    if (!AskAboutTestsBeforeLookalikes(settings))
+        return;
 
     m_pProgress->setValue(0);
     StopDistribution();

@@ -27,6 +27,7 @@ class ProfileStore;
 class EngineState;
 class FilterRules;
 struct RunProblem;
+struct FilterSettings;
 struct WordLists;
 enum class ListId;
 
@@ -113,6 +114,9 @@ public:
     void EndSession();
 
     void OnGo();
+    // Whether Go goes on: asks, unless told not to, when the lookalikes filter
+    // keeps names that tests before it may reject unseen.
+    bool AskAboutTestsBeforeLookalikes(const FilterSettings& settings);
     void OnTimer(int nIDEvent);
     void OnPrevList();
     void OnDeleteSelectedInput();
