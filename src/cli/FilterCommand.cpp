@@ -80,7 +80,8 @@ void AppendJsonString(std::string& out, std::string_view s) {
 }
 
 // --jsonl: one JSON object a line for each output name, with the watch word,
-// distance and kind when the lookalikes filter kept it.
+// distance and kind when the lookalikes filter kept it, and the words the
+// dictionary words filter split the label into.
 PrintingSink::Format JsonLines(std::shared_ptr<const FilterRules> rules) {
     return [rules = std::move(rules)](std::string_view name, std::string& line) {
         line.assign("{\"name\":");
@@ -92,6 +93,16 @@ PrintingSink::Format JsonLines(std::shared_ptr<const FilterRules> rules) {
                 line += ",\"distance\":" + std::to_string(hit->distance) + ",\"kind\":\"";
                 line += LookalikeKindName(hit->kind);
                 line += "\"}";
+            }
+            if (const std::optional<std::vector<std::string>> words =
+                    rules->DictionarySplitOf(name)) {
+                line += ",\"words\":[";
+                for (size_t i = 0; i < words->size(); ++i) {
+                    if (i > 0)
+                        line += ',';
+                    AppendJsonString(line, (*words)[i]);
+                }
+                line += ']';
             }
         }
         line += '}';
@@ -260,13 +271,29 @@ int RunFilterStream(const CliContext& ctx, const FilterOptions& o, const FilterS
         // The reasons come from the names as the tests saw them: rewritten
         // names would be judged anew, so those runs are refused before.
         std::shared_ptr<const FilterRules> rules;
-        if (settings.m_nLookalikes == kLookalikesKeep)
+        if (settings.m_nLookalikes == kLookalikesKeep || settings.m_nDictionaryWords > 0)
             rules = std::make_shared<const FilterRules>(settings, words);
         format = JsonLines(std::move(rules));
         sink.SetFormat(format);
     }
+    if (o.explain) {
+        // The watch word, as --jsonl tells it, of a lookalike kept.
+        PrintingSink::KeptMore keptMore;
+        if (settings.m_nLookalikes == kLookalikesKeep) {
+            auto rules = std::make_shared<const FilterRules>(settings, words);
+            keptMore = [rules](std::string_view name, std::string& line) {
+                if (const std::optional<LookalikeHit> hit = rules->LookalikeOf(name)) {
+                    line += '\t';
+                    line += hit->word;
+                }
+            };
+        }
+        sink.SetExplain(std::move(keptMore));
+    }
     ProgressLine progress(ctx.err, ctx.showProgress);
     StreamSource source(inputs, seps);
+    if (o.explain)
+        source.KeepEveryName();
     CSerStringArray input(false);  // may hold equal names several times
     std::optional<ListAppender> appender;
     if (o.saveLists) {
@@ -385,11 +412,31 @@ int RunFilter(const CliContext& ctx, const CommandLine& cl) {
     const PublicSuffixIndex* suffixes = prepared.run->suffixes;
     if (o.jsonl && o.exportText)
         throw CliError::Usage("options '--jsonl' and '--export' cannot be used together");
-    if (o.jsonl && settings.m_nLookalikes == kLookalikesKeep &&
-        (settings.m_bStripTld || settings.m_bAddAtStart || settings.m_bAddAtEnd))
-        throw CliError::Usage(
-            "option '--jsonl' cannot tell why a name rewritten by \"Proc-Strip TLD\", "
-            "\"Proc-Add At Start\" or \"Proc-Add At End\" is a lookalike");
+    if (o.explain) {
+        // Its lines are printed as the run goes, one a name read, TAB apart.
+        for (const auto& [on, other] :
+             {std::pair{o.jsonl, "--jsonl"}, std::pair{o.exportText, "--export"},
+              std::pair{o.saveLists.has_value(), "--save-lists"},
+              std::pair{o.zeroTerminated, "--zero-terminated"}})
+            if (on)
+                throw CliError::Usage(std::string("options '--explain' and '") + other +
+                                      "' cannot be used together");
+        if (settings.m_nLookalikes == kLookalikesKeep &&
+            (settings.m_bStripTld || settings.m_bAddAtStart || settings.m_bAddAtEnd))
+            throw CliError::Usage(
+                "option '--explain' cannot tell why a name rewritten by \"Proc-Strip TLD\", "
+                "\"Proc-Add At Start\" or \"Proc-Add At End\" is a lookalike");
+    }
+    if (o.jsonl && (settings.m_bStripTld || settings.m_bAddAtStart || settings.m_bAddAtEnd)) {
+        if (settings.m_nLookalikes == kLookalikesKeep)
+            throw CliError::Usage(
+                "option '--jsonl' cannot tell why a name rewritten by \"Proc-Strip TLD\", "
+                "\"Proc-Add At Start\" or \"Proc-Add At End\" is a lookalike");
+        if (settings.m_nDictionaryWords > 0)
+            throw CliError::Usage(
+                "option '--jsonl' cannot tell the words of a name rewritten by \"Proc-Strip "
+                "TLD\", \"Proc-Add At Start\" or \"Proc-Add At End\"");
+    }
     // --export writes as the window's saves do, in the "Export Format" set.
     // -z ends each name with a zero byte; --export with the export text in
     // its stored format (TAB CR LF, or LF alone with "Export Format" 1).

@@ -104,6 +104,9 @@ void SetForm(RunOptions& o, InputForm form) {
 void ApplyJsonLines(RunOptions& o, const Option&) {
     o.jsonl = true;
 }
+void ApplyExplain(RunOptions& o, const Option&) {
+    o.explain = true;
+}
 void ApplyZone(RunOptions& o, const Option&) {
     SetForm(o, InputForm::Zone);
 }
@@ -382,7 +385,12 @@ std::vector<OptionInfo> MakeOptions() {
              "print each output name as one JSON object a line,\n"
              "{\"name\": ...}, with \"lookalike\": {\"watch word\",\n"
              "\"distance\", \"kind\"} when --lookalikes keep kept it\n"
-             "(kind: contains, edit, confusable, accent, punycode)"),
+             "(kind: contains, edit, confusable, accent, punycode),\n"
+             "and \"words\": [...] when --dictionary-words split it"),
+        Acts("--explain", {}, kForFilter, Group::MoreFilter, &ApplyExplain,
+             "print every input name, a TAB and the test that\n"
+             "rejected it, or kept (a TAB and the watch word for\n"
+             "a lookalike), or duplicate, instead of the output"),
         Acts("--save-lists", "FILE", kForFilter, Group::MoreFilter, &ApplySaveLists,
              "also write the input and output lists to FILE in the\n"
              "saved lists format (velkarn.dta), for Prev List"),

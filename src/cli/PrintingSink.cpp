@@ -1,6 +1,7 @@
 #include "cli/PrintingSink.h"
 
 #include "cli/OutputBuffer.h"
+#include "core/filters/FilterVerdict.h"
 
 namespace velkarn::cli {
 
@@ -13,7 +14,10 @@ bool* PrintingSink::AddedRoom(size_t n) {
 }
 
 size_t PrintingSink::Print(const std::string_view* names, size_t n, size_t added) {
-    if (m_out) {
+    if (m_explain) {
+        for (size_t i = 0; i < n; ++i)
+            m_passed.emplace_back(names[i], m_added[i]);
+    } else if (m_out) {
         for (size_t i = 0; i < n; ++i) {
             if (!m_added[i])
                 continue;
@@ -41,6 +45,28 @@ size_t PrintingSink::AddInParts(const std::string_view* names, const uint64_t* h
     if (shards > 0)
         runParts(shards, [this](unsigned shard) { m_add.RunShard(shard); });
     return Print(names, n, m_add.Finish(added, shards > 0 ? &runParts : nullptr));
+}
+
+void PrintingSink::Judged(const std::string_view* inputs, const FilterVerdict* verdicts, size_t n) {
+    size_t next = 0;
+    for (size_t i = 0; i < n; ++i) {
+        m_line.assign(inputs[i]);
+        m_line += '\t';
+        if (verdicts[i] != FilterVerdict::Passed) {
+            m_line += VerdictName(verdicts[i]);
+        } else if (next < m_passed.size() && !m_passed[next].second) {
+            m_line += "duplicate";
+            ++next;
+        } else {
+            m_line += "kept";
+            if (m_keptMore && next < m_passed.size())
+                m_keptMore(m_passed[next].first, m_line);
+            ++next;
+        }
+        if (m_out)
+            m_out->Line(m_line, "\n");
+    }
+    m_passed.clear();
 }
 
 }  // namespace velkarn::cli

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/list/SerStringArray.h"
 #include "core/list/ShardedAdd.h"
@@ -32,6 +34,18 @@ public:
     using Format = std::function<void(std::string_view name, std::string& line)>;
     void SetFormat(Format format) { m_format = std::move(format); }
 
+    // --explain: instead of the output names, every input name as read, a
+    // TAB and its verdict ("kept", "duplicate" for a name equal to one the
+    // output list held, or the test that rejected it), in input order; for a
+    // name kept, keptMore may append to the line (a TAB and the watch word).
+    using KeptMore = std::function<void(std::string_view output, std::string& line)>;
+    void SetExplain(KeptMore keptMore) {
+        m_explain = true;
+        m_keptMore = std::move(keptMore);
+    }
+    bool WantsVerdicts() const override { return m_explain; }
+    void Judged(const std::string_view* inputs, const FilterVerdict* verdicts, size_t n) override;
+
     // Names in the output list, readable from any thread while the run goes on.
     uint64_t Count() const { return m_count.load(std::memory_order_relaxed); }
     // The names taken in; only once the run is over.
@@ -50,6 +64,10 @@ private:
     std::unique_ptr<bool[]> m_added;
     size_t m_addedRoom = 0;
     std::atomic<uint64_t> m_count{0};
+    bool m_explain = false;
+    KeptMore m_keptMore;
+    // The names that passed since the last Judged, and whether each was new.
+    std::vector<std::pair<std::string_view, bool>> m_passed;
 };
 
 }  // namespace velkarn::cli

@@ -33,6 +33,7 @@ struct RunOptions {
     bool stats = false;
     bool statsJson = false;  // --stats=json
     bool jsonl = false;      // --jsonl
+    bool explain = false;    // --explain
     InputForm form = InputForm::Detect;
     bool zeroTerminated = false;  // -z: names apart by zero bytes, in and out
     // The stages a cluster runs: --stage=test|dedup, the block's place in the

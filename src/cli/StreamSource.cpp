@@ -20,7 +20,7 @@ void StreamSource::Feed(PipelineFeed& feed) {
     // Once a long name's cleaned length must exceed "Max Chars", the rest of
     // it is skipped instead of gathered.
     uint64_t longNameLength = 0;
-    if (!m_record)
+    if (!m_record && !m_everyName)
         reader.SetLongNameCheck([&](std::string_view part, bool first) {
             if (first)
                 longNameLength = 0;
@@ -46,7 +46,7 @@ void StreamSource::Feed(PipelineFeed& feed) {
         // judged on this thread in the reader's buffer, not copied, and
         // handed on once the names before it are through (the run waits for
         // them, so this must stay rare).
-        if (text.size() >= feed.BatchBytes()) {
+        if (text.size() >= feed.BatchBytes() && !m_everyName) {
             if (char* buf = reader.EditableName(text, rules.OutputRoom(text.size()))) {
                 size_t len = 0;
                 const FilterVerdict verdict =

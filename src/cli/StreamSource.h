@@ -41,6 +41,9 @@ public:
     // Every name read also goes to the appender, in input order and cut as
     // the window's import cuts the text: then no long name is skipped unread.
     void RecordInput(ListAppender* appender) { m_record = appender; }
+    // Every name, however long, goes through the run's batches as read, so
+    // that the sink is told each one as read (--explain).
+    void KeepEveryName() { m_everyName = true; }
 
     void Feed(PipelineFeed& feed) override;
 
@@ -50,6 +53,7 @@ private:
     size_t m_chunk;
     std::function<void(uint64_t, uint64_t)> m_hook;
     ListAppender* m_record = nullptr;
+    bool m_everyName = false;
 };
 
 }  // namespace velkarn::cli

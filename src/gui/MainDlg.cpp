@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/branding/WebLinks.h"
+#include "core/filters/FilterRules.h"
 #include "core/filters/FilterSettings.h"
 #include "core/input/ImportNames.h"
 #include "core/input/InputFile.h"
@@ -246,6 +247,7 @@ void CMainDlg::CreateControls() {
     m_pGoButton = builder.Find<QPushButton>(IDC_GO);
     m_pOutputView = builder.Find<CStyledListCtrl>(IDC_OUTPUT_LIST);
     m_pInputView = builder.Find<CStyledListCtrl>(IDC_INPUT_LIST);
+    m_pOutputView->SetRowToolTipSource([this](int row) { return OutputRowToolTip(row); });
     // Ctrl+C copies the selected names, as Copy Selected does.
     // Both in the "Export Format" of the moment.
     for (CStyledListCtrl* view : {m_pOutputView, m_pInputView}) {
@@ -837,6 +839,22 @@ void CMainDlg::OnRunStatistics() {
     m_pStatsDlg = nullptr;
 }
 
+QString CMainDlg::OutputRowToolTip(int row) const {
+    if (!m_lookalikeRules || row < 0 ||
+        static_cast<uint64_t>(row) >= m_engine.GetCount(ListId::Output))
+        return QString();
+    std::string name;
+    m_engine.GetItemText(ListId::Output, row, name);
+    const std::optional<LookalikeHit> hit = m_lookalikeRules->LookalikeOf(name);
+    if (!hit)
+        return QString();
+    const std::string_view kind = LookalikeKindName(hit->kind);
+    return QStringLiteral("Looks like %1 (%2, distance %3)")
+        .arg(QString::fromUtf8(hit->word.data(), static_cast<qsizetype>(hit->word.size())),
+             QString::fromUtf8(kind.data(), static_cast<qsizetype>(kind.size())),
+             QString::number(hit->distance));
+}
+
 void CMainDlg::TakeRunSummary() {
     // Called once the run has been seen no longer busy: its results stay as
     // they are until this thread starts another.
@@ -1063,6 +1081,38 @@ void CMainDlg::ShowRunProblem(const RunProblem& problem) {
     ShowMessageBox(this, text);
 }
 
+bool CMainDlg::AskAboutTestsBeforeLookalikes(const FilterSettings& settings) {
+    if (settings.m_nLookalikes != kLookalikesKeep ||
+        settings::ReadInt(m_store, settings::kWarnLookalikeTests) == 0)
+        return true;
+    // A hyphen or an x among Ignore Chars, a bound that cuts long brand
+    // names, a doubled letter: each rejects lookalikes unseen.
+    QStringList on;
+    if (!settings.m_strIgnoreChars.empty())
+        on << QStringLiteral("- the characters to ignore (empty them)");
+    if (DecimalValue(settings.m_strMinChars) > 1 || DecimalValue(settings.m_strMaxChars) < 255)
+        on << QStringLiteral(
+            "- the length bounds (accept names between 1 and 255 characters long)");
+    if (settings.m_bIgnoreDoubleChar)
+        on << QStringLiteral("- ignore names with repeated characters (clear it)");
+    if (on.isEmpty())
+        return true;
+    const QString text =
+        QStringLiteral(
+            "The lookalikes filter keeps names, but these tests of Filter Setup reject "
+            "names before it sees them (turn them off there):\n%1\nFilter anyway?")
+            .arg(on.join(QLatin1Char('\n')));
+    switch (ShowMessageBox(this, text, MsgButtons::YesNoDontAsk)) {
+        case MsgAnswer::DontAsk:
+            settings::Write(m_store, settings::kWarnLookalikeTests, 0);
+            return true;
+        case MsgAnswer::Yes:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void CMainDlg::OnGo() {
     if (m_engine.Run().IsBusy()) {
         const MsgAnswer answer = ShowMessageBox(this, Str(kAbortQuestion), MsgButtons::YesNoCancel);
@@ -1112,6 +1162,8 @@ void CMainDlg::OnGo() {
                                       "skipped:\n") +
                            zoneWarnings.join(QLatin1Char('\n')));
     const FilterSettings& settings = prepared.run->settings;
+    if (!AskAboutTestsBeforeLookalikes(settings))
+        return;
 
     m_pProgress->setValue(0);
     StopDistribution();
@@ -1122,6 +1174,10 @@ void CMainDlg::OnGo() {
         return;
     }
     m_runSuffixList = settings.m_strSuffixList;
+    m_lookalikeRules.reset();
+    if (settings.m_nLookalikes == kLookalikesKeep && !settings.m_bStripTld &&
+        !settings.m_bAddAtStart && !settings.m_bAddAtEnd)
+        m_lookalikeRules = std::make_shared<const FilterRules>(settings, m_words);
     // The counts of the last run no longer describe the output list.
     m_lastRun.reset();
     m_pOutputCount->setToolTip(QString());
@@ -1201,6 +1257,7 @@ void CMainDlg::OnPrevList() {
         }
         StopDistribution();
         m_engine.SwapLists(input, output);
+        m_lookalikeRules.reset();  // the names are another run's
         // Both lists were replaced. The output view shows its new rows at the
         // next refresh tick.
         ResetView(*m_pInputView, m_engine.GetCount(ListId::Input));

@@ -25,7 +25,9 @@ class CMainLayout;
 class CStyledListCtrl;
 class ProfileStore;
 class EngineState;
+class FilterRules;
 struct RunProblem;
+struct FilterSettings;
 struct WordLists;
 enum class ListId;
 
@@ -112,6 +114,9 @@ public:
     void EndSession();
 
     void OnGo();
+    // Whether Go goes on: asks, unless told not to, when the lookalikes filter
+    // keeps names that tests before it may reject unseen.
+    bool AskAboutTestsBeforeLookalikes(const FilterSettings& settings);
     void OnTimer(int nIDEvent);
     void OnPrevList();
     void OnDeleteSelectedInput();
@@ -136,6 +141,9 @@ public:
     CFindDlg* FindBar() const { return m_pFindDlg; }
     // The last run that finished since the last Go; nothing before.
     const std::optional<CRunStatsDlg::Summary>& LastRun() const { return m_lastRun; }
+    // The tooltip of an output row: the watch word the last run's lookalikes
+    // filter found the name to look like; empty when it did not run.
+    QString OutputRowToolTip(int row) const;
 
 protected:
     void reject() override;  // Escape and the close box
@@ -218,6 +226,11 @@ private:
     std::optional<CRunStatsDlg::Summary> m_lastRun;
     // The public suffix list of the last Go's settings, for the extensions.
     std::string m_runSuffixList;
+    // The last Go's tests, while it kept lookalikes (and no rewriting step
+    // changed the names): the reason of a row is found again from its name
+    // when asked for, as the matcher finds the same each time, so nothing is
+    // kept per output name.
+    std::shared_ptr<const FilterRules> m_lookalikeRules;
     OutputDistributionJob m_distributionJob;
     QPointer<CRunStatsDlg> m_pStatsDlg;  // while Run Statistics is open
     CFindDlg* m_pFindDlg = nullptr;      // made at the first Ctrl+F

@@ -1,5 +1,6 @@
 #include "platform/MessageBox.h"
 
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <deque>
@@ -20,6 +21,7 @@ QMessageBox::StandardButtons StandardButtons(MsgButtons buttons) {
         case MsgButtons::Ok:
             return QMessageBox::Ok;
         case MsgButtons::YesNo:
+        case MsgButtons::YesNoDontAsk:
             return QMessageBox::Yes | QMessageBox::No;
         case MsgButtons::YesNoCancel:
             break;
@@ -37,7 +39,14 @@ MsgAnswer ShowMessageBox(QWidget* parent, const QString& text, MsgButtons button
     }
     QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text,
                     StandardButtons(buttons), parent);
-    switch (box.exec()) {
+    QPushButton* dontAsk =
+        buttons == MsgButtons::YesNoDontAsk
+            ? box.addButton(QStringLiteral("Don't ask again"), QMessageBox::AcceptRole)
+            : nullptr;
+    const int result = box.exec();
+    if (dontAsk && box.clickedButton() == dontAsk)
+        return MsgAnswer::DontAsk;
+    switch (result) {
         case QMessageBox::Yes:
             return MsgAnswer::Yes;
         case QMessageBox::No:

@@ -7,8 +7,9 @@ class QWidget;
 
 namespace velkarn {
 
-enum class MsgButtons { Ok, YesNo, YesNoCancel };
-enum class MsgAnswer { Ok, Yes, No, Cancel };
+// YesNoDontAsk: Yes, No and "Don't ask again" (answered DontAsk).
+enum class MsgButtons { Ok, YesNo, YesNoCancel, YesNoDontAsk };
+enum class MsgAnswer { Ok, Yes, No, Cancel, DontAsk };
 
 // A message box with the application name as caption and the warning icon.
 // Tests queue answers: while one is queued no window is shown, and the

@@ -939,4 +939,113 @@ TEST_F(CliFilter, JsonLinesTellWhichWatchWordEachNameLooksLike) {
     EXPECT_NE(r.err.find("--jsonl"), std::string::npos) << r.err;
 }
 
+// --explain: every name read, as read, with the test that rejected it, kept
+// (and the watch word of a lookalike) or duplicate, in input order; a name of
+// megabytes is told as any other. Refused with the other outputs and with
+// rewritten lookalikes.
+TEST_F(CliFilter, ExplainTellsTheVerdictOfEveryNameRead) {
+    const std::string huge(size_t{3} << 20, 'q');  // longer than a batch
+    const struct {
+        std::vector<std::string> options;
+        std::string input;
+        std::string expected;
+    } cases[] = {
+        {{},
+         "Shop.com xyz.com shop.com  WWW.Blue.net a_b.com " + huge + " blue.net",
+         "Shop.com\tkept\nxyz.com\tignore chars\nshop.com\tduplicate\nWWW.Blue.net\tkept\n"
+         "a_b.com\tkept\n" +
+             huge + "\tlength\nblue.net\tduplicate\n"},
+        {{"--min", "1", "--ignore-chars", "", "--lookalikes", "keep", "--watch-word",
+          "paypal apple", "--distance", "1"},
+         "paypa1.com shop.com PAYPA1.com xn--80ak6aa92e.com",
+         "paypa1.com\tkept\tpaypal\nshop.com\tlookalikes\nPAYPA1.com\tduplicate\n"
+         "xn--80ak6aa92e.com\tkept\tapple\n"},
+        {{"--exclude-filter", "--exclude-word", "blue", "--extensions", "com"},
+         "shop.net blue.com shop.com",
+         "shop.net\textension\nblue.com\texclude words\nshop.com\tkept\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        std::vector<std::string> args = {"--defaults", "--separators", " ", "--explain"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CliResult r = Filter(args, c.input);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(r.out == c.expected) << r.out.substr(0, 300);
+    }
+    // Over many batches, each name still beside its own verdict.
+    std::string input, expected;
+    for (int i = 0; i < 300000; ++i) {
+        const std::string name = (i % 3 == 0 ? "x" : "n") + std::to_string(i % 249999) + ".com";
+        input += name + ' ';
+        expected += name + (i % 3 == 0    ? "\tignore chars\n"
+                            : i >= 249999 ? "\tduplicate\n"
+                                          : "\tkept\n");
+    }
+    const CliResult many = Filter({"--defaults", "--separators", " ", "--explain"}, input);
+    EXPECT_EQ(many.code, 0) << many.err;
+    EXPECT_TRUE(many.out == expected);
+    const std::vector<std::string> refused[] = {
+        {"--jsonl"},
+        {"--export"},
+        {"--save-lists", (m_dir / "l.dta").string()},
+        {"--zero-terminated"},
+        {"--lookalikes", "keep", "--watch-word", "shop", "--strip-tld"},
+    };
+    for (const auto& options : refused) {
+        SCOPED_TRACE(::testing::PrintToString(options));
+        std::vector<std::string> args = {"--defaults", "--explain"};
+        args.insert(args.end(), options.begin(), options.end());
+        const CliResult r = Filter(args, "shop.com");
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("--explain"), std::string::npos) << r.err;
+    }
+}
+
+// --jsonl with the dictionary words filter: the words each output label was
+// split into, beside the lookalike reason when both filters ran; refused for
+// rewritten names, whose words would be those of another label.
+TEST_F(CliFilter, JsonLinesTellTheDictionaryWordsOfEachLabel) {
+    const std::string dictionary = (m_dir / "words.txt").string();
+    WriteFile(dictionary, "shop\nnow\nblue\nfox\npay\npal\n");
+    const std::vector<std::string> base = {
+        "--defaults",         "--min", "1",      "--ignore-chars", "", "--dictionary", dictionary,
+        "--dictionary-words", "3",     "--jsonl"};
+    const struct {
+        std::vector<std::string> options;
+        std::string input;
+        std::string expected;
+    } cases[] = {
+        {{},
+         "ShopNow.com www.blue-fox.co.uk xqzt.com shop.net",
+         "{\"name\":\"shopnow.com\",\"words\":[\"shop\",\"now\"]}\n"
+         "{\"name\":\"blue-fox.co.uk\",\"words\":[\"blue\",\"fox\"]}\n"
+         "{\"name\":\"shop.net\",\"words\":[\"shop\"]}\n"},
+        {{"--lookalikes", "keep", "--watch-word", "paypal"},
+         "paypal.com shopnow.com paypalshop.com",
+         "{\"name\":\"paypal.com\",\"lookalike\":{\"watch word\":\"paypal\",\"distance\":0,"
+         "\"kind\":\"contains\"},\"words\":[\"pay\",\"pal\"]}\n"
+         "{\"name\":\"paypalshop.com\",\"lookalike\":{\"watch word\":\"paypal\","
+         "\"distance\":0,\"kind\":\"contains\"},\"words\":[\"pay\",\"pal\",\"shop\"]}\n"},
+    };
+    for (const bool inMemory : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.options) + (inMemory ? " in memory" : ""));
+            auto args = base;
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            if (inMemory)
+                args.insert(args.end(), {"--save-lists", (m_dir / "l.dta").string()});
+            const CliResult r = Filter(args, c.input);
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_EQ(r.out, c.expected);
+        }
+    }
+    auto args = base;
+    args.push_back("--strip-tld");
+    const CliResult r = Filter(args, "shopnow.com");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("--jsonl"), std::string::npos) << r.err;
+}
+
 }  // namespace velkarn::test

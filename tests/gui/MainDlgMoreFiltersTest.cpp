@@ -331,6 +331,7 @@ TEST_F(MainDlgMoreFiltersTest, GoRefusesWordFiltersWithNothingToCompareAndRunsTh
         f.write("shop\nnow\nblue\nfox\nApple\nsauce\na\n");
     }
     m_store.WriteProfileString(kMinChars.section, kMinChars.name, "1");
+    m_store.WriteProfileString(kMaxChars.section, kMaxChars.name, "255");
     m_store.WriteProfileString(kIgnoreChars.section, kIgnoreChars.name, "");
     FillList(m_engine, ListId::Input,
              {"shopnow.com", "bluefox.net", "xqzt.com", "shopnowbluefox.com", "paypa1.com",
@@ -412,6 +413,96 @@ TEST_F(MainDlgMoreFiltersTest, GoRefusesWordFiltersWithNothingToCompareAndRunsTh
     WordLists reread;
     ASSERT_TRUE(LoadWordLists(ToPath(m_dir.path()) / kWordListsFileName, reread).opened);
     EXPECT_EQ(reread.m_watchWords.GetSize(), 3u);
+}
+
+// The output list's rows tell, in their tooltip, the watch word each name
+// looks like, found again from the name as the last Go's lookalikes filter
+// found it; a run without that filter tells nothing.
+TEST_F(MainDlgMoreFiltersTest, OutputRowsTellTheWatchWordTheyLookLike) {
+    using namespace settings;
+    WordLists words;
+    for (const char* w : {"paypal", "apple"})
+        words.m_watchWords.AddName(w);
+    ASSERT_TRUE(SaveWordLists(ToPath(m_dir.path()) / kWordListsFileName, words));
+    m_store.WriteProfileString(kMinChars.section, kMinChars.name, "1");
+    m_store.WriteProfileString(kMaxChars.section, kMaxChars.name, "255");
+    m_store.WriteProfileString(kIgnoreChars.section, kIgnoreChars.name, "");
+    m_store.WriteProfileInt(kLookalikes.section, kLookalikes.name, 1);
+    FillList(m_engine, ListId::Input, {"shop.com", "paypa1.com", "xn--80ak6aa92e.com"});
+    RunToEnd();
+    ASSERT_EQ(Names(m_engine, ListId::Output),
+              (std::vector<std::string>{"paypa1.com", "xn--80ak6aa92e.com"}));
+    const CStyledListCtrl& view = m_dlg->OutputView();
+    EXPECT_EQ(view.RowToolTip(0), QStringLiteral("Looks like paypal (confusable, distance 0)"));
+    EXPECT_EQ(view.RowToolTip(1), QStringLiteral("Looks like apple (punycode, distance 1)"));
+    EXPECT_EQ(view.RowToolTip(2), QString());
+
+    m_store.WriteProfileInt(kLookalikes.section, kLookalikes.name, 0);
+    RunToEnd();
+    ASSERT_EQ(view.GetItemCount(), 3);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(view.RowToolTip(row), QString()) << row;
+}
+
+// Go with the lookalikes kept asks first while Ignore Chars, the length
+// bounds or the doubled-letter test may reject names the filter never sees:
+// No leaves the lists alone, Yes runs, "Don't ask again" runs and asks no
+// more. Without those tests, or without the filter, nothing is asked.
+TEST_F(MainDlgMoreFiltersTest, GoWarnsOfTestsThatRejectNamesBeforeTheLookalikesFilter) {
+    using namespace settings;
+    WordLists words;
+    words.m_watchWords.AddName("paypal");
+    ASSERT_TRUE(SaveWordLists(ToPath(m_dir.path()) / kWordListsFileName, words));
+    FillList(m_engine, ListId::Input, {"paypa1.com", "pay-pal.com"});
+    m_store.WriteProfileInt(kLookalikes.section, kLookalikes.name, 1);
+    m_store.WriteProfileString(kIgnoreChars.section, kIgnoreChars.name, "-");
+    const QString all = QStringLiteral(
+        "The lookalikes filter keeps names, but these tests of Filter Setup reject names before "
+        "it sees them (turn them off there):\n"
+        "- the characters to ignore (empty them)\n"
+        "- the length bounds (accept names between 1 and 255 characters long)\n"
+        "- ignore names with repeated characters (clear it)\n"
+        "Filter anyway?");
+    m_store.WriteProfileInt(kIgnoreDoubleChar.section, kIgnoreDoubleChar.name, 1);
+    mb::QueueMessageBoxAnswer(MsgAnswer::No);
+    ClickGo();
+    EXPECT_EQ(mb::TakeMessageBoxTexts(), QStringList{all});
+    EXPECT_FALSE(m_engine.Run().IsBusy());
+    EXPECT_EQ(m_engine.GetCount(ListId::Output), 0u);
+
+    // One test on is named alone.
+    m_store.WriteProfileInt(kIgnoreDoubleChar.section, kIgnoreDoubleChar.name, 0);
+    m_store.WriteProfileString(kMinChars.section, kMinChars.name, "1");
+    m_store.WriteProfileString(kMaxChars.section, kMaxChars.name, "255");
+    mb::QueueMessageBoxAnswer(MsgAnswer::Yes);
+    RunToEnd();
+    EXPECT_EQ(mb::TakeMessageBoxTexts(),
+              QStringList{QStringLiteral(
+                  "The lookalikes filter keeps names, but these tests of Filter Setup reject "
+                  "names before it sees them (turn them off there):\n"
+                  "- the characters to ignore (empty them)\nFilter anyway?")});
+    EXPECT_EQ(Names(m_engine, ListId::Output), std::vector<std::string>{"paypa1.com"});
+
+    mb::QueueMessageBoxAnswer(MsgAnswer::DontAsk);
+    RunToEnd();
+    EXPECT_EQ(mb::TakeMessageBoxTexts().size(), 1);
+    EXPECT_EQ(ReadInt(m_store, kWarnLookalikeTests), 0);
+    EXPECT_EQ(Names(m_engine, ListId::Output), std::vector<std::string>{"paypa1.com"});
+    RunToEnd();
+    EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
+
+    // Asked again, but with nothing to warn of, or without the filter, no question.
+    Write(m_store, kWarnLookalikeTests, 1);
+    m_store.WriteProfileString(kIgnoreChars.section, kIgnoreChars.name, "");
+    RunToEnd();
+    EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
+    EXPECT_EQ(Names(m_engine, ListId::Output),
+              (std::vector<std::string>{"paypa1.com", "pay-pal.com"}));
+    m_store.WriteProfileString(kIgnoreChars.section, kIgnoreChars.name, "-");
+    m_store.WriteProfileInt(kLookalikes.section, kLookalikes.name, 0);
+    RunToEnd();
+    EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
+    EXPECT_EQ(Names(m_engine, ListId::Output), std::vector<std::string>{"paypa1.com"});
 }
 
 #ifndef _WIN32

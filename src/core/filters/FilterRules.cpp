@@ -192,6 +192,19 @@ std::optional<LookalikeHit> FilterRules::LookalikeOf(std::string_view name) cons
                                hasLabel ? all.substr(start) : std::string_view());
 }
 
+std::optional<std::vector<std::string>> FilterRules::DictionarySplitOf(
+    std::string_view name) const {
+    if (m_nDictionaryWords <= 0 || !m_dictionary)
+        return std::nullopt;
+    thread_local std::string buf;
+    buf.assign(name);  // the public suffix list reads zero-terminated names
+    const auto [from, len] = m_extras->LabelBeforeSuffix(buf.c_str(), buf.size());
+    std::vector<std::string_view> split;
+    if (!m_dictionary->Split(std::string_view(buf).substr(from, len), m_nDictionaryWords, &split))
+        return std::nullopt;
+    return std::vector<std::string>(split.begin(), split.end());
+}
+
 FilterVerdict FilterRules::Apply(std::string_view in, std::string& out) const {
     out.resize(OutputRoom(in.size()));
     size_t len = 0;

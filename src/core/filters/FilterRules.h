@@ -74,6 +74,10 @@ public:
     // tests saw it (the output name, unless the rewriting steps changed it).
     // Nothing without the lookalikes filter or when it is no lookalike.
     std::optional<LookalikeHit> LookalikeOf(std::string_view name) const;
+    // The words the dictionary words filter split a name that passed into,
+    // in order: name as the tests saw it, as for LookalikeOf. Nothing
+    // without that filter or when the label makes no split.
+    std::optional<std::vector<std::string>> DictionarySplitOf(std::string_view name) const;
 
 private:
     FilterVerdict Run(std::string_view in, char* buf, size_t& len, bool cleanOnly) const;

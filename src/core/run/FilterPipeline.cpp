@@ -172,6 +172,14 @@ void FilterPipeline::Sink(FilterBatch& batch, NameSink& sink, ParallelFilter& ru
         m_sinkStats.m_nDuplicates += n - added;
         i += n;
     }
+    if (sink.WantsVerdicts()) {
+        // The names gone through (all, unless an abort cut the batch).
+        std::vector<std::string_view>& inputs = m_inputs;
+        inputs.resize(batch.m_verdicts.size());
+        for (size_t k = 0; k < inputs.size(); ++k)
+            inputs[k] = batch.Input(k);
+        sink.Judged(inputs.data(), batch.m_verdicts.data(), inputs.size());
+    }
     m_sinkStats += batch.m_stats;
     // An abort cut the batch short: the names after the cut were not read.
     m_read.fetch_sub(read - batch.m_stats.Total(), std::memory_order_relaxed);
@@ -184,11 +192,13 @@ bool FilterPipeline::TakeJudged(FilterVerdict verdict, std::string_view output) 
         return false;
     m_readerStats.Count(verdict);
     m_read.fetch_add(1, std::memory_order_relaxed);
-    if (verdict != FilterVerdict::Passed)
-        return true;
-    const uint64_t hash = FoldedHash(output);
-    if (m_sink->Add(&output, &hash, 1) == 0)
-        ++m_readerStats.m_nDuplicates;
+    if (verdict == FilterVerdict::Passed) {
+        const uint64_t hash = FoldedHash(output);
+        if (m_sink->Add(&output, &hash, 1) == 0)
+            ++m_readerStats.m_nDuplicates;
+    }
+    if (m_sink->WantsVerdicts())
+        m_sink->Judged(&output, &verdict, 1);
     return true;
 }
 

@@ -130,6 +130,7 @@ private:
     // The survivors of the batch in the sink's hands; only the thread in the
     // sink touches it, one batch at a time.
     std::vector<std::string_view> m_passed;
+    std::vector<std::string_view> m_inputs;  // the names as read, for a sink told the verdicts
     NameSink* m_sink = nullptr;
     ParallelFilter* m_run = nullptr;
 

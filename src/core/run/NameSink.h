@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/base/PartRunner.h"
+#include "core/filters/FilterVerdict.h"
 
 namespace velkarn {
 
@@ -33,6 +34,18 @@ public:
     }
     // After the last Add of a run that was not cut short by a failure.
     virtual void Finish() {}
+    // Whether the sink is told every name's verdict (Judged): off by default,
+    // so that a run without it spends nothing on them.
+    virtual bool WantsVerdicts() const { return false; }
+    // Once the names that passed among them were added: n names in input
+    // order, as read (before cleaning), each with its verdict. A name judged
+    // on the reading thread comes as its output instead, the name as read
+    // being rewritten in place.
+    virtual void Judged(const std::string_view* inputs, const FilterVerdict* verdicts, size_t n) {
+        (void)inputs;
+        (void)verdicts;
+        (void)n;
+    }
     // The most names handed to Add at once. A sink that holds a lock shared
     // with another thread keeps this short, and an abort then takes effect
     // within a step; a sink of its own takes a whole batch, which lets the

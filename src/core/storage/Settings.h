@@ -102,6 +102,12 @@ inline constexpr SettingDef kZoneOwners = Int(kSectionSettings, "Zone Owners", 0
 // A text file of more watch words, one a line; empty: none.
 inline constexpr SettingDef kWatchList = Str(kSectionSettings, "Watch List", "");
 
+// The window's question at Go when the lookalikes filter keeps names while
+// tests before it (Ignore Chars, the length bounds, doubled letters) are on:
+// 1 asks, 0 not (its "Don't ask again"). A question of the window, not a
+// value of the run, so it is none of the run's settings below.
+inline constexpr SettingDef kWarnLookalikeTests = Int(kSectionSettings, "Warn Lookalike Tests", 1);
+
 inline constexpr std::array<SettingDef, 36> kSettingsSection = {kMinimize,
                                                                 kTextParseTokenString,
                                                                 kIgnoreChars,

@@ -155,6 +155,14 @@ public:
     // rows on the clipboard (nothing while the column is -1).
     void SetDeleteKeyAction(std::function<void()> action) { m_deleteKeyAction = std::move(action); }
     void SetCopyColumn(int column) { m_nCopyColumn = column; }
+    // The tooltip of a row (empty: none), asked for when the pointer rests
+    // on it, so that nothing is kept per row.
+    void SetRowToolTipSource(std::function<QString(int row)> source) {
+        m_rowToolTip = std::move(source);
+    }
+    QString RowToolTip(int row) const {
+        return m_rowToolTip && row >= 0 && row < m_nItemCount ? m_rowToolTip(row) : QString();
+    }
     // The row whose selection changed last, or -1.
     int GetLastSelected() const { return m_nLastSelected; }
     virtual void DoDoubleClick();
@@ -172,6 +180,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
     virtual void DrawItem(QPainter& painter, int row, const QRect& bounds);
     void DrawTaggedText(QPainter& painter, QStringView text, QRect& rect, Qt::Alignment align,
@@ -196,6 +205,7 @@ private:
     std::function<void(int row, int column, std::string& out)> ExportCellText() const;
 
     // Appearance and hooks, as the owner and the appearance section set them.
+    std::function<QString(int row)> m_rowToolTip;
     ListAppearance m_appearance;
     CFont m_font;
     std::vector<unsigned> m_aMarkedRows;
