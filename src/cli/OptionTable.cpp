@@ -3,6 +3,7 @@
 #include "cli/CliError.h"
 #include "cli/CommandLine.h"
 #include "cli/RunOptions.h"
+#include "core/input/CsvReader.h"
 
 namespace velkarn::cli {
 
@@ -71,6 +72,16 @@ void ApplyZoneOwners(RunOptions& o, const Option& opt) {
         throw CliError::Usage("option '--zone-owners' takes all or delegations, not '" + opt.value +
                               "'");
     o.settings.TakeAssignments(mapped);
+}
+void ApplyColumn(RunOptions& o, const Option& opt) {
+    if (opt.value.find_first_not_of(" \t") == std::string::npos ||
+        (opt.value.find_first_not_of("0123456789") == std::string::npos &&
+         CsvReader::ColumnNumber(opt.value) == SIZE_MAX))
+        throw CliError::Usage(
+            "option '--column' takes a column number from 1 or a header name, "
+            "not '" +
+            opt.value + "'");
+    o.settings.TakeAssignments(opt);
 }
 void ApplyRejectList(RunOptions& o, const Option& opt) {
     o.rejectLists.push_back(opt.value);
@@ -204,6 +215,14 @@ std::vector<OptionInfo> MakeOptions() {
              "by a zero byte instead of its line end (also with\n"
              "--export)");
     zeroTerminated.shortName = "-z";
+    OptionInfo column = SetsFromArgument("--column", "N|NAME", s::kImportColumn,
+                                         "the inputs and the reject and keep lists are CSV\n"
+                                         "or TSV files: the names are the cells of column N\n"
+                                         "(1 the first) or of the column headed NAME in\n"
+                                         "the first row (\"Import Column\")");
+    column.apply = &ApplyColumn;
+    column.commands = kForSplit | kForFilter;
+    column.group = Group::Input;
 
     return {
         Acts("--zone", {}, kForSplit | kForFilter, Group::Input, &ApplyZone,
@@ -227,6 +246,7 @@ std::vector<OptionInfo> MakeOptions() {
              "input is read so when its first line that is not\n"
              "blank or a comment (# or !) is such an entry"),
         zeroTerminated,
+        column,
 
         Acts("--settings", "FILE.ini", kForSettings, Group::Settings, &ApplyIniFile,
              "read the settings from this INI file instead of the\n"

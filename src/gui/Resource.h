@@ -188,6 +188,9 @@ VELKARN_RESOURCE_ID(IDC_BROWSE_DICTIONARY, 1069)
 VELKARN_RESOURCE_ID(IDC_STATIC_WATCH_FILE, -1)
 VELKARN_RESOURCE_ID(IDC_WATCH_FILE, 1081)
 VELKARN_RESOURCE_ID(IDC_BROWSE_WATCH_FILE, 1082)
+// The CSV column of the imports, beside "Import URLs".
+VELKARN_RESOURCE_ID(IDC_STATIC_IMPORT_COLUMN, -1)
+VELKARN_RESOURCE_ID(IDC_IMPORT_COLUMN, 1083)
 
 // The Run Statistics dialog; its rows are made when it opens, a name and a
 // count each, and so are its charts. Its "OK" button is ID_OK.

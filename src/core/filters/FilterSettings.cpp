@@ -55,6 +55,7 @@ FilterSettings FilterSettings::Load(const ProfileStore& store) {
     s.m_strRejectList = ReadString(store, kRejectList);
     s.m_strKeepList = ReadString(store, kKeepList);
     s.m_strWatchList = ReadString(store, kWatchList);
+    s.m_strImportColumn = ReadString(store, kImportColumn);
     s.m_nDictionaryWords = ReadInt(store, kDictionaryWords);
     s.m_strDictionary = ReadString(store, kDictionary);
     s.m_nDictionaryMinLength = ReadInt(store, kDictionaryMinLength);
@@ -117,6 +118,8 @@ void FilterSettings::SaveMoreFilters(ProfileStore& store) const {
         Write(store, kDictionary, m_strDictionary);
     if (!m_strWatchList.empty() || !ReadString(store, kWatchList).empty())
         Write(store, kWatchList, m_strWatchList);
+    if (!m_strImportColumn.empty() || !ReadString(store, kImportColumn).empty())
+        Write(store, kImportColumn, m_strImportColumn);
 }
 
 int32_t FilterSettings::MaxChars() const {

@@ -78,6 +78,8 @@ struct FilterSettings {
     bool m_bLookalikeDistanceSet = false;
     // a text file of more watch words; empty: none
     std::string m_strWatchList{settings::kWatchList.strDefault};
+    // Read by the imports, not by a run ("Import Column").
+    std::string m_strImportColumn{settings::kImportColumn.strDefault};
 
     // The names of the reject and keep lists as a run compares them, loaded
     // from the files (ReferenceFiles) before the run; null: no such test.

@@ -102,7 +102,11 @@ inline constexpr SettingDef kZoneOwners = Int(kSectionSettings, "Zone Owners", 0
 // A text file of more watch words, one a line; empty: none.
 inline constexpr SettingDef kWatchList = Str(kSectionSettings, "Watch List", "");
 
-inline constexpr std::array<SettingDef, 36> kSettingsSection = {kMinimize,
+// The column of a CSV or TSV input that gives the names, its number (1 the
+// first) or its header row's name; empty: inputs are read by their form.
+inline constexpr SettingDef kImportColumn = Str(kSectionSettings, "Import Column", "");
+
+inline constexpr std::array<SettingDef, 37> kSettingsSection = {kMinimize,
                                                                 kTextParseTokenString,
                                                                 kIgnoreChars,
                                                                 kMaxChars,
@@ -137,7 +141,8 @@ inline constexpr std::array<SettingDef, 36> kSettingsSection = {kMinimize,
                                                                 kLookalikeDistance,
                                                                 kZoneOwners,
                                                                 kExportFormat,
-                                                                kWatchList};
+                                                                kWatchList,
+                                                                kImportColumn};
 
 // Section "Window": the main window's place, kept only once the user resized
 // or maximised it (the width is 0 when nothing is kept).

@@ -66,7 +66,9 @@ constexpr ControlTemplate kTemplate[] = {
     {ControlKind::CheckBox, IDC_TEST_LABEL_ONLY,
      u"Test length, doubles and start/any/end words on the label only", 7, 210, 387, 12},
     {ControlKind::CheckBox, IDC_IMPORT_URLS,
-     u"Import URLs as their host names (http://shop.com/a gives shop.com)", 7, 224, 387, 12},
+     u"Import URLs as their host names (http://shop.com/a gives shop.com)", 7, 224, 287, 12},
+    {ControlKind::Label, IDC_STATIC_IMPORT_COLUMN, u"CSV column", 298, 226, 50, 10},
+    {ControlKind::Edit, IDC_IMPORT_COLUMN, u"", 352, 223, 42, 13},
     {ControlKind::Label, IDC_STATIC_REJECT_LIST,
      u"Ignore domains listed in this file (reject list)", 7, 240, 387, 10},
     {ControlKind::Edit, IDC_REJECT_LIST, u"", 7, 251, 341, 13},
@@ -160,6 +162,10 @@ void CMoreFiltersDlg::CreateControls() {
     m_pStripTldMode = Control<QComboBox>(IDC_STRIP_TLD_MODE);
     m_pTestLabelOnly = Control<QCheckBox>(IDC_TEST_LABEL_ONLY);
     m_pImportUrls = Control<QCheckBox>(IDC_IMPORT_URLS);
+    m_pImportColumn = Control<QLineEdit>(IDC_IMPORT_COLUMN);
+    m_pImportColumn->setToolTip(
+        QStringLiteral("Import only this column of CSV and TSV files: its number (1 the first) or "
+                       "the name in its header row; empty: every cell is a name"));
     m_pRejectList = Control<QLineEdit>(IDC_REJECT_LIST);
     m_pKeepList = Control<QLineEdit>(IDC_KEEP_LIST);
     m_pWatchFile = Control<QLineEdit>(IDC_WATCH_FILE);
@@ -224,6 +230,7 @@ void CMoreFiltersDlg::LoadSettings() {
     SetChoice(*m_pStripTldMode, m_settings.m_nStripTldMode);
     m_pTestLabelOnly->setChecked(m_settings.m_bTestLabelOnly);
     m_pImportUrls->setChecked(m_settings.m_bImportUrls);
+    m_pImportColumn->setText(QString::fromStdString(m_settings.m_strImportColumn));
     m_pRejectList->setText(QString::fromStdString(m_settings.m_strRejectList));
     m_pKeepList->setText(QString::fromStdString(m_settings.m_strKeepList));
     m_pWatchFile->setText(QString::fromStdString(m_settings.m_strWatchList));
@@ -251,6 +258,7 @@ void CMoreFiltersDlg::SaveSettings() {
     m_settings.m_nStripTldMode = GetChoice(*m_pStripTldMode, m_settings.m_nStripTldMode);
     m_settings.m_bTestLabelOnly = m_pTestLabelOnly->isChecked();
     m_settings.m_bImportUrls = m_pImportUrls->isChecked();
+    m_settings.m_strImportColumn = m_pImportColumn->text().trimmed().toStdString();
     // File names, kept as UTF-8 as every path of the settings is; the blanks
     // around a pasted name are not part of it.
     m_settings.m_strRejectList = m_pRejectList->text().trimmed().toStdString();
