@@ -370,6 +370,13 @@ std::vector<OptionInfo> MakeOptions() {
                          "(\"Lookalike Distance\"; unset: 0 below 5 letters,\n"
                          "1 up to 8, 2 beyond)",
                          true),
+        SetsTo("--valid-hostnames", s::kValidHostNames, "1",
+               "reject names that are no host names: labels of\n"
+               "letters, digits and hyphens, no hyphen at either\n"
+               "end, 1 to 63 bytes in ASCII (xn--) form, 253 bytes in\n"
+               "all, xn-- labels that decode, no IP address (\"Valid\n"
+               "Host Names\")"),
+        SetsTo("--no-valid-hostnames", s::kValidHostNames, "0", kSameRow),
 
         Acts("--start-word", "W", kForFilter, Group::MoreFilter, &ApplyStartWord,
              "add W to this run's start, any or end words\n"

@@ -191,6 +191,8 @@ VELKARN_RESOURCE_ID(IDC_BROWSE_WATCH_FILE, 1082)
 // The CSV column of the imports, beside "Import URLs".
 VELKARN_RESOURCE_ID(IDC_STATIC_IMPORT_COLUMN, -1)
 VELKARN_RESOURCE_ID(IDC_IMPORT_COLUMN, 1083)
+// The valid host names filter, beside "Test Label Only".
+VELKARN_RESOURCE_ID(IDC_VALID_HOST_NAMES, 1084)
 
 // The Run Statistics dialog; its rows are made when it opens, a name and a
 // count each, and so are its charts. Its "OK" button is ID_OK.

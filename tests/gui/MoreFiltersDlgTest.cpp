@@ -139,6 +139,7 @@ TEST_F(MoreFiltersDlgTest, HasEveryControlInTabOrderWithItsTextAndNothingIsClipp
         {IDC_BROWSE_WATCH_FILE, "QPushButton", "Browse..."},
         {IDC_TEST_LABEL_ONLY, "QCheckBox",
          "Test length, doubles and start/any/end words on the label only"},
+        {IDC_VALID_HOST_NAMES, "QCheckBox", "Valid host names only"},
         {IDC_IMPORT_URLS, "QCheckBox",
          "Import URLs as their host names (http://shop.com/a gives shop.com)"},
         {IDC_STATIC_IMPORT_COLUMN, "QLabel", "CSV column"},
@@ -280,6 +281,8 @@ TEST_F(MoreFiltersDlgTest, ShowsTheStoredValuesAndWritesWhatWasChangedOnClose) {
                "Settings/Watch List=\"brands.txt\""})},
         // The CSV column: written once set (blanks around it dropped), or to
         // clear a stored one.
+        {"valid host names checked", [](ProfileStore&) {}, [this] { Click(IDC_VALID_HOST_NAMES); },
+         Plus(CloseWrites(0, "", 0, "", "", "", 0), {"Settings/Valid Host Names=1"})},
         {"CSV column set", [](ProfileStore&) {},
          [this] { Retype(IDC_IMPORT_COLUMN, QStringLiteral(" domain name ")); },
          Plus(CloseWrites(0, "", 0, "", "", "", 0), {"Settings/Import Column=\"domain name\""})},

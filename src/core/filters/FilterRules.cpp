@@ -9,6 +9,7 @@
 #include "core/base/Utf8Text.h"
 #include "core/filters/Dictionary.h"
 #include "core/filters/FilterSettings.h"
+#include "core/filters/HostNameFilter.h"
 #include "core/filters/LookalikeMatcher.h"
 #include "core/filters/ReferenceNames.h"
 #include "core/list/WordLists.h"
@@ -117,6 +118,7 @@ FilterRules::FilterRules(const FilterSettings& s, const WordLists& words)
         }
         std::sort(m_ignoreWide.begin(), m_ignoreWide.end());
     }
+    m_bValidHostNames = s.m_bValidHostNames;
     // Blank exclude words exclude nothing: only a word that occurs rejects.
     m_exclude.enabled = m_exclude.enabled && m_exclude.matcher.WordCount() > 0;
     if (s.m_nDictionaryWords > 0) {
@@ -370,6 +372,8 @@ FilterVerdict FilterRules::Run(std::string_view in, char* buf, size_t& outLen,
                 return FilterVerdict::Lookalike;
         }
     }
+    if (m_bValidHostNames && !HostNameFilter::IsValid(name))
+        return FilterVerdict::HostName;
     // Last of the tests: a lookup costs more than most of them, and the other
     // tests count the same with a list as without.
     if (m_rejectNames && m_rejectNames->Contains(name))

@@ -123,6 +123,7 @@ private:
     std::shared_ptr<const Dictionary> m_dictionary;
     std::shared_ptr<const LookalikeMatcher> m_lookalikes;
     bool m_bKeepLookalikes = false;
+    bool m_bValidHostNames = false;
     bool m_bStripTld;
     bool m_bAddAtStart;
     bool m_bAddAtEnd;

@@ -52,6 +52,7 @@ FilterSettings FilterSettings::Load(const ProfileStore& store) {
     s.m_nIdnForm = ReadInt(store, kIdnForm);
     s.m_bTestLabelOnly = ReadInt(store, kTestLabelOnly) != 0;
     s.m_bImportUrls = ReadInt(store, kImportUrls) != 0;
+    s.m_bValidHostNames = ReadInt(store, kValidHostNames) != 0;
     s.m_strRejectList = ReadString(store, kRejectList);
     s.m_strKeepList = ReadString(store, kKeepList);
     s.m_strWatchList = ReadString(store, kWatchList);
@@ -100,7 +101,8 @@ void FilterSettings::SaveMoreFilters(ProfileStore& store) const {
     Write(store, kRejectExpression, m_strRejectExpression);
     Write(store, kIdnForm, m_nIdnForm);
     for (const auto& [def, on] :
-         {std::pair{&kTestLabelOnly, m_bTestLabelOnly}, std::pair{&kImportUrls, m_bImportUrls}})
+         {std::pair{&kTestLabelOnly, m_bTestLabelOnly}, std::pair{&kImportUrls, m_bImportUrls},
+          std::pair{&kValidHostNames, m_bValidHostNames}})
         if (on || ReadInt(store, *def) != 0)
             Write(store, *def, on ? 1 : 0);
     for (const auto& [def, file] :

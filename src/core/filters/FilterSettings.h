@@ -58,6 +58,7 @@ struct FilterSettings {
     bool m_bTestLabelOnly = settings::kTestLabelOnly.intDefault != 0;
     // an import takes a URL's host name (not used by a run)
     bool m_bImportUrls = settings::kImportUrls.intDefault != 0;
+    bool m_bValidHostNames = settings::kValidHostNames.intDefault != 0;
     // a file of names that never pass; empty: none
     std::string m_strRejectList{settings::kRejectList.strDefault};
     // a file of the only names that pass; empty: none

@@ -106,7 +106,11 @@ inline constexpr SettingDef kWatchList = Str(kSectionSettings, "Watch List", "")
 // first) or its header row's name; empty: inputs are read by their form.
 inline constexpr SettingDef kImportColumn = Str(kSectionSettings, "Import Column", "");
 
-inline constexpr std::array<SettingDef, 37> kSettingsSection = {kMinimize,
+// 1: reject names that are no valid host names (labels of letters, digits
+// and hyphens, 63 bytes at most in their ASCII form, no address).
+inline constexpr SettingDef kValidHostNames = Int(kSectionSettings, "Valid Host Names", 0);
+
+inline constexpr std::array<SettingDef, 38> kSettingsSection = {kMinimize,
                                                                 kTextParseTokenString,
                                                                 kIgnoreChars,
                                                                 kMaxChars,
@@ -142,7 +146,8 @@ inline constexpr std::array<SettingDef, 37> kSettingsSection = {kMinimize,
                                                                 kZoneOwners,
                                                                 kExportFormat,
                                                                 kWatchList,
-                                                                kImportColumn};
+                                                                kImportColumn,
+                                                                kValidHostNames};
 
 // Section "Window": the main window's place, kept only once the user resized
 // or maximised it (the width is 0 when nothing is kept).

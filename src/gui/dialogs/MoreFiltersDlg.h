@@ -84,6 +84,7 @@ private:
     QCheckBox* m_pTestLabelOnly = nullptr;
     QCheckBox* m_pImportUrls = nullptr;
     QLineEdit* m_pImportColumn = nullptr;
+    QCheckBox* m_pValidHostNames = nullptr;
     QLineEdit* m_pRejectList = nullptr;
     QLineEdit* m_pKeepList = nullptr;
     QLineEdit* m_pWatchFile = nullptr;
