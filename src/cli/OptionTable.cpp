@@ -293,6 +293,12 @@ std::vector<OptionInfo> MakeOptions() {
                "full stop before the tests, or do not (\"Proc-Qualify\n"
                "Names\")"),
         SetsTo("--no-qualify", s::kQualifyNames, "0", kSameRow),
+        SetsTo("--clean-start-only", s::kQualifyStartOnly, "1",
+               "qualify only the start: remove \"http://\",\n"
+               "\"https://\" and \"www.\" at the start of a name and the\n"
+               "path after its host, so mywww.com stays; or remove\n"
+               "them wherever they stand (\"Qualify Start Only\")"),
+        SetsTo("--no-clean-start-only", s::kQualifyStartOnly, "0", kSameRow),
         SetsTo("--strip-tld", s::kStripTld, "1",
                "cut output names before their first full stop\n"
                "(\"Proc-Strip TLD\")"),

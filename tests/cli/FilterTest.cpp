@@ -360,6 +360,25 @@ TEST_F(CliFilter, ValidHostNamesRejectsAddressesAndBrokenLabels) {
                   std::string(64, 'a') + ".com\n");
 }
 
+// --clean-start-only: http://, https:// and www. go only at the start of a
+// name, for the inputs and the reference lists alike; the default removes
+// them wherever they stand.
+TEST_F(CliFilter, CleanStartOnlyKeepsWwwInsideAName) {
+    const std::string reject = (m_dir / "reject.txt").string();
+    WriteFile(reject, "mywww.com\nWWW.bluefox.net\n");
+    const std::string input = "mywww.com mycom abc.www.example.com www.bluefox.net shopnow.com";
+    const std::vector<std::string> open = {
+        "--defaults", "--min", "1", "--max", "50", "--ignore-chars", "", "--reject-list", reject};
+    std::vector<std::string> startOnly = open;
+    startOnly.push_back("--clean-start-only");
+    const CliResult on = Filter(startOnly, input);
+    EXPECT_EQ(on.code, 0) << on.err;
+    EXPECT_EQ(on.out, "mycom\nabc.www.example.com\nshopnow.com\n");
+    const CliResult off = Filter(open, input);
+    EXPECT_EQ(off.code, 0) << off.err;
+    EXPECT_EQ(off.out, "abc.example.com\nshopnow.com\n");
+}
+
 TEST_F(CliFilter, ABadSettingStopsTheRunWithOneLine) {
     const struct {
         std::vector<std::string> options;

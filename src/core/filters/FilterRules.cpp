@@ -39,6 +39,24 @@ size_t RemoveAll(char* p, size_t n, std::string_view pat) {
     return w;
 }
 
+// "Qualify Start Only": a scheme http:// or https:// at the start, then a
+// www. at the start, then everything from the first slash (the path after
+// the host). Returns the new length.
+size_t QualifyStart(char* p, size_t n) {
+    std::string_view name(p, n);
+    for (const std::string_view scheme :
+         {std::string_view("http://"), std::string_view("https://")})
+        if (name.substr(0, scheme.size()) == scheme) {
+            name.remove_prefix(scheme.size());
+            break;
+        }
+    if (name.substr(0, 4) == "www.")
+        name.remove_prefix(4);
+    name = name.substr(0, name.find('/'));
+    std::memmove(p, name.data(), name.size());
+    return name.size();
+}
+
 // Bytes that always stay in a cleaned name and start a character: not
 // whitespace (which trimming may remove at either end), not a UTF-8
 // continuation byte and, when qualifying, none of the bytes of "http://" and
@@ -88,6 +106,7 @@ FilterRules::WordTest FilterRules::MakeWordTest(bool enabled, const CSerStringAr
 
 FilterRules::FilterRules(const FilterSettings& s, const WordLists& words)
     : m_bQualify(s.m_bQualifyNames),
+      m_bQualifyStartOnly(s.m_bQualifyStartOnly),
       m_bDoubleChar(s.m_bIgnoreDoubleChar),
       m_nMin(s.MinChars()),
       m_nMax(s.MaxChars()),
@@ -174,6 +193,9 @@ bool FilterRules::HasDoubledChars(std::string_view s) {
 }
 
 size_t FilterRules::CleanedLengthAtLeast(std::string_view part) const {
+    // Cutting the path may remove any byte after the host: no bound but 0.
+    if (m_bQualify && m_bQualifyStartOnly)
+        return 0;
     const std::array<bool, 256>& kept = m_bQualify ? kKeptBytes.qualified : kKeptBytes.plain;
     size_t n = 0;
     for (const char c : part)
@@ -245,7 +267,11 @@ FilterVerdict FilterRules::Run(std::string_view in, char* buf, size_t& outLen,
     // 2. Qualify: "http://", then "www.", then every slash, then a final full
     // stop (example.com. is the domain example.com). Without a slash there is
     // no "http://", without a 'w' no "www.".
-    if (m_bQualify) {
+    if (m_bQualify && m_bQualifyStartOnly) {
+        n = QualifyStart(buf, n);
+        if (n > 0 && buf[n - 1] == '.')
+            --n;
+    } else if (m_bQualify) {
         if (slash)
             n = RemoveAll(buf, n, "http://");
         if (w)

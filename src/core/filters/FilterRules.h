@@ -102,6 +102,7 @@ private:
     std::vector<char32_t> m_ignoreWide;
     bool m_bHasIgnore = false;
     bool m_bQualify;
+    bool m_bQualifyStartOnly;
     bool m_bDoubleChar;
     int64_t m_nMin;
     int64_t m_nMax;

@@ -39,6 +39,7 @@ FilterSettings FilterSettings::Load(const ProfileStore& store) {
     s.m_bAddAtEnd = ReadInt(store, kAddAtEnd) != 0;
     s.m_bAddAtStart = ReadInt(store, kAddAtStart) != 0;
     s.m_bQualifyNames = ReadInt(store, kQualifyNames) != 0;
+    s.m_bQualifyStartOnly = ReadInt(store, kQualifyStartOnly) != 0;
     s.m_strStartWord = ReadString(store, kStartWord);
     s.m_strEndWord = ReadString(store, kEndWord);
     s.m_bStripTld = ReadInt(store, kStripTld) != 0;
@@ -89,6 +90,9 @@ void FilterSettings::SaveOutputProcessing(ProfileStore& store) const {
     Write(store, kEndWord, m_strEndWord);
     Write(store, kStripTld, m_bStripTld ? 1 : 0);
     Write(store, kAppendFullDomain, m_bAppendFullDomain ? 1 : 0);
+    // Newer than the others: written once set, or to clear a stored one.
+    if (m_bQualifyStartOnly || ReadInt(store, kQualifyStartOnly) != 0)
+        Write(store, kQualifyStartOnly, m_bQualifyStartOnly ? 1 : 0);
 }
 
 void FilterSettings::SaveMoreFilters(ProfileStore& store) const {

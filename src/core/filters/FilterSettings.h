@@ -33,6 +33,7 @@ struct FilterSettings {
     bool m_bAddAtEnd = settings::kAddAtEnd.intDefault != 0;
     bool m_bAddAtStart = settings::kAddAtStart.intDefault != 0;
     bool m_bQualifyNames = settings::kQualifyNames.intDefault != 0;
+    bool m_bQualifyStartOnly = settings::kQualifyStartOnly.intDefault != 0;
     std::string m_strEndWord{settings::kEndWord.strDefault};
     std::string m_strStartWord{settings::kStartWord.strDefault};
     bool m_bStripTld = settings::kStripTld.intDefault != 0;

@@ -110,7 +110,11 @@ inline constexpr SettingDef kImportColumn = Str(kSectionSettings, "Import Column
 // and hyphens, 63 bytes at most in their ASCII form, no address).
 inline constexpr SettingDef kValidHostNames = Int(kSectionSettings, "Valid Host Names", 0);
 
-inline constexpr std::array<SettingDef, 38> kSettingsSection = {kMinimize,
+// 1: "Proc-Qualify Names" removes http://, https:// and www. only at the start
+// of a name, and the path after its host, rather than wherever they stand.
+inline constexpr SettingDef kQualifyStartOnly = Int(kSectionSettings, "Qualify Start Only", 0);
+
+inline constexpr std::array<SettingDef, 39> kSettingsSection = {kMinimize,
                                                                 kTextParseTokenString,
                                                                 kIgnoreChars,
                                                                 kMaxChars,
@@ -147,7 +151,8 @@ inline constexpr std::array<SettingDef, 38> kSettingsSection = {kMinimize,
                                                                 kExportFormat,
                                                                 kWatchList,
                                                                 kImportColumn,
-                                                                kValidHostNames};
+                                                                kValidHostNames,
+                                                                kQualifyStartOnly};
 
 // Section "Window": the main window's place, kept only once the user resized
 // or maximised it (the width is 0 when nothing is kept).
