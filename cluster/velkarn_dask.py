@@ -36,7 +36,7 @@ VALUE_OPTIONS = {
     "--dictionary", "--lookalikes", "--distance", "--start-word",
     "--any-word", "--end-word", "--exclude-word", "--watch-word",
     "--watch-list", "--save-lists", "--stage", "--input-number",
-    "--block-offset",
+    "--block-offset", "--column",
 }
 
 # What the stages cannot give as one run gives it: the statistics and the
@@ -152,10 +152,13 @@ def plan_blocks(operands, options, block_size):
     A plain file is cut only when every input is read as text (--text): a
     block from the middle of a file cannot tell a zone or hosts file by its
     first lines, nor UTF-16 by its byte-order mark. Names apart by zero bytes
-    (-z) are not cut at line ends, so those files go whole too.
+    (-z) are not cut at line ends, so those files go whole too, and so is a
+    CSV column (--column): a block past the first would lack the header row,
+    and a quoted cell may hold a line end.
     """
     cut = has_option(options, "--text") and "-z" not in options and \
-        not has_option(options, "--zero-terminated")
+        not has_option(options, "--zero-terminated") and \
+        not has_option(options, "--column")
     blocks = []
     for number, path in enumerate(operands):
         if path == "-":

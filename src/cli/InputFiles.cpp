@@ -6,6 +6,7 @@
 
 #include "cli/CliError.h"
 #include "cli/Commands.h"
+#include "core/input/CsvReader.h"
 
 namespace fs = std::filesystem;
 
@@ -94,6 +95,10 @@ void InputFiles::ReadFailed(size_t index, const std::optional<InputFile>& file,
     if (!why.empty())
         message += ": " + why;
     throw CliError::File(message);
+}
+
+void InputFiles::ColumnNotFound(size_t index, const std::string& column) const {
+    throw CliError::Usage(CsvReader::NotFoundMessage("'" + Shown(m_files[index]) + "'", column));
 }
 
 ZoneReader InputFiles::MakeZoneReader(const NameReader& reader, const std::string*& current) const {

@@ -48,6 +48,8 @@ private:
     std::streambuf* Open(size_t index, std::optional<InputFile>& file) const;
     [[noreturn]] void ReadFailed(size_t index, const std::optional<InputFile>& file,
                                  const std::string& error) const;
+    // A header without the --column name is a usage error.
+    [[noreturn]] void ColumnNotFound(size_t index, const std::string& column) const;
     ZoneReader MakeZoneReader(const NameReader& reader, const std::string*& current) const;
 
     const CliContext& m_ctx;
@@ -68,8 +70,11 @@ void InputFiles::ReadNames(NameReader& reader, F&& onName) const {
         current = &m_files[i];
         std::optional<InputFile> file;
         NameStream source(*Open(i, file), m_form, m_zeroSeparated);
-        if (!source.Read(reader, zone, hosts, onName))
+        if (!source.Read(reader, zone, hosts, onName)) {
+            if (source.ColumnNotFound())
+                ColumnNotFound(i, reader.Separators().Column());
             ReadFailed(i, file, source.Error());
+        }
     }
 }
 

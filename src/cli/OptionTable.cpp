@@ -3,6 +3,7 @@
 #include "cli/CliError.h"
 #include "cli/CommandLine.h"
 #include "cli/RunOptions.h"
+#include "core/input/CsvReader.h"
 
 namespace velkarn::cli {
 
@@ -71,6 +72,16 @@ void ApplyZoneOwners(RunOptions& o, const Option& opt) {
         throw CliError::Usage("option '--zone-owners' takes all or delegations, not '" + opt.value +
                               "'");
     o.settings.TakeAssignments(mapped);
+}
+void ApplyColumn(RunOptions& o, const Option& opt) {
+    if (opt.value.find_first_not_of(" \t") == std::string::npos ||
+        (opt.value.find_first_not_of("0123456789") == std::string::npos &&
+         CsvReader::ColumnNumber(opt.value) == SIZE_MAX))
+        throw CliError::Usage(
+            "option '--column' takes a column number from 1 or a header name, "
+            "not '" +
+            opt.value + "'");
+    o.settings.TakeAssignments(opt);
 }
 void ApplyRejectList(RunOptions& o, const Option& opt) {
     o.rejectLists.push_back(opt.value);
@@ -219,6 +230,14 @@ std::vector<OptionInfo> MakeOptions() {
              "by a zero byte instead of its line end (also with\n"
              "--export)");
     zeroTerminated.shortName = "-z";
+    OptionInfo column = SetsFromArgument("--column", "N|NAME", s::kImportColumn,
+                                         "the inputs and the reject and keep lists are CSV\n"
+                                         "or TSV files: the names are the cells of column N\n"
+                                         "(1 the first) or of the column headed NAME in\n"
+                                         "the first row (\"Import Column\")");
+    column.apply = &ApplyColumn;
+    column.commands = kForSplit | kForFilter;
+    column.group = Group::Input;
 
     return {
         Acts("--zone", {}, kForSplit | kForFilter, Group::Input, &ApplyZone,
@@ -242,6 +261,7 @@ std::vector<OptionInfo> MakeOptions() {
              "input is read so when its first line that is not\n"
              "blank or a comment (# or !) is such an entry"),
         zeroTerminated,
+        column,
 
         Acts("--settings", "FILE.ini", kForSettings, Group::Settings, &ApplyIniFile,
              "read the settings from this INI file instead of the\n"
@@ -288,6 +308,12 @@ std::vector<OptionInfo> MakeOptions() {
                "full stop before the tests, or do not (\"Proc-Qualify\n"
                "Names\")"),
         SetsTo("--no-qualify", s::kQualifyNames, "0", kSameRow),
+        SetsTo("--clean-start-only", s::kQualifyStartOnly, "1",
+               "qualify only the start: remove \"http://\",\n"
+               "\"https://\" and \"www.\" at the start of a name and the\n"
+               "path after its host, so mywww.com stays; or remove\n"
+               "them wherever they stand (\"Qualify Start Only\")"),
+        SetsTo("--no-clean-start-only", s::kQualifyStartOnly, "0", kSameRow),
         SetsTo("--strip-tld", s::kStripTld, "1",
                "cut output names before their first full stop\n"
                "(\"Proc-Strip TLD\")"),
@@ -365,6 +391,13 @@ std::vector<OptionInfo> MakeOptions() {
                          "(\"Lookalike Distance\"; unset: 0 below 5 letters,\n"
                          "1 up to 8, 2 beyond)",
                          true),
+        SetsTo("--valid-hostnames", s::kValidHostNames, "1",
+               "reject names that are no host names: labels of\n"
+               "letters, digits and hyphens, no hyphen at either\n"
+               "end, 1 to 63 bytes in ASCII (xn--) form, 253 bytes in\n"
+               "all, xn-- labels that decode, no IP address (\"Valid\n"
+               "Host Names\")"),
+        SetsTo("--no-valid-hostnames", s::kValidHostNames, "0", kSameRow),
 
         Acts("--start-word", "W", kForFilter, Group::MoreFilter, &ApplyStartWord,
              "add W to this run's start, any or end words\n"

@@ -753,10 +753,14 @@ void CMainDlg::ImportFileIntoInput(const QString& path) {
     } else if (!result.warnings.empty()) {
         // A zone's or a hosts list's skipped lines are told, so that none go
         // missing unsaid.
-        QString text = QStringLiteral("%1 was read as a %2; some of its lines were skipped:")
-                           .arg(QDir::toNativeSeparators(path), result.form == InputForm::Hosts
-                                                                    ? QStringLiteral("hosts list")
-                                                                    : QStringLiteral("zone file"));
+        QString text =
+            result.form == InputForm::Csv
+                ? QStringLiteral("%1 was read as a CSV file; some of its rows gave no names:")
+                      .arg(QDir::toNativeSeparators(path))
+                : QStringLiteral("%1 was read as a %2; some of its lines were skipped:")
+                      .arg(QDir::toNativeSeparators(path), result.form == InputForm::Hosts
+                                                               ? QStringLiteral("hosts list")
+                                                               : QStringLiteral("zone file"));
         for (const std::string& warning : result.warnings)
             text += QStringLiteral("\n") + QString::fromStdString(warning);
         ShowMessageBox(this, text);

@@ -188,6 +188,13 @@ VELKARN_RESOURCE_ID(IDC_BROWSE_DICTIONARY, 1069)
 VELKARN_RESOURCE_ID(IDC_STATIC_WATCH_FILE, -1)
 VELKARN_RESOURCE_ID(IDC_WATCH_FILE, 1081)
 VELKARN_RESOURCE_ID(IDC_BROWSE_WATCH_FILE, 1082)
+// The CSV column of the imports, beside "Import URLs".
+VELKARN_RESOURCE_ID(IDC_STATIC_IMPORT_COLUMN, -1)
+VELKARN_RESOURCE_ID(IDC_IMPORT_COLUMN, 1083)
+// The valid host names filter, beside "Test Label Only".
+VELKARN_RESOURCE_ID(IDC_VALID_HOST_NAMES, 1084)
+// Output Processing: Proc-Qualify Names at the start of a name only.
+VELKARN_RESOURCE_ID(IDC_QUALIFY_START_ONLY, 1085)
 
 // The Run Statistics dialog; its rows are made when it opens, a name and a
 // count each, and so are its charts. Its "OK" button is ID_OK.

@@ -339,6 +339,46 @@ TEST_F(CliFilter, NamesBeyondAsciiAreFoldedAndJudgedByCharacters) {
     EXPECT_EQ(r.out, "münchen.de\nstraße.de\nbrand.cc\n日本語.jp\nσοφίασ.gr\n");
 }
 
+// --valid-hostnames: addresses and broken labels go, counted on their own
+// line; without it they pass as before.
+TEST_F(CliFilter, ValidHostNamesRejectsAddressesAndBrokenLabels) {
+    const std::string input =
+        "10.0.0.1 -bad.com shop.com. xn--mnchen-3ya.de m\xc3\xbcnchen.de xn--zzzzzz.com " +
+        std::string(64, 'a') + ".com";
+    const std::vector<std::string> open = {"--defaults", "--min",          "1", "--max",
+                                           "100",        "--ignore-chars", ""};
+    std::vector<std::string> on = open;
+    on.insert(on.end(), {"--valid-hostnames", "--stats"});
+    const CliResult r = Filter(on, input);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "shop.com\nxn--mnchen-3ya.de\nm\xc3\xbcnchen.de\n");
+    EXPECT_NE(r.err.find("rejected by valid host names: 4\n"), std::string::npos) << r.err;
+    const CliResult off = Filter(open, input);
+    EXPECT_EQ(off.out,
+              "10.0.0.1\n-bad.com\nshop.com\nxn--mnchen-3ya.de\nm\xc3\xbcnchen.de\n"
+              "xn--zzzzzz.com\n" +
+                  std::string(64, 'a') + ".com\n");
+}
+
+// --clean-start-only: http://, https:// and www. go only at the start of a
+// name, for the inputs and the reference lists alike; the default removes
+// them wherever they stand.
+TEST_F(CliFilter, CleanStartOnlyKeepsWwwInsideAName) {
+    const std::string reject = (m_dir / "reject.txt").string();
+    WriteFile(reject, "mywww.com\nWWW.bluefox.net\n");
+    const std::string input = "mywww.com mycom abc.www.example.com www.bluefox.net shopnow.com";
+    const std::vector<std::string> open = {
+        "--defaults", "--min", "1", "--max", "50", "--ignore-chars", "", "--reject-list", reject};
+    std::vector<std::string> startOnly = open;
+    startOnly.push_back("--clean-start-only");
+    const CliResult on = Filter(startOnly, input);
+    EXPECT_EQ(on.code, 0) << on.err;
+    EXPECT_EQ(on.out, "mycom\nabc.www.example.com\nshopnow.com\n");
+    const CliResult off = Filter(open, input);
+    EXPECT_EQ(off.code, 0) << off.err;
+    EXPECT_EQ(off.out, "abc.example.com\nshopnow.com\n");
+}
+
 TEST_F(CliFilter, ABadSettingStopsTheRunWithOneLine) {
     const struct {
         std::vector<std::string> options;

@@ -283,6 +283,80 @@ TEST_F(CliInputForms, ZeroTerminatedNamesInAndOut) {
     EXPECT_NE(dump.out.find("bluefox.net"), std::string::npos) << dump.out;
 }
 
+// CSV and TSV files from registrars and permutation tools: --column gives the
+// cells of one column, by number or header name, for inputs and reference
+// lists alike; a header without the name is a usage error naming it.
+TEST_F(CliInputForms, CsvColumnGivesItsCells) {
+    const std::string registrar = Path("drops.csv",
+                                       "domain,length,price,date\r\n"
+                                       "shopnow.com,7,150.00,2025-01-05\r\n"
+                                       "\"bluefox.net\",7,\"1,200.00\",\"2025-01-06\"\r\n"
+                                       "\"red\"\"fox.org\",7,\"a \"\"b\"\"\r\nc\",2025-01-07\r\n"
+                                       "short.com\r\n");
+    const std::string fuzzer = Path("perm.csv.gz", Gzip("fuzzer,domain-name,dns-a\n"
+                                                        "*original,shopnow.com,1.2.3.4\n"
+                                                        "addition,shopnowa.com,\n"
+                                                        "omission,shopow.com,\"5.6.7.8\"\n"));
+    const std::string tsv =
+        Path("names.tsv", "name\tcreated\nbluebird.com\t2024\ngreen.net\t2023\n");
+    const std::string reject = Path("reject.csv", "fuzzer,domain-name\nx,shopnowa.com\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"split", "--defaults", "--column", "domain", registrar},
+         "shopnow.com\nbluefox.net\nred\nfox.org\nshort.com\n",
+         ""},
+        {{"split", "--defaults", "--column", "1", registrar},
+         "domain\nshopnow.com\nbluefox.net\nred\nfox.org\nshort.com\n",
+         ""},
+        {{"split", "--defaults", "--column", "4", registrar},
+         "date\n2025-01-05\n2025-01-06\n2025-01-07\n",
+         "velkarn-cli: " + registrar + ": 1 row has no column 4 and gave no name\n"},
+        {Filter({"--column", "domain-name", fuzzer}), "shopnow.com\nshopnowa.com\nshopow.com\n",
+         ""},
+        {Filter({"--column", "domain-name", "--reject-list", reject, fuzzer}),
+         "shopnow.com\nshopow.com\n", ""},
+        {Filter({"--column", "1", tsv}), "bluebird.com\ngreen.net\n", ""},
+        {Filter({"--column", "NAME", tsv}), "bluebird.com\ngreen.net\n", ""},
+        // Without --column every cell is a name.
+        {{"split", "--defaults", "--separators", "\t", tsv},
+         "name\ncreated\nbluebird.com\n2024\ngreen.net\n2023\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const CliResult r = RunCliIn(c.args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+
+    const CliResult missing =
+        RunCliIn({"split", "--defaults", "--column", "domain-name", registrar});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_EQ(missing.err.rfind("velkarn-cli: '" + registrar +
+                                    "': no column named 'domain-name' in the header row\n",
+                                0),
+              0u)
+        << missing.err;
+    EXPECT_EQ(missing.out, "");
+    const CliResult inList =
+        RunCliIn(Filter({"--column", "domain", "--reject-list", reject, registrar}));
+    EXPECT_NE(inList.code, 0);
+    EXPECT_NE(inList.err.find(reject + ": no column named 'domain' in the header row"),
+              std::string::npos)
+        << inList.err;
+    for (const char* bad : {"0", "", " "}) {
+        const CliResult r = RunCliIn({"split", "--defaults", "--column", bad, tsv});
+        EXPECT_EQ(r.code, 2) << bad;
+        EXPECT_NE(r.err.find("option '--column' takes a column number from 1 or a header name"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
 TEST_F(CliInputForms, HelpNamesTheInputForms) {
     const CliResult r = RunCliIn({"--help"});
     EXPECT_NE(r.out.find("--zone"), std::string::npos);

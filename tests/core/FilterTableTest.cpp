@@ -103,6 +103,7 @@ const std::map<V, TurnOn>& Rejecting() {
              s.m_dictionary = std::make_shared<const Dictionary>(std::vector<std::string>{"shop"},
                                                                  s.m_nDictionaryMinLength);
          }},
+        {V::HostName, [](FilterSettings& s, WordLists&) { s.m_bValidHostNames = true; }},
         {V::Lookalike,
          [](FilterSettings& s, WordLists& w) {
              s.m_nLookalikes = kLookalikesKeep;

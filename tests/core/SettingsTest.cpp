@@ -7,8 +7,9 @@ using namespace velkarn;
 
 TEST(Settings, TableHoldsTheDefaults) {
     EXPECT_EQ(settings::kDefaultTokens.size(), 31u);
-    EXPECT_EQ(settings::kSettingsSection.size(), 36u);
+    EXPECT_EQ(settings::kSettingsSection.size(), 39u);
     MemoryProfileStore store;
+    EXPECT_EQ(settings::ReadString(store, settings::kImportColumn), "");
     EXPECT_EQ(settings::ReadString(store, settings::kIgnoreChars), "-xyz");
     EXPECT_EQ(settings::ReadString(store, settings::kMaxChars), "20");
     EXPECT_EQ(settings::ReadInt(store, settings::kQualifyNames), 1);

@@ -139,8 +139,11 @@ TEST_F(MoreFiltersDlgTest, HasEveryControlInTabOrderWithItsTextAndNothingIsClipp
         {IDC_BROWSE_WATCH_FILE, "QPushButton", "Browse..."},
         {IDC_TEST_LABEL_ONLY, "QCheckBox",
          "Test length, doubles and start/any/end words on the label only"},
+        {IDC_VALID_HOST_NAMES, "QCheckBox", "Valid host names only"},
         {IDC_IMPORT_URLS, "QCheckBox",
          "Import URLs as their host names (http://shop.com/a gives shop.com)"},
+        {IDC_STATIC_IMPORT_COLUMN, "QLabel", "CSV column"},
+        {IDC_IMPORT_COLUMN, "QLineEdit", nullptr},
         {IDC_STATIC_REJECT_LIST, "QLabel", "Ignore domains listed in this file (reject list)"},
         {IDC_REJECT_LIST, "QLineEdit", nullptr},
         {IDC_BROWSE_REJECT_LIST, "QPushButton", "Browse..."},
@@ -276,6 +279,19 @@ TEST_F(MoreFiltersDlgTest, ShowsTheStoredValuesAndWritesWhatWasChangedOnClose) {
               {"Settings/Dictionary Words=3", "Settings/Lookalikes=2",
                "Settings/Lookalike Distance=2", "Settings/Dictionary=\"words.txt\"",
                "Settings/Watch List=\"brands.txt\""})},
+        // The CSV column: written once set (blanks around it dropped), or to
+        // clear a stored one.
+        {"valid host names checked", [](ProfileStore&) {}, [this] { Click(IDC_VALID_HOST_NAMES); },
+         Plus(CloseWrites(0, "", 0, "", "", "", 0), {"Settings/Valid Host Names=1"})},
+        {"CSV column set", [](ProfileStore&) {},
+         [this] { Retype(IDC_IMPORT_COLUMN, QStringLiteral(" domain name ")); },
+         Plus(CloseWrites(0, "", 0, "", "", "", 0), {"Settings/Import Column=\"domain name\""})},
+        {"stored CSV column cleared",
+         [](ProfileStore& s) {
+             s.WriteProfileString(kImportColumn.section, kImportColumn.name, "2");
+         },
+         [this] { Retype(IDC_IMPORT_COLUMN, QString()); },
+         Plus(CloseWrites(0, "", 0, "", "", "", 0), {"Settings/Import Column=\"\""})},
         {"stored word filters turned off",
          [](ProfileStore& s) {
              s.WriteProfileInt(kLookalikes.section, kLookalikes.name, 1);

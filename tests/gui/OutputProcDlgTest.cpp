@@ -101,6 +101,7 @@ TEST_F(OutputProcDlgTest, HasEveryControlInTemplateOrderWithItsText) {
         {IDC_END_WORD, "QLineEdit", nullptr},
         {IDC_STATIC_END_WORD, "QLabel", "to the end of every output domain name"},
         {IDC_APPEND_FULL_DOMAIN, "QCheckBox", "but only if there is already no domain extension"},
+        {IDC_QUALIFY_START_ONLY, "QCheckBox", "Qualify only at the start, and drop the path"},
         {ID_CANCEL, "QPushButton", "Close"},
     };
     const std::vector<QWidget*> widgets = test::DirectChildWidgets(dlg);
@@ -156,9 +157,9 @@ TEST_F(OutputProcDlgTest, ControlsSitWhereTheTemplatePutsThemAndNothingIsClipped
     EXPECT_GT(geo(IDC_END_WORD).top(), geo(IDC_START_WORD).bottom());
     EXPECT_GT(geo(IDC_START_WORD).top(), geo(IDC_STRIP_TLD).bottom());
     EXPECT_GT(geo(IDC_STRIP_TLD).top(), geo(IDC_QUALIFY_NAMES).bottom());
-    for (ResourceId id :
-         {IDC_QUALIFY_NAMES, IDC_STRIP_TLD, IDC_ADD_AT_START, IDC_START_WORD, IDC_STATIC_START_WORD,
-          IDC_ADD_AT_END, IDC_END_WORD, IDC_STATIC_END_WORD, IDC_APPEND_FULL_DOMAIN})
+    for (ResourceId id : {IDC_QUALIFY_NAMES, IDC_STRIP_TLD, IDC_ADD_AT_START, IDC_START_WORD,
+                          IDC_STATIC_START_WORD, IDC_ADD_AT_END, IDC_END_WORD, IDC_STATIC_END_WORD,
+                          IDC_APPEND_FULL_DOMAIN, IDC_QUALIFY_START_ONLY})
         EXPECT_TRUE(group.contains(geo(id))) << id.name;
     EXPECT_GT(geo(ID_CANCEL).top(), group.bottom());
     EXPECT_EQ(geo(ID_CANCEL).right(), group.right());
@@ -197,6 +198,26 @@ TEST_F(OutputProcDlgTest, DefaultsAndTheRulesThatEnableTheAddLines) {
     EXPECT_FALSE(On(IDC_APPEND_FULL_DOMAIN));
     EXPECT_TRUE(On(IDC_START_WORD));
     EXPECT_TRUE(m_store.m_writes.empty()) << "nothing is written before the dialog closes";
+}
+
+// Qualify Start Only is off and unwritten by default; once ticked it is
+// written after the seven, and unticking a stored one writes 0.
+TEST_F(OutputProcDlgTest, QualifyStartOnlyIsWrittenOnceSet) {
+    using namespace res;
+    Open();
+    EXPECT_FALSE(Ticked(IDC_QUALIFY_START_ONLY));
+    Click(IDC_QUALIFY_START_ONLY);
+    Click(ID_CANCEL);
+    std::vector<std::string> writes = SevenWrites(0, 0, 1, "", "", 0, 1);
+    writes.push_back("Settings/Qualify Start Only=1");
+    EXPECT_EQ(m_store.m_writes, writes);
+    m_store.m_writes.clear();
+    Open();
+    EXPECT_TRUE(Ticked(IDC_QUALIFY_START_ONLY));
+    Click(IDC_QUALIFY_START_ONLY);
+    Click(ID_CANCEL);
+    writes.back() = "Settings/Qualify Start Only=0";
+    EXPECT_EQ(m_store.m_writes, writes);
 }
 
 TEST_F(OutputProcDlgTest, ADisabledControlKeepsItsValueAndClosingWritesIt) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../core/TestUtil.h"
+#include "core/filters/FilterTable.h"
 #include "core/filters/PublicSuffixIndex.h"
 #include "core/list/SerStringArray.h"
 #include "gui/Resource.h"
@@ -124,12 +125,16 @@ TEST(RunStatsDlg, ChartsShowTheRejectionsAndTheOutputListsFigures) {
     QChart* rejected = ChartOf(dlg, res::IDC_STATS_REJECT_CHART);
     ASSERT_NE(rejected, nullptr);
     const QStringList tests = TopDown(CategoriesOf(rejected));
-    // Every test but the reject and keep lists, the dictionary words and the
-    // lookalikes, which show only when they rejected names, as in the rows.
-    ASSERT_EQ(tests.size(), static_cast<qsizetype>(kFilterVerdictCount - 5));
+    // Every test but those that show only when they rejected names (the
+    // reject and keep lists, the dictionary words, the lookalikes, the valid
+    // host names), as in the rows.
+    const auto always = static_cast<size_t>(
+        std::count_if(FilterTable().begin(), FilterTable().end(),
+                      [](const FilterRow& row) { return row.shown != StatsLine::IfAny; }));
+    ASSERT_EQ(tests.size(), static_cast<qsizetype>(always));
     EXPECT_EQ(tests.front(), QStringLiteral("length  2"));
     EXPECT_EQ(tests.back(), QStringLiteral("idn conversion  0"));
-    std::vector<double> rejections(kFilterVerdictCount - 5, 0.0);
+    std::vector<double> rejections(always, 0.0);
     rejections[0] = 2;
     EXPECT_EQ(TopDown(BarsOf(rejected)), rejections);
 

@@ -9,6 +9,7 @@
 #include "core/base/Utf8Text.h"
 #include "core/filters/Dictionary.h"
 #include "core/filters/FilterSettings.h"
+#include "core/filters/HostNameFilter.h"
 #include "core/filters/LookalikeMatcher.h"
 #include "core/filters/ReferenceNames.h"
 #include "core/list/WordLists.h"
@@ -36,6 +37,24 @@ size_t RemoveAll(char* p, size_t n, std::string_view pat) {
             p[w++] = p[r++];
     }
     return w;
+}
+
+// "Qualify Start Only": a scheme http:// or https:// at the start, then a
+// www. at the start, then everything from the first slash (the path after
+// the host). Returns the new length.
+size_t QualifyStart(char* p, size_t n) {
+    std::string_view name(p, n);
+    for (const std::string_view scheme :
+         {std::string_view("http://"), std::string_view("https://")})
+        if (name.substr(0, scheme.size()) == scheme) {
+            name.remove_prefix(scheme.size());
+            break;
+        }
+    if (name.substr(0, 4) == "www.")
+        name.remove_prefix(4);
+    name = name.substr(0, name.find('/'));
+    std::memmove(p, name.data(), name.size());
+    return name.size();
 }
 
 // Bytes that always stay in a cleaned name and start a character: not
@@ -87,6 +106,7 @@ FilterRules::WordTest FilterRules::MakeWordTest(bool enabled, const CSerStringAr
 
 FilterRules::FilterRules(const FilterSettings& s, const WordLists& words)
     : m_bQualify(s.m_bQualifyNames),
+      m_bQualifyStartOnly(s.m_bQualifyStartOnly),
       m_bDoubleChar(s.m_bIgnoreDoubleChar),
       m_nMin(s.MinChars()),
       m_nMax(s.MaxChars()),
@@ -117,6 +137,7 @@ FilterRules::FilterRules(const FilterSettings& s, const WordLists& words)
         }
         std::sort(m_ignoreWide.begin(), m_ignoreWide.end());
     }
+    m_bValidHostNames = s.m_bValidHostNames;
     // Blank exclude words exclude nothing: only a word that occurs rejects.
     m_exclude.enabled = m_exclude.enabled && m_exclude.matcher.WordCount() > 0;
     if (s.m_nDictionaryWords > 0) {
@@ -172,6 +193,9 @@ bool FilterRules::HasDoubledChars(std::string_view s) {
 }
 
 size_t FilterRules::CleanedLengthAtLeast(std::string_view part) const {
+    // Cutting the path may remove any byte after the host: no bound but 0.
+    if (m_bQualify && m_bQualifyStartOnly)
+        return 0;
     const std::array<bool, 256>& kept = m_bQualify ? kKeptBytes.qualified : kKeptBytes.plain;
     size_t n = 0;
     for (const char c : part)
@@ -256,7 +280,11 @@ FilterVerdict FilterRules::Run(std::string_view in, char* buf, size_t& outLen,
     // 2. Qualify: "http://", then "www.", then every slash, then a final full
     // stop (example.com. is the domain example.com). Without a slash there is
     // no "http://", without a 'w' no "www.".
-    if (m_bQualify) {
+    if (m_bQualify && m_bQualifyStartOnly) {
+        n = QualifyStart(buf, n);
+        if (n > 0 && buf[n - 1] == '.')
+            --n;
+    } else if (m_bQualify) {
         if (slash)
             n = RemoveAll(buf, n, "http://");
         if (w)
@@ -383,6 +411,8 @@ FilterVerdict FilterRules::Run(std::string_view in, char* buf, size_t& outLen,
                 return FilterVerdict::Lookalike;
         }
     }
+    if (m_bValidHostNames && !HostNameFilter::IsValid(name))
+        return FilterVerdict::HostName;
     // Last of the tests: a lookup costs more than most of them, and the other
     // tests count the same with a list as without.
     if (m_rejectNames && m_rejectNames->Contains(name))

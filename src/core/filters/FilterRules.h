@@ -106,6 +106,7 @@ private:
     std::vector<char32_t> m_ignoreWide;
     bool m_bHasIgnore = false;
     bool m_bQualify;
+    bool m_bQualifyStartOnly;
     bool m_bDoubleChar;
     int64_t m_nMin;
     int64_t m_nMax;
@@ -127,6 +128,7 @@ private:
     std::shared_ptr<const Dictionary> m_dictionary;
     std::shared_ptr<const LookalikeMatcher> m_lookalikes;
     bool m_bKeepLookalikes = false;
+    bool m_bValidHostNames = false;
     bool m_bStripTld;
     bool m_bAddAtStart;
     bool m_bAddAtEnd;

@@ -39,6 +39,7 @@ FilterSettings FilterSettings::Load(const ProfileStore& store) {
     s.m_bAddAtEnd = ReadInt(store, kAddAtEnd) != 0;
     s.m_bAddAtStart = ReadInt(store, kAddAtStart) != 0;
     s.m_bQualifyNames = ReadInt(store, kQualifyNames) != 0;
+    s.m_bQualifyStartOnly = ReadInt(store, kQualifyStartOnly) != 0;
     s.m_strStartWord = ReadString(store, kStartWord);
     s.m_strEndWord = ReadString(store, kEndWord);
     s.m_bStripTld = ReadInt(store, kStripTld) != 0;
@@ -52,9 +53,11 @@ FilterSettings FilterSettings::Load(const ProfileStore& store) {
     s.m_nIdnForm = ReadInt(store, kIdnForm);
     s.m_bTestLabelOnly = ReadInt(store, kTestLabelOnly) != 0;
     s.m_bImportUrls = ReadInt(store, kImportUrls) != 0;
+    s.m_bValidHostNames = ReadInt(store, kValidHostNames) != 0;
     s.m_strRejectList = ReadString(store, kRejectList);
     s.m_strKeepList = ReadString(store, kKeepList);
     s.m_strWatchList = ReadString(store, kWatchList);
+    s.m_strImportColumn = ReadString(store, kImportColumn);
     s.m_nDictionaryWords = ReadInt(store, kDictionaryWords);
     s.m_strDictionary = ReadString(store, kDictionary);
     s.m_nDictionaryMinLength = ReadInt(store, kDictionaryMinLength);
@@ -87,6 +90,9 @@ void FilterSettings::SaveOutputProcessing(ProfileStore& store) const {
     Write(store, kEndWord, m_strEndWord);
     Write(store, kStripTld, m_bStripTld ? 1 : 0);
     Write(store, kAppendFullDomain, m_bAppendFullDomain ? 1 : 0);
+    // Newer than the others: written once set, or to clear a stored one.
+    if (m_bQualifyStartOnly || ReadInt(store, kQualifyStartOnly) != 0)
+        Write(store, kQualifyStartOnly, m_bQualifyStartOnly ? 1 : 0);
 }
 
 void FilterSettings::SaveMoreFilters(ProfileStore& store) const {
@@ -99,7 +105,8 @@ void FilterSettings::SaveMoreFilters(ProfileStore& store) const {
     Write(store, kRejectExpression, m_strRejectExpression);
     Write(store, kIdnForm, m_nIdnForm);
     for (const auto& [def, on] :
-         {std::pair{&kTestLabelOnly, m_bTestLabelOnly}, std::pair{&kImportUrls, m_bImportUrls}})
+         {std::pair{&kTestLabelOnly, m_bTestLabelOnly}, std::pair{&kImportUrls, m_bImportUrls},
+          std::pair{&kValidHostNames, m_bValidHostNames}})
         if (on || ReadInt(store, *def) != 0)
             Write(store, *def, on ? 1 : 0);
     for (const auto& [def, file] :
@@ -117,6 +124,8 @@ void FilterSettings::SaveMoreFilters(ProfileStore& store) const {
         Write(store, kDictionary, m_strDictionary);
     if (!m_strWatchList.empty() || !ReadString(store, kWatchList).empty())
         Write(store, kWatchList, m_strWatchList);
+    if (!m_strImportColumn.empty() || !ReadString(store, kImportColumn).empty())
+        Write(store, kImportColumn, m_strImportColumn);
 }
 
 int32_t FilterSettings::MaxChars() const {

@@ -33,6 +33,7 @@ struct FilterSettings {
     bool m_bAddAtEnd = settings::kAddAtEnd.intDefault != 0;
     bool m_bAddAtStart = settings::kAddAtStart.intDefault != 0;
     bool m_bQualifyNames = settings::kQualifyNames.intDefault != 0;
+    bool m_bQualifyStartOnly = settings::kQualifyStartOnly.intDefault != 0;
     std::string m_strEndWord{settings::kEndWord.strDefault};
     std::string m_strStartWord{settings::kStartWord.strDefault};
     bool m_bStripTld = settings::kStripTld.intDefault != 0;
@@ -58,6 +59,7 @@ struct FilterSettings {
     bool m_bTestLabelOnly = settings::kTestLabelOnly.intDefault != 0;
     // an import takes a URL's host name (not used by a run)
     bool m_bImportUrls = settings::kImportUrls.intDefault != 0;
+    bool m_bValidHostNames = settings::kValidHostNames.intDefault != 0;
     // a file of names that never pass; empty: none
     std::string m_strRejectList{settings::kRejectList.strDefault};
     // a file of the only names that pass; empty: none
@@ -78,6 +80,8 @@ struct FilterSettings {
     bool m_bLookalikeDistanceSet = false;
     // a text file of more watch words; empty: none
     std::string m_strWatchList{settings::kWatchList.strDefault};
+    // Read by the imports, not by a run ("Import Column").
+    std::string m_strImportColumn{settings::kImportColumn.strDefault};
 
     // The names of the reject and keep lists as a run compares them, loaded
     // from the files (ReferenceFiles) before the run; null: no such test.

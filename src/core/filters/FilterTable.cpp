@@ -80,6 +80,7 @@ constexpr const SettingDef* kKeepListSettings[] = {&s::kKeepList};
 constexpr const SettingDef* kDictionarySettings[] = {&s::kDictionaryWords, &s::kDictionary,
                                                      &s::kDictionaryMinLength};
 constexpr const SettingDef* kLookalikeSettings[] = {&s::kLookalikes, &s::kLookalikeDistance};
+constexpr const SettingDef* kHostNameSettings[] = {&s::kValidHostNames};
 
 // The statistics show the rows in this order, so the rows of a run without
 // the lists and the word filters read as they always have; those come only
@@ -197,7 +198,7 @@ constexpr FilterRow kRows[] = {
      .statsLabel = "rejected by reject list",
      .jsonKey = "rejected by reject list",
      .shown = StatsLine::IfAny,
-     .testPlace = 14,
+     .testPlace = 15,
      .needs = kNeedsFile,
      .file = &s::kRejectList,
      .settings = kRejectListSettings,
@@ -210,7 +211,7 @@ constexpr FilterRow kRows[] = {
      .statsLabel = "rejected by keep list",
      .jsonKey = "rejected by keep list",
      .shown = StatsLine::IfAny,
-     .testPlace = 15,
+     .testPlace = 16,
      .needs = kNeedsFile,
      .file = &s::kKeepList,
      .settings = kKeepListSettings,
@@ -240,6 +241,15 @@ constexpr FilterRow kRows[] = {
      .settings = kLookalikeSettings,
      .isOn = [](const FilterSettings& fs) { return fs.m_nLookalikes != kLookalikesOff; },
      .check = &CheckLookalikes},
+    // Before the lists, for their lookups' sake.
+    {.verdict = FilterVerdict::HostName,
+     .name = "valid host names",
+     .statsLabel = "rejected by valid host names",
+     .jsonKey = "rejected by valid host names",
+     .shown = StatsLine::IfAny,
+     .testPlace = 14,
+     .settings = kHostNameSettings,
+     .isOn = [](const FilterSettings& fs) { return fs.m_bValidHostNames; }},
 };
 
 }  // namespace

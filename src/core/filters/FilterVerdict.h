@@ -28,6 +28,7 @@ enum class FilterVerdict {
     KeepList,
     DictionaryWords,
     Lookalike,
+    HostName,
     Count
 };
 

@@ -6,6 +6,7 @@
 
 #include "core/filters/FilterRules.h"
 #include "core/filters/ReferenceNames.h"
+#include "core/input/CsvReader.h"
 #include "core/input/InputFile.h"
 #include "core/input/NameReader.h"
 #include "core/input/NameStream.h"
@@ -134,6 +135,10 @@ ReferenceFiles::Result ReferenceFiles::Load(const std::vector<std::string>& file
             }
             if (stopped) {
                 result.cancelled = true;
+                return result;
+            }
+            if (!ok && stream.ColumnNotFound()) {
+                result.error = CsvReader::NotFoundMessage(file, m_seps.Column());
                 return result;
             }
             if (!ok) {

@@ -50,6 +50,7 @@ SeparatorSet DefaultSeparators(const ProfileStore& store) {
                                   settings::ReadInt(store, settings::kImportUrls) != 0);
     if (settings::ReadInt(store, settings::kZoneOwners) == 1)
         seps.SetOwners(ZoneOwners::Delegations);
+    seps.SetColumn(settings::ReadString(store, settings::kImportColumn));
     return seps;
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "core/input/InputForm.h"
@@ -30,6 +31,10 @@ public:
     // Owners"): an import's setting that travels with its separators.
     ZoneOwners Owners() const { return m_owners; }
     void SetOwners(ZoneOwners owners) { m_owners = owners; }
+    // The column of a CSV or TSV file that gives the names, by number or by
+    // header name ("Import Column"); empty: the input is read by its form.
+    const std::string& Column() const { return m_column; }
+    void SetColumn(std::string column) { m_column = std::move(column); }
 
     // How the splitter sees each byte: part of a name, a separator, or the end
     // of the text (the zero byte, whether or not it was given as a separator).
@@ -44,11 +49,12 @@ private:
     bool m_bZero = false;
     bool m_urls = false;
     ZoneOwners m_owners = ZoneOwners::All;
+    std::string m_column;
 };
 
 // The separators of an import: "Text Parse Token String" (read afresh) plus CR
 // and LF, whether URLs give their host names ("Import URLs"), and which owners
-// of a zone give names ("Zone Owners").
+// of a zone give names ("Zone Owners"), and the CSV column ("Import Column").
 SeparatorSet DefaultSeparators(const ProfileStore& store);
 
 // Calls onName(std::string_view) for each maximal run of non-separator bytes,

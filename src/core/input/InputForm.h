@@ -6,8 +6,9 @@ namespace velkarn {
 
 // How an input's names are read: as text cut at the separators, as the owner
 // names of a DNS zone file, as the hosts of a hosts file or adblock list, or
-// as whichever of these its first lines show.
-enum class InputForm { Detect, Text, Zone, Hosts };
+// as whichever of these its first lines show; Csv is one column of a CSV or
+// TSV file, read so whenever "Import Column" names one.
+enum class InputForm { Detect, Text, Zone, Hosts, Csv };
 
 // Which owners of a zone give names ("Zone Owners"): every owner, or only
 // the owners of NS records below the zone's apex, the delegations, which in a

@@ -7,6 +7,7 @@
 #include <streambuf>
 #include <string>
 
+#include "core/input/CsvReader.h"
 #include "core/input/GzipSource.h"
 #include "core/input/HostsReader.h"
 #include "core/input/InputForm.h"
@@ -54,8 +55,10 @@ public:
         return Read(text, zone, hosts, onName);
     }
 
-    // Text, Zone or Hosts once Read has begun; Detect before.
+    // Text, Zone, Hosts or Csv once Read has begun; Detect before.
     InputForm Form() const { return m_form; }
+    // True when Read failed on a header row without the "Import Column" name.
+    bool ColumnNotFound() const { return m_columnNotFound; }
     // The input's bytes taken so far (compressed ones for gzip data).
     uint64_t BytesIn() const { return m_gzip.BytesIn(); }
     const std::string& Error() const { return m_gzip.Error(); }
@@ -69,6 +72,7 @@ private:
     TextDecoder m_text;
     std::optional<ZeroSeparated> m_zero;
     InputForm m_form;
+    bool m_columnNotFound = false;
 };
 
 template <typename F>
@@ -82,6 +86,17 @@ bool NameStream::Read(NameReader& text, ZoneReader& zone, HostsReader& hosts, F&
     // Text the reader hands whole (its whole-names hook) is passed on as it
     // is only while every byte so far is ASCII, the chunk's among them.
     auto asIs = [this] { return !m_text.SeenNonAscii(); };
+    // A column named for the import makes every input a CSV or TSV file.
+    if (const std::string& column = text.Separators().Column(); !column.empty()) {
+        m_form = InputForm::Csv;
+        CsvReader csv(text.Separators(), column);
+        csv.SetChunkHook(zone.ChunkHook());
+        csv.SetWarningHook(zone.WarningHook());
+        std::istream in(&Text());
+        const bool read = csv.Read(in, utf8);
+        m_columnNotFound = csv.ColumnNotFound();
+        return read;
+    }
     auto read = [&](std::istream& in) {
         switch (m_form) {
             case InputForm::Zone:

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/base/FaultInjection.h"
+#include "core/input/CsvReader.h"
 #include "core/input/ImportNames.h"
 #include "core/input/MemoryGauge.h"
 #include "core/input/NameReader.h"
@@ -120,7 +121,8 @@ StreamImportResult ImportStream(CSerStringArray& target, std::streambuf& input, 
             flush();
         } else {
             result.stop = StreamImportResult::Stop::Broken;
-            result.error = source.Error();
+            result.error =
+                source.ColumnNotFound() ? CsvReader::NotFound(seps.Column()) : source.Error();
         }
     } catch (const StopReading& stop) {
         result.stop = stop.why;

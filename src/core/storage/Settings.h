@@ -108,7 +108,19 @@ inline constexpr SettingDef kWatchList = Str(kSectionSettings, "Watch List", "")
 // value of the run, so it is none of the run's settings below.
 inline constexpr SettingDef kWarnLookalikeTests = Int(kSectionSettings, "Warn Lookalike Tests", 1);
 
-inline constexpr std::array<SettingDef, 36> kSettingsSection = {kMinimize,
+// The column of a CSV or TSV input that gives the names, its number (1 the
+// first) or its header row's name; empty: inputs are read by their form.
+inline constexpr SettingDef kImportColumn = Str(kSectionSettings, "Import Column", "");
+
+// 1: reject names that are no valid host names (labels of letters, digits
+// and hyphens, 63 bytes at most in their ASCII form, no address).
+inline constexpr SettingDef kValidHostNames = Int(kSectionSettings, "Valid Host Names", 0);
+
+// 1: "Proc-Qualify Names" removes http://, https:// and www. only at the start
+// of a name, and the path after its host, rather than wherever they stand.
+inline constexpr SettingDef kQualifyStartOnly = Int(kSectionSettings, "Qualify Start Only", 0);
+
+inline constexpr std::array<SettingDef, 39> kSettingsSection = {kMinimize,
                                                                 kTextParseTokenString,
                                                                 kIgnoreChars,
                                                                 kMaxChars,
@@ -143,7 +155,10 @@ inline constexpr std::array<SettingDef, 36> kSettingsSection = {kMinimize,
                                                                 kLookalikeDistance,
                                                                 kZoneOwners,
                                                                 kExportFormat,
-                                                                kWatchList};
+                                                                kWatchList,
+                                                                kImportColumn,
+                                                                kValidHostNames,
+                                                                kQualifyStartOnly};
 
 // Section "Window": the main window's place, kept only once the user resized
 // or maximised it (the width is 0 when nothing is kept).

@@ -64,9 +64,12 @@ constexpr ControlTemplate kTemplate[] = {
     {ControlKind::Edit, IDC_WATCH_FILE, u"", 293, 187, 48, 13},
     {ControlKind::PushButton, IDC_BROWSE_WATCH_FILE, u"Browse...", 345, 186, 42, 14},
     {ControlKind::CheckBox, IDC_TEST_LABEL_ONLY,
-     u"Test length, doubles and start/any/end words on the label only", 7, 210, 387, 12},
+     u"Test length, doubles and start/any/end words on the label only", 7, 210, 287, 12},
+    {ControlKind::CheckBox, IDC_VALID_HOST_NAMES, u"Valid host names only", 298, 210, 96, 12},
     {ControlKind::CheckBox, IDC_IMPORT_URLS,
-     u"Import URLs as their host names (http://shop.com/a gives shop.com)", 7, 224, 387, 12},
+     u"Import URLs as their host names (http://shop.com/a gives shop.com)", 7, 224, 287, 12},
+    {ControlKind::Label, IDC_STATIC_IMPORT_COLUMN, u"CSV column", 298, 226, 50, 10},
+    {ControlKind::Edit, IDC_IMPORT_COLUMN, u"", 352, 223, 42, 13},
     {ControlKind::Label, IDC_STATIC_REJECT_LIST,
      u"Ignore domains listed in this file (reject list)", 7, 240, 387, 10},
     {ControlKind::Edit, IDC_REJECT_LIST, u"", 7, 251, 341, 13},
@@ -160,6 +163,11 @@ void CMoreFiltersDlg::CreateControls() {
     m_pStripTldMode = Control<QComboBox>(IDC_STRIP_TLD_MODE);
     m_pTestLabelOnly = Control<QCheckBox>(IDC_TEST_LABEL_ONLY);
     m_pImportUrls = Control<QCheckBox>(IDC_IMPORT_URLS);
+    m_pValidHostNames = Control<QCheckBox>(IDC_VALID_HOST_NAMES);
+    m_pImportColumn = Control<QLineEdit>(IDC_IMPORT_COLUMN);
+    m_pImportColumn->setToolTip(
+        QStringLiteral("Import only this column of CSV and TSV files: its number (1 the first) or "
+                       "the name in its header row; empty: every cell is a name"));
     m_pRejectList = Control<QLineEdit>(IDC_REJECT_LIST);
     m_pKeepList = Control<QLineEdit>(IDC_KEEP_LIST);
     m_pWatchFile = Control<QLineEdit>(IDC_WATCH_FILE);
@@ -224,6 +232,8 @@ void CMoreFiltersDlg::LoadSettings() {
     SetChoice(*m_pStripTldMode, m_settings.m_nStripTldMode);
     m_pTestLabelOnly->setChecked(m_settings.m_bTestLabelOnly);
     m_pImportUrls->setChecked(m_settings.m_bImportUrls);
+    m_pValidHostNames->setChecked(m_settings.m_bValidHostNames);
+    m_pImportColumn->setText(QString::fromStdString(m_settings.m_strImportColumn));
     m_pRejectList->setText(QString::fromStdString(m_settings.m_strRejectList));
     m_pKeepList->setText(QString::fromStdString(m_settings.m_strKeepList));
     m_pWatchFile->setText(QString::fromStdString(m_settings.m_strWatchList));
@@ -251,6 +261,8 @@ void CMoreFiltersDlg::SaveSettings() {
     m_settings.m_nStripTldMode = GetChoice(*m_pStripTldMode, m_settings.m_nStripTldMode);
     m_settings.m_bTestLabelOnly = m_pTestLabelOnly->isChecked();
     m_settings.m_bImportUrls = m_pImportUrls->isChecked();
+    m_settings.m_bValidHostNames = m_pValidHostNames->isChecked();
+    m_settings.m_strImportColumn = m_pImportColumn->text().trimmed().toStdString();
     // File names, kept as UTF-8 as every path of the settings is; the blanks
     // around a pasted name are not part of it.
     m_settings.m_strRejectList = m_pRejectList->text().trimmed().toStdString();

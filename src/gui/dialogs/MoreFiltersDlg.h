@@ -83,6 +83,8 @@ private:
     QComboBox* m_pStripTldMode = nullptr;
     QCheckBox* m_pTestLabelOnly = nullptr;
     QCheckBox* m_pImportUrls = nullptr;
+    QLineEdit* m_pImportColumn = nullptr;
+    QCheckBox* m_pValidHostNames = nullptr;
     QLineEdit* m_pRejectList = nullptr;
     QLineEdit* m_pKeepList = nullptr;
     QLineEdit* m_pWatchFile = nullptr;

@@ -34,6 +34,8 @@ constexpr ControlTemplate kTemplate[] = {
      146, 13},
     {ControlKind::CheckBox, IDC_APPEND_FULL_DOMAIN,
      u"but only if there is already no domain extension", 47, 103, 198, 12},
+    {ControlKind::CheckBox, IDC_QUALIFY_START_ONLY, u"Qualify only at the start, and drop the path",
+     14, 116, 230, 12},
     {ControlKind::PushButton, ID_CANCEL, u"Close", 201, 141, 50, 14},
 };
 
@@ -59,6 +61,7 @@ void COutputProcDlg::CreateControls() {
     m_pAddAtEnd = Control<QCheckBox>(IDC_ADD_AT_END);
     m_pAddAtStart = Control<QCheckBox>(IDC_ADD_AT_START);
     m_pQualifyNames = Control<QCheckBox>(IDC_QUALIFY_NAMES);
+    m_pQualifyStartOnly = Control<QCheckBox>(IDC_QUALIFY_START_ONLY);
     m_pEndWord = Control<QLineEdit>(IDC_END_WORD);
     m_pStartWord = Control<QLineEdit>(IDC_START_WORD);
     m_pStripTld = Control<QCheckBox>(IDC_STRIP_TLD);
@@ -88,6 +91,7 @@ void COutputProcDlg::LoadSettings() {
     m_pAddAtEnd->setChecked(m_settings.m_bAddAtEnd);
     m_pAddAtStart->setChecked(m_settings.m_bAddAtStart);
     m_pQualifyNames->setChecked(m_settings.m_bQualifyNames);
+    m_pQualifyStartOnly->setChecked(m_settings.m_bQualifyStartOnly);
     SetEditBytes(*m_pEndWord, m_settings.m_strEndWord);
     SetEditBytes(*m_pStartWord, m_settings.m_strStartWord);
     m_pStripTld->setChecked(m_settings.m_bStripTld);
@@ -99,6 +103,7 @@ void COutputProcDlg::SaveSettings() {
     m_settings.m_bAddAtEnd = m_pAddAtEnd->isChecked();
     m_settings.m_bAddAtStart = m_pAddAtStart->isChecked();
     m_settings.m_bQualifyNames = m_pQualifyNames->isChecked();
+    m_settings.m_bQualifyStartOnly = m_pQualifyStartOnly->isChecked();
     m_settings.m_strEndWord = GetEditBytes(*m_pEndWord, m_settings.m_strEndWord);
     m_settings.m_strStartWord = GetEditBytes(*m_pStartWord, m_settings.m_strStartWord);
     m_settings.m_bStripTld = m_pStripTld->isChecked();

@@ -51,6 +51,7 @@ private:
     QCheckBox* m_pAddAtEnd = nullptr;
     QCheckBox* m_pAddAtStart = nullptr;
     QCheckBox* m_pQualifyNames = nullptr;
+    QCheckBox* m_pQualifyStartOnly = nullptr;
     QLineEdit* m_pEndWord = nullptr;
     QLineEdit* m_pStartWord = nullptr;
     QCheckBox* m_pStripTld = nullptr;
