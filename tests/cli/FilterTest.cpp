@@ -66,6 +66,22 @@ TEST_F(CliFilter, SetOverridesTheStoreAndDefaultsIgnoreIt) {
     }
 }
 
+// Names that look the same are one output name, written in their compared
+// form: five spellings of b.com (zero-width space and joiner, a direction
+// mark, a soft hyphen), a decomposed münchen.de beside the precomposed one.
+TEST_F(CliFilter, NamesThatLookTheSameAreOneOutputName) {
+    const std::string input =
+        "b.com\nb\u200B.com\nb\u200D.com\n\u200Eb.com\nb\u00AD.com\n"
+        "mu\u0308nchen.de\nm\u00FCnchen.de\ncafe\u0301.fr\nplain.com\n";
+    const CliResult r = Filter({"--defaults", "--stats"}, input);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "b.com\nmünchen.de\ncafé.fr\nplain.com\n");
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("dropped as duplicates[^\\n]*[^0-9]5\\n")))
+        << r.err;
+    const CliResult ignored = Filter({"--defaults", "--ignore-chars", "é"}, input);
+    EXPECT_EQ(ignored.out, "b.com\nmünchen.de\nplain.com\n");
+}
+
 TEST_F(CliFilter, ExportTextIsEachNameATabAndCrLfInBothRuns) {
     // "Export Format" 1 makes --export one name a line; it changes nothing
     // without --export, and any other value is the export text.
