@@ -339,7 +339,8 @@ int RunFilter(const CliContext& ctx, const CommandLine& cl) {
     request.wantSuffixList = o.statsJson;
 
     // Every problem stops the command before any input is read; the inputs
-    // are checked while the lists are still read, on threads of their own.
+    // are checked before any list is opened, so that a missing input is told
+    // at once, not after a reference list's pipe (<(sleep 20; ...)) is done.
     ReferenceLists lists(ctx);
     std::optional<InputFiles> inputs;
     RunPreparation::Hooks hooks;
@@ -348,7 +349,7 @@ int RunFilter(const CliContext& ctx, const CommandLine& cl) {
                                   uint64_t, uint64_t names) {
         return lists.Progress(list, file, bytes, names);
     };
-    hooks.beforeListsWait = [&] { inputs.emplace(ctx, cl.operands, o.form, o.zeroTerminated); };
+    hooks.checkInputs = [&] { inputs.emplace(ctx, cl.operands, o.form, o.zeroTerminated); };
     hooks.runner = &lists;
     RunPreparation preparation(std::move(request), std::move(hooks));
     RunPreparationResult prepared = preparation.Prepare();

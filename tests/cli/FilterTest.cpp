@@ -459,6 +459,34 @@ TEST_F(CliFilter, SaveListsNeverReplacesWhatIsNotARegularFile) {
     EXPECT_EQ(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
 }
 
+// A missing input is told at once, before any reference list, watch list or
+// dictionary is opened: here each is a named pipe that no one ever writes to,
+// which the command would wait on for good. (timeout only turns such a wait
+// into a failure instead of a test that never ends.)
+TEST_F(CliFilter, AMissingInputIsToldWithoutWaitingForAListsPipe) {
+    const auto pipe = m_dir / "never-written.pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string missing = (m_dir / "missing.txt").string();
+    const std::vector<std::vector<std::string>> cases = {
+        {"--reject-list", pipe.string()},
+        {"--keep-list", pipe.string()},
+        {"--lookalikes", "reject", "--watch-list", pipe.string()},
+        {"--dictionary-words", "2", "--dictionary", pipe.string()},
+    };
+    for (const auto& options : cases) {
+        SCOPED_TRACE(::testing::PrintToString(options));
+        std::string cmd = "timeout 120 " + ShellQuote(VELKARN_CLI_PATH) + " filter --defaults";
+        for (const std::string& o : options)
+            cmd += " " + ShellQuote(o);
+        cmd += " " + ShellQuote(missing) + " </dev/null >/dev/null 2>" +
+               ShellQuote((m_dir / "err.txt").string());
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);  // 124 when it waited for the pipe
+        EXPECT_NE(ReadFile(m_dir / "err.txt").find("missing.txt"), std::string::npos);
+    }
+}
+
 // A name of megabytes: given up as soon as it must be too long (and counted
 // as rejected by its length), kept when cleaning could still shorten it
 // enough, and passed whole when the maximum allows it, in both runs alike.
