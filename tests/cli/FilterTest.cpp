@@ -459,6 +459,47 @@ TEST_F(CliFilter, SaveListsNeverReplacesWhatIsNotARegularFile) {
     EXPECT_EQ(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
 }
 
+// A terminal ends the input for one read each time Ctrl-D is typed and goes
+// on after it: the first end ends standard input, whatever looked at its
+// start before the names were read.
+TEST_F(CliFilter, OneEndOfATerminalEndsStandardInput) {
+    class Terminal : public std::streambuf {
+    public:
+        size_t m_reads = 0;
+
+    protected:
+        int_type underflow() override {
+            if (gptr() < egptr())
+                return traits_type::to_int_type(*gptr());
+            // What is typed: a line, Ctrl-D, a line typed after it, Ctrl-D.
+            static const char* const kTyped[] = {"a.com\n", "", "late.com\n", ""};
+            if (m_reads >= std::size(kTyped))
+                return traits_type::eof();
+            m_line = kTyped[m_reads++];
+            if (m_line.empty())
+                return traits_type::eof();
+            setg(m_line.data(), m_line.data(), m_line.data() + m_line.size());
+            return traits_type::to_int_type(*gptr());
+        }
+
+    private:
+        std::string m_line;
+    };
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"filter", "--defaults", "--words", m_words.string()},
+          std::vector<std::string>{"filter", "--defaults", "--words", m_words.string(), "--text"},
+          std::vector<std::string>{"split", "--defaults"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        Terminal terminal;
+        std::istream in(&terminal);
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(cli::RunCli(args, in, out, err), 0) << err.str();
+        EXPECT_EQ(out.str(), "a.com\n");
+        EXPECT_EQ(terminal.m_reads, 2u);
+    }
+}
+
 // A missing input is told at once, before any reference list, watch list or
 // dictionary is opened: here each is a named pipe that no one ever writes to,
 // which the command would wait on for good. (timeout only turns such a wait
