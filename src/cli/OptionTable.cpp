@@ -90,6 +90,10 @@ void ApplyStats(RunOptions& o, const Option& opt) {
     o.stats = true;
     o.statsJson = !opt.value.empty();
 }
+void ApplyStatsFile(RunOptions& o, const Option& opt) {
+    o.stats = true;  // plain unless --stats=json asks for the JSON
+    o.statsFile = opt.value;
+}
 // One form for every input: two that say otherwise are a mistake, not a
 // choice of the last one.
 void SetForm(RunOptions& o, InputForm form) {
@@ -375,6 +379,10 @@ std::vector<OptionInfo> MakeOptions() {
              "also write the input and output lists to FILE in the\n"
              "saved lists format (velkarn.dta), for Prev List"),
         stats,
+        Acts("--stats-file", "FILE", kForFilter, Group::MoreFilter, &ApplyStatsFile,
+             "write the statistics (plain, or those of\n"
+             "--stats=json) to FILE, replaced whole, instead of\n"
+             "standard error"),
 
         help,
         Acts("--version", {}, kForAll, Group::General, nullptr, "show the version and exit"),

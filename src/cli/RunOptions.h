@@ -31,8 +31,9 @@ struct RunOptions {
     bool exportText = false;
     std::optional<std::string> saveLists;
     bool stats = false;
-    bool statsJson = false;  // --stats=json
-    bool jsonl = false;      // --jsonl
+    bool statsJson = false;                // --stats=json
+    std::optional<std::string> statsFile;  // --stats-file FILE
+    bool jsonl = false;                    // --jsonl
     InputForm form = InputForm::Detect;
     bool zeroTerminated = false;  // -z: names apart by zero bytes, in and out
 };

@@ -42,7 +42,7 @@ TEST(CliBashCompletion, OffersCommandsOptionsWordListsAndFiles) {
     } cases[] = {
         {{"velkarn-cli", ""}, {"split", "filter", "words", "dump", "--help", "-h", "--version"}},
         {{"velkarn-cli", "filter", "--sta"},
-         {"--start-filter", "--start-word", "--stats", "--stats=json"}},
+         {"--start-filter", "--start-word", "--stats", "--stats-file", "--stats=json"}},
         {{"velkarn-cli", "--defaults", "filter", "--no-d"}, {"--no-double"}},
         // An option's value is not taken for the command.
         {{"velkarn-cli", "--set", "Min Chars=3", "words", "add", ""},

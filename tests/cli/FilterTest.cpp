@@ -198,6 +198,40 @@ TEST_F(CliFilter, StatsCountTheNamesEachTestRejected) {
     }
 }
 
+// --stats-file writes what --stats (or --stats=json) would print on standard
+// error to a file of its own, replacing it whole, and standard error keeps
+// only what else is said; a file that cannot be written fails the run.
+TEST_F(CliFilter, StatsFileHoldsTheStatisticsInsteadOfStandardError) {
+    const std::string input = "abc.com ABC.com a.de my-shop.com";
+    const std::string file = (m_dir / "stats.txt").string();
+    for (const std::string& form : {std::string("--stats"), std::string("--stats=json")}) {
+        SCOPED_TRACE(form);
+        const CliResult onErr = Filter({"--defaults", form}, input);
+        ASSERT_EQ(onErr.code, 0);
+        ASSERT_NE(onErr.err, "");
+        WriteFile(file, std::string(100000, 'x'));  // replaced, not written over
+        for (const auto& order : {std::vector<std::string>{form, "--stats-file", file},
+                                  std::vector<std::string>{"--stats-file", file, form}}) {
+            auto args = order;
+            args.insert(args.begin(), "--defaults");
+            const CliResult r = Filter(args, input);
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_EQ(r.out, onErr.out);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(ReadFile(file), onErr.err);
+        }
+    }
+    const CliResult plain = Filter({"--defaults", "--stats-file", file}, input);
+    EXPECT_EQ(plain.code, 0);
+    EXPECT_EQ(ReadFile(file), Filter({"--defaults", "--stats"}, input).err);
+
+    const std::string unwritable = (m_dir / "no-such-folder" / "stats.txt").string();
+    const CliResult r = Filter({"--defaults", "--stats-file", unwritable}, input);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("cannot write the statistics to '" + unwritable + "'"), std::string::npos)
+        << r.err;
+}
+
 // The JSON form holds the plain form's counts, label for label, and the
 // output list's distributions.
 TEST_F(CliFilter, StatsJsonHoldsThePlainCountsAndTheDistributions) {
