@@ -94,6 +94,10 @@ void ApplyStatsFile(RunOptions& o, const Option& opt) {
     o.stats = true;  // plain unless --stats=json asks for the JSON
     o.statsFile = opt.value;
 }
+OptionInfo WithValues(OptionInfo info, std::string_view values) {
+    info.values = values;
+    return info;
+}
 // One form for every input: two that say otherwise are a mistake, not a
 // choice of the last one.
 void SetForm(RunOptions& o, InputForm form) {
@@ -192,6 +196,7 @@ std::vector<OptionInfo> MakeOptions() {
                          "1 l, rn m, and Unicode's confusables), with accents\n"
                          "off and xn-- labels decoded");
     lookalikes.apply = &ApplyLookalikes;
+    lookalikes.values = "keep reject off";
     OptionInfo zoneOwners = SetsFromArgument("--zone-owners", "WHICH", s::kZoneOwners,
                                              "which owners of a zone give names: all (the\n"
                                              "default), or delegations, the owners of NS\n"
@@ -199,6 +204,7 @@ std::vector<OptionInfo> MakeOptions() {
                                              "registered names, without the hosts of its glue\n"
                                              "(\"Zone Owners\" 0, 1)");
     zoneOwners.apply = &ApplyZoneOwners;
+    zoneOwners.values = "all delegations";
     zoneOwners.commands = kForSplit | kForFilter;
     zoneOwners.group = Group::Input;
     OptionInfo zeroTerminated =
@@ -324,11 +330,12 @@ std::vector<OptionInfo> MakeOptions() {
                          "reject them (\"Match Expression\", \"Reject\n"
                          "Expression\"; RE2 syntax, linear time)"),
         SetsFromArgument("--reject", "RE", s::kRejectExpression, kSameRow),
-        SetsFromArgument("--idn", "N", s::kIdnForm,
-                         "international names take one form before the\n"
-                         "tests: 0 as read, 1 ASCII (xn--), 2 Unicode (\"IDN\n"
-                         "Form\"); a name that cannot be converted is rejected",
-                         true),
+        WithValues(SetsFromArgument("--idn", "N", s::kIdnForm,
+                                    "international names take one form before the\n"
+                                    "tests: 0 as read, 1 ASCII (xn--), 2 Unicode (\"IDN\n"
+                                    "Form\"); a name that cannot be converted is rejected",
+                                    true),
+                   "0 1 2"),
         Acts("--reject-list", "FILE", kForFilter, Group::Filter, &ApplyRejectList,
              "reject names found in FILE (\"Reject List\"), or keep\n"
              "only names found in it (\"Keep List\"); FILE is read\n"
