@@ -21,6 +21,8 @@
 #   COUNT             names in the corpus (default: 10000000)
 #   RUNS              runs of each (default: 5)
 #   CPUS              the CPU set, as taskset -c takes it (default: all)
+#   FORM=intl         (environment) a corpus of names beyond ASCII instead of
+#                     the default ASCII one (make_corpus's forms)
 set -euo pipefail
 
 a=${1:?usage: run_builds_bench.sh BUILD_A BUILD_B [COUNT] [RUNS] [CPUS]}
@@ -42,8 +44,8 @@ export LC_ALL=C
 echo "A: $a"
 echo "B: $b"
 echo "CPU set $cpus: $(taskset -c "$cpus" nproc) of the machine's $(getconf _NPROCESSORS_ONLN) CPUs (load $(cut -d' ' -f1-3 /proc/loadavg))"
-"$a/bench/make_corpus" "$names" lines > "$work/corpus.txt"
-echo "corpus: $names names, $(du -h "$work/corpus.txt" | cut -f1)"
+"$a/bench/make_corpus" "$names" "${FORM:-lines}" > "$work/corpus.txt"
+echo "corpus: $names names (${FORM:-lines}), $(du -h "$work/corpus.txt" | cut -f1)"
 printf '\0\0\0\0\377\377\377\377%.0s' 1 2 3 > "$work/empty.flt"
 mapfile -t any_words < <("$a/bench/print_keywords" any 10000)
 "$a/velkarn-cli" words --defaults --file "$work/any.flt" add any "${any_words[@]}" > /dev/null

@@ -36,7 +36,7 @@ VALUE_OPTIONS = {
     "--dictionary", "--lookalikes", "--distance", "--start-word",
     "--any-word", "--end-word", "--exclude-word", "--watch-word",
     "--watch-list", "--save-lists", "--stage", "--input-number",
-    "--block-offset", "--column",
+    "--block-offset", "--column", "--stats-file",
 }
 
 # What the stages cannot give as one run gives it: the statistics and the
@@ -45,6 +45,8 @@ VALUE_OPTIONS = {
 REFUSED = {
     "--save-lists": "the saved lists are written by one run on one machine",
     "--stats": "the statistics are counted by one run on one machine",
+
+    "--stats-file": "the statistics are counted by one run on one machine",
     "--jsonl": "the job prints names only",
     "--export": "the job prints names only",
     "--stage": "the job runs the stages itself",

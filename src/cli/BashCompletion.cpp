@@ -73,9 +73,13 @@ void WriteBashCompletion(std::ostream& out) {
            "fi ;;\n"
            "        esac\n"
            "    done\n"
-           "    case $prev in\n"
-           "        "
-        << ValuedOptions(true)
+           "    case $prev in\n";
+    // An option whose values are a fixed set offers them.
+    for (const OptionInfo& info : AllOptions())
+        if (!info.values.empty())
+            out << "        " << info.name << ") COMPREPLY=($(compgen -W '" << info.values
+                << "' -- \"$cur\")); return ;;\n";
+    out << "        " << ValuedOptions(true)
         << ")\n"
            "            COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
            "        "

@@ -9,6 +9,8 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -42,6 +44,7 @@
 #include "core/run/FilterThreads.h"
 #include "core/run/RunPreparation.h"
 #include "core/storage/Archive.h"
+#include "core/storage/AtomicFileSink.h"
 #include "core/storage/Settings.h"
 #include "core/workspace/EngineState.h"
 
@@ -122,18 +125,19 @@ void AddWords(CSerStringArray& list, const std::vector<std::string>& words,
 }
 
 // The counts of a run, one "label: count" a line.
-void PrintStats(const CliContext& ctx, const FilterStats& s, uint64_t outputNames) {
+void PrintStats(const CliContext& ctx, std::ostream& to, const FilterStats& s,
+                uint64_t outputNames) {
     ctx.out.flush();
     for (const FilterStatsRow& row : FilterStatsRows(s, outputNames))
-        ctx.err << std::string(2 * static_cast<size_t>(row.level), ' ') << row.label << ": "
-                << row.count << '\n';
-    ctx.err << std::flush;
+        to << std::string(2 * static_cast<size_t>(row.level), ' ') << row.label << ": " << row.count
+           << '\n';
+    to << std::flush;
 }
 
 // The same counts with the distributions of the output list, as one JSON
 // object on one line, for scripts.
-void PrintStatsJson(const CliContext& ctx, const FilterStats& s, uint64_t outputNames,
-                    const OutputDistribution& d) {
+void PrintStatsJson(const CliContext& ctx, std::ostream& to, const FilterStats& s,
+                    uint64_t outputNames, const OutputDistribution& d) {
     const auto number = [](uint64_t n) { return QJsonValue(static_cast<qint64>(n)); };
     QJsonObject counts;
     for (const FilterStatsRow& row : FilterStatsRows(s, outputNames))
@@ -159,17 +163,35 @@ void PrintStatsJson(const CliContext& ctx, const FilterStats& s, uint64_t output
         {QStringLiteral("extensions"), number(d.extensionKinds)},
     };
     ctx.out.flush();
-    ctx.err << QJsonDocument(figures).toJson(QJsonDocument::Compact).toStdString() << '\n'
-            << std::flush;
+    to << QJsonDocument(figures).toJson(QJsonDocument::Compact).toStdString() << '\n' << std::flush;
 }
 
 // The statistics asked for, plain or with the distributions of the list.
 void ReportStats(const CliContext& ctx, const FilterOptions& o, const FilterStats& s,
                  const CSerStringArray& output, const PublicSuffixIndex* suffixes) {
+    // --stats-file: a file of their own, replaced whole, so that warnings on
+    // standard error never break the JSON.
+    std::ostringstream file;
+    std::ostream& to = o.statsFile ? static_cast<std::ostream&>(file) : ctx.err;
     if (o.statsJson)
-        PrintStatsJson(ctx, s, output.GetSize(), ComputeOutputDistribution(output, suffixes));
+        PrintStatsJson(ctx, to, s, output.GetSize(), ComputeOutputDistribution(output, suffixes));
     else if (o.stats)
-        PrintStats(ctx, s, output.GetSize());
+        PrintStats(ctx, to, s, output.GetSize());
+    if (o.statsFile) {
+        const std::string& path = *o.statsFile;
+        try {
+            AtomicFileSink sink(path);
+            if (!sink.IsOpen())
+                throw CliError::File("cannot write the statistics to '" + path +
+                                     "': " + sink.Refusal());
+            const std::string bytes = file.str();
+            sink.Write(bytes.data(), bytes.size());
+            sink.Commit();
+        } catch (const ArchiveError& error) {
+            throw CliError::File("cannot write the statistics to '" + path + "': " + error.what());
+        }
+        return;
+    }
     // Statistics asked for and lost (a full disk) must not look like a run
     // that gave them; the line that says so may still get through.
     if ((o.stats || o.statsJson) && !ctx.err) {
@@ -393,7 +415,8 @@ int RunFilter(const CliContext& ctx, const CommandLine& cl) {
     request.wantSuffixList = o.statsJson;
 
     // Every problem stops the command before any input is read; the inputs
-    // are checked while the lists are still read, on threads of their own.
+    // are checked before any list is opened, so that a missing input is told
+    // at once, not after a reference list's pipe (<(sleep 20; ...)) is done.
     ReferenceLists lists(ctx);
     std::optional<InputFiles> inputs;
     RunPreparation::Hooks hooks;
@@ -402,7 +425,7 @@ int RunFilter(const CliContext& ctx, const CommandLine& cl) {
                                   uint64_t, uint64_t names) {
         return lists.Progress(list, file, bytes, names);
     };
-    hooks.beforeListsWait = [&] { inputs.emplace(ctx, cl.operands, o.form, o.zeroTerminated); };
+    hooks.checkInputs = [&] { inputs.emplace(ctx, cl.operands, o.form, o.zeroTerminated); };
     hooks.runner = &lists;
     RunPreparation preparation(std::move(request), std::move(hooks));
     RunPreparationResult prepared = preparation.Prepare();

@@ -158,6 +158,61 @@ void WriteParagraph(std::ostream& out, std::string_view text) {
     out << ".PP\n" << Roff(text, false) << '\n';
 }
 
+// The recipes of the man page: a command line and what it gives.
+struct Example {
+    std::string_view command;
+    std::string_view what;
+};
+constexpr Example kExamples[] = {
+    {"velkarn-cli split names.txt", "The names an import would add, one per line."},
+    {"velkarn-cli filter raw1.txt raw2.txt > out.txt",
+     "Import, filter with the stored settings, print the output list."},
+    {"cat huge.txt | velkarn-cli filter --min 3 --double --any-filter --any-word shop",
+     "Standard input with settings changed for this run."},
+    {"velkarn-cli filter --export in.txt > out.txt", "The export text: each name, a TAB, CR LF."},
+    {"velkarn-cli filter --save-lists velkarn.dta in.txt", "Also write the lists for Prev List."},
+    {"velkarn-cli filter --stats=json --stats-file stats.json in.txt > out.txt",
+     "The counts per test and the output's distributions as JSON, in a file of their own."},
+    {"velkarn-cli words add end .com .net", "Add end words to the word lists file."},
+    {"velkarn-cli filter --exclude-filter --extensions com,co.uk --pattern CVCV in.txt",
+     "Further filters: exclude words, extensions, a pattern."},
+    {"velkarn-cli filter --ignore-chars \"\" --dictionary-words 2 in.txt",
+     "Names made of two dictionary words (shopnow.com, not xqzt.com)."},
+    {"velkarn-cli filter --ignore-chars \"\" --lookalikes keep --distance 1 today.zone.gz",
+     "The names that look like a watch word (paypa1.com, arnazon.com)."},
+    {"velkarn-cli filter com.zone.gz > out.txt", "The owner names of a gzipped DNS zone file."},
+    {"velkarn-cli split --zone-owners delegations com.zone.gz", "A registry's registered names."},
+    {"velkarn-cli split hosts easylist.txt", "The hosts of a hosts file and an adblock list."},
+    {"velkarn-cli filter --min 1 --max 255 --ignore-chars \"\" --reject-list yesterday.zone.gz "
+     "today.zone.gz > new.txt",
+     "New registrations: the names of today's zone not in yesterday's."},
+    {"velkarn-cli filter --keep-list watch.txt today.zone.gz",
+     "Only the names of a watch list that are in today's zone."},
+    {"find . -name '*.com' -printf '%f\\0' | velkarn-cli filter -z - | xargs -0 echo",
+     "Names separated by NUL on input and output."},
+};
+
+constexpr std::string_view kEnvironment[][2] = {
+    {"VELKARN_FILTER_THREADS",
+     "The number of threads that test names (at most 16), instead of the count sized from the "
+     "CPUs the process may use; 0 runs the whole filter on one thread."},
+    {"XDG_CONFIG_HOME", "Where the settings store lies, in place of ~/.config when set."},
+    {"XDG_DATA_HOME",
+     "Where the per-user data folder lies (velkarn.flt, velkarn.dta), in place of ~/.local/share "
+     "when set."},
+};
+
+constexpr std::string_view kFiles[][2] = {
+    {"~/.config/Quorvel Technologies/velkarn.conf",
+     "The settings the window writes and velkarn-cli reads (or the INI file of --settings); "
+     "velkarn-cli never writes it."},
+    {"velkarn.flt",
+     "The word lists: beside the program, or where it cannot be written in "
+     "~/.local/share/Quorvel Technologies/velkarn/ (or the file of --words)."},
+    {"velkarn.dta",
+     "The saved input and output lists, in the same folder (and --save-lists FILE)."},
+};
+
 }  // namespace
 
 void WriteHelp(std::ostream& out) {
@@ -207,6 +262,15 @@ void WriteManPage(std::ostream& out) {
     }
     out << ".SH EXIT STATUS\n";
     WriteParagraph(out, kExitStatus.substr(kExitStatus.find(": ") + 2));
+    out << ".SH EXAMPLES\n";
+    for (const Example& e : kExamples)
+        out << ".TP\n\\fB" << Roff(e.command, true) << "\\fR\n" << Roff(e.what, false) << '\n';
+    out << ".SH ENVIRONMENT\n";
+    for (const auto& [name, what] : kEnvironment)
+        out << ".TP\n\\fB" << Roff(name, false) << "\\fR\n" << Roff(what, false) << '\n';
+    out << ".SH FILES\n";
+    for (const auto& [name, what] : kFiles)
+        out << ".TP\n\\fI" << Roff(name, false) << "\\fR\n" << Roff(what, false) << '\n';
 }
 
 }  // namespace velkarn::cli

@@ -1,5 +1,7 @@
 #include "cli/InputFiles.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <ios>
 #include <system_error>
@@ -76,10 +78,41 @@ InputFiles::InputFiles(const CliContext& ctx, const std::vector<std::string>& op
         m_total = total;
 }
 
+std::streamsize InputEndsOnce::ReadFrom(char* s, std::streamsize n) {
+    if (m_ended || n <= 0)
+        return 0;
+    const std::streamsize got = std::max<std::streamsize>(m_from.sgetn(s, n), 0);
+    m_ended = got < n;
+    return got;
+}
+
+InputEndsOnce::int_type InputEndsOnce::underflow() {
+    if (gptr() < egptr())
+        return traits_type::to_int_type(*gptr());
+    m_buf.resize(size_t{64} << 10);
+    const std::streamsize got = ReadFrom(m_buf.data(), static_cast<std::streamsize>(m_buf.size()));
+    if (got == 0)
+        return traits_type::eof();
+    setg(m_buf.data(), m_buf.data(), m_buf.data() + got);
+    return traits_type::to_int_type(*gptr());
+}
+
+std::streamsize InputEndsOnce::xsgetn(char* s, std::streamsize n) {
+    const std::streamsize held = std::min<std::streamsize>(egptr() - gptr(), n);
+    if (held > 0) {
+        std::memcpy(s, gptr(), static_cast<size_t>(held));
+        gbump(static_cast<int>(held));
+    }
+    return held + ReadFrom(s + held, n - held);
+}
+
 std::streambuf* InputFiles::Open(size_t index, std::optional<InputFile>& file) const {
     const std::string& name = m_files[index];
-    if (IsStdin(name))
-        return m_ctx.in.rdbuf();
+    if (IsStdin(name)) {
+        if (!m_stdin)
+            m_stdin.emplace(*m_ctx.in.rdbuf());
+        return &*m_stdin;
+    }
     // A named pipe is opened once, here, and waited for as it always was.
     file.emplace(name, PipePolicy::Allow);
     if (!file->IsOpen())

@@ -20,6 +20,28 @@ namespace velkarn::cli {
 // --zone, neither).
 using velkarn::InputForm;
 
+// Standard input as the names are read from it: its first end is its end. A
+// terminal ends the input for one read each time Ctrl-D is typed, and the
+// looks at the start of the input (gzip, the encoding, the form) and the
+// reading of the names would each ask it again, one Ctrl-D each. A read that
+// gives fewer bytes than asked has met the end (a read of the source gave
+// nothing), so no later read asks the source again.
+class InputEndsOnce : public std::streambuf {
+public:
+    explicit InputEndsOnce(std::streambuf& from) : m_from(from) {}
+
+protected:
+    int_type underflow() override;
+    std::streamsize xsgetn(char* s, std::streamsize n) override;
+
+private:
+    std::streamsize ReadFrom(char* s, std::streamsize n);
+
+    std::streambuf& m_from;
+    std::vector<char> m_buf;
+    bool m_ended = false;
+};
+
 // The FILE operands of split and filter, read one after another; none, or
 // "-", stands for standard input. Each input may be gzip data (known by its
 // first bytes, whatever its name), decompressed as it is read. A file is
@@ -53,6 +75,7 @@ private:
     ZoneReader MakeZoneReader(const NameReader& reader, const std::string*& current) const;
 
     const CliContext& m_ctx;
+    mutable std::optional<InputEndsOnce> m_stdin;
     std::vector<std::string> m_files;
     std::optional<uint64_t> m_total;
     InputForm m_form;

@@ -101,6 +101,14 @@ void ApplyStats(RunOptions& o, const Option& opt) {
     o.stats = true;
     o.statsJson = !opt.value.empty();
 }
+void ApplyStatsFile(RunOptions& o, const Option& opt) {
+    o.stats = true;  // plain unless --stats=json asks for the JSON
+    o.statsFile = opt.value;
+}
+OptionInfo WithValues(OptionInfo info, std::string_view values) {
+    info.values = values;
+    return info;
+}
 // One form for every input: two that say otherwise are a mistake, not a
 // choice of the last one.
 void SetForm(RunOptions& o, InputForm form) {
@@ -214,6 +222,7 @@ std::vector<OptionInfo> MakeOptions() {
                          "1 l, rn m, and Unicode's confusables), with accents\n"
                          "off and xn-- labels decoded");
     lookalikes.apply = &ApplyLookalikes;
+    lookalikes.values = "keep reject off";
     OptionInfo zoneOwners = SetsFromArgument("--zone-owners", "WHICH", s::kZoneOwners,
                                              "which owners of a zone give names: all (the\n"
                                              "default), or delegations, the owners of NS\n"
@@ -221,6 +230,7 @@ std::vector<OptionInfo> MakeOptions() {
                                              "registered names, without the hosts of its glue\n"
                                              "(\"Zone Owners\" 0, 1)");
     zoneOwners.apply = &ApplyZoneOwners;
+    zoneOwners.values = "all delegations";
     zoneOwners.commands = kForSplit | kForFilter;
     zoneOwners.group = Group::Input;
     OptionInfo zeroTerminated =
@@ -361,11 +371,12 @@ std::vector<OptionInfo> MakeOptions() {
                          "reject them (\"Match Expression\", \"Reject\n"
                          "Expression\"; RE2 syntax, linear time)"),
         SetsFromArgument("--reject", "RE", s::kRejectExpression, kSameRow),
-        SetsFromArgument("--idn", "N", s::kIdnForm,
-                         "international names take one form before the\n"
-                         "tests: 0 as read, 1 ASCII (xn--), 2 Unicode (\"IDN\n"
-                         "Form\"); a name that cannot be converted is rejected",
-                         true),
+        WithValues(SetsFromArgument("--idn", "N", s::kIdnForm,
+                                    "international names take one form before the\n"
+                                    "tests: 0 as read, 1 ASCII (xn--), 2 Unicode (\"IDN\n"
+                                    "Form\"); a name that cannot be converted is rejected",
+                                    true),
+                   "0 1 2"),
         Acts("--reject-list", "FILE", kForFilter, Group::Filter, &ApplyRejectList,
              "reject names found in FILE (\"Reject List\"), or keep\n"
              "only names found in it (\"Keep List\"); FILE is read\n"
@@ -428,6 +439,10 @@ std::vector<OptionInfo> MakeOptions() {
              "also write the input and output lists to FILE in the\n"
              "saved lists format (velkarn.dta), for Prev List"),
         stats,
+        Acts("--stats-file", "FILE", kForFilter, Group::MoreFilter, &ApplyStatsFile,
+             "write the statistics (plain, or those of\n"
+             "--stats=json) to FILE, replaced whole, instead of\n"
+             "standard error"),
 
         // The stages a cluster runs on blocks of the input (docs/cluster.md).
         Acts("--stage", "STAGE", kForFilter, Group::MoreFilter, &ApplyStage,

@@ -50,6 +50,9 @@ struct OptionInfo {
     // The value an option without placeholder may take after "=" (--stats=json);
     // empty: none.
     std::string_view optionalValue{};
+    // The values the option takes when they are a fixed set, blank-separated
+    // ("keep reject off"), for the completion; empty: any.
+    std::string_view values{};
 
     bool TakesValue() const { return !placeholder.empty(); }
 };

@@ -31,9 +31,10 @@ struct RunOptions {
     bool exportText = false;
     std::optional<std::string> saveLists;
     bool stats = false;
-    bool statsJson = false;  // --stats=json
-    bool jsonl = false;      // --jsonl
-    bool explain = false;    // --explain
+    bool statsJson = false;                // --stats=json
+    std::optional<std::string> statsFile;  // --stats-file FILE
+    bool jsonl = false;                    // --jsonl
+    bool explain = false;                  // --explain
     InputForm form = InputForm::Detect;
     bool zeroTerminated = false;  // -z: names apart by zero bytes, in and out
     // The stages a cluster runs: --stage=test|dedup, the block's place in the

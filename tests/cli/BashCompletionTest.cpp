@@ -42,7 +42,7 @@ TEST(CliBashCompletion, OffersCommandsOptionsWordListsAndFiles) {
     } cases[] = {
         {{"velkarn-cli", ""}, {"split", "filter", "words", "dump", "--help", "-h", "--version"}},
         {{"velkarn-cli", "filter", "--sta"},
-         {"--stage", "--start-filter", "--start-word", "--stats", "--stats=json"}},
+         {"--stage", "--start-filter", "--start-word", "--stats", "--stats-file", "--stats=json"}},
         {{"velkarn-cli", "--defaults", "filter", "--no-d"}, {"--no-double"}},
         // An option's value is not taken for the command.
         {{"velkarn-cli", "--set", "Min Chars=3", "words", "add", ""},
@@ -51,6 +51,12 @@ TEST(CliBashCompletion, OffersCommandsOptionsWordListsAndFiles) {
         {{"velkarn-cli", "split", "--st"}, {}},  // no --stats for split
         {{"velkarn-cli", "filter", "--words", "nam"}, {"names.txt"}},
         {{"velkarn-cli", "filter", "--min", ""}, {}},
+        // The options whose values are a fixed set offer them.
+        {{"velkarn-cli", "filter", "--lookalikes", ""}, {"keep", "reject", "off"}},
+        {{"velkarn-cli", "filter", "--lookalikes", "re"}, {"reject"}},
+        {{"velkarn-cli", "filter", "--idn", ""}, {"0", "1", "2"}},
+        {{"velkarn-cli", "split", "--zone-owners", ""}, {"all", "delegations"}},
+        {{"velkarn-cli", "filter", "--lookalikes", "keep", "nam"}, {"names.txt"}},
         {{"velkarn-cli", "dump", "nam"}, {"names.txt"}},
     };
     for (const auto& c : cases) {

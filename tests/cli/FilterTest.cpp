@@ -66,6 +66,22 @@ TEST_F(CliFilter, SetOverridesTheStoreAndDefaultsIgnoreIt) {
     }
 }
 
+// Names that look the same are one output name, written in their compared
+// form: five spellings of b.com (zero-width space and joiner, a direction
+// mark, a soft hyphen), a decomposed münchen.de beside the precomposed one.
+TEST_F(CliFilter, NamesThatLookTheSameAreOneOutputName) {
+    const std::string input =
+        "b.com\nb\u200B.com\nb\u200D.com\n\u200Eb.com\nb\u00AD.com\n"
+        "mu\u0308nchen.de\nm\u00FCnchen.de\ncafe\u0301.fr\nplain.com\n";
+    const CliResult r = Filter({"--defaults", "--stats"}, input);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "b.com\nmünchen.de\ncafé.fr\nplain.com\n");
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("dropped as duplicates[^\\n]*[^0-9]5\\n")))
+        << r.err;
+    const CliResult ignored = Filter({"--defaults", "--ignore-chars", "é"}, input);
+    EXPECT_EQ(ignored.out, "b.com\nmünchen.de\nplain.com\n");
+}
+
 TEST_F(CliFilter, ExportTextIsEachNameATabAndCrLfInBothRuns) {
     // "Export Format" 1 makes --export one name a line; it changes nothing
     // without --export, and any other value is the export text.
@@ -180,6 +196,40 @@ TEST_F(CliFilter, StatsCountTheNamesEachTestRejected) {
                   "rejected by reject expression: 0\n"
                   "rejected by idn conversion: 0\n");
     }
+}
+
+// --stats-file writes what --stats (or --stats=json) would print on standard
+// error to a file of its own, replacing it whole, and standard error keeps
+// only what else is said; a file that cannot be written fails the run.
+TEST_F(CliFilter, StatsFileHoldsTheStatisticsInsteadOfStandardError) {
+    const std::string input = "abc.com ABC.com a.de my-shop.com";
+    const std::string file = (m_dir / "stats.txt").string();
+    for (const std::string& form : {std::string("--stats"), std::string("--stats=json")}) {
+        SCOPED_TRACE(form);
+        const CliResult onErr = Filter({"--defaults", form}, input);
+        ASSERT_EQ(onErr.code, 0);
+        ASSERT_NE(onErr.err, "");
+        WriteFile(file, std::string(100000, 'x'));  // replaced, not written over
+        for (const auto& order : {std::vector<std::string>{form, "--stats-file", file},
+                                  std::vector<std::string>{"--stats-file", file, form}}) {
+            auto args = order;
+            args.insert(args.begin(), "--defaults");
+            const CliResult r = Filter(args, input);
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_EQ(r.out, onErr.out);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(ReadFile(file), onErr.err);
+        }
+    }
+    const CliResult plain = Filter({"--defaults", "--stats-file", file}, input);
+    EXPECT_EQ(plain.code, 0);
+    EXPECT_EQ(ReadFile(file), Filter({"--defaults", "--stats"}, input).err);
+
+    const std::string unwritable = (m_dir / "no-such-folder" / "stats.txt").string();
+    const CliResult r = Filter({"--defaults", "--stats-file", unwritable}, input);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("cannot write the statistics to '" + unwritable + "'"), std::string::npos)
+        << r.err;
 }
 
 // The JSON form holds the plain form's counts, label for label, and the
@@ -481,6 +531,75 @@ TEST_F(CliFilter, SaveListsNeverReplacesWhatIsNotARegularFile) {
     EXPECT_EQ(r.err,
               "velkarn-cli: " + pipe.string() + ": not a regular file; it was left as it is\n");
     EXPECT_EQ(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
+}
+
+// A terminal ends the input for one read each time Ctrl-D is typed and goes
+// on after it: the first end ends standard input, whatever looked at its
+// start before the names were read.
+TEST_F(CliFilter, OneEndOfATerminalEndsStandardInput) {
+    class Terminal : public std::streambuf {
+    public:
+        size_t m_reads = 0;
+
+    protected:
+        int_type underflow() override {
+            if (gptr() < egptr())
+                return traits_type::to_int_type(*gptr());
+            // What is typed: a line, Ctrl-D, a line typed after it, Ctrl-D.
+            static const char* const kTyped[] = {"a.com\n", "", "late.com\n", ""};
+            if (m_reads >= std::size(kTyped))
+                return traits_type::eof();
+            m_line = kTyped[m_reads++];
+            if (m_line.empty())
+                return traits_type::eof();
+            setg(m_line.data(), m_line.data(), m_line.data() + m_line.size());
+            return traits_type::to_int_type(*gptr());
+        }
+
+    private:
+        std::string m_line;
+    };
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"filter", "--defaults", "--words", m_words.string()},
+          std::vector<std::string>{"filter", "--defaults", "--words", m_words.string(), "--text"},
+          std::vector<std::string>{"split", "--defaults"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        Terminal terminal;
+        std::istream in(&terminal);
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(cli::RunCli(args, in, out, err), 0) << err.str();
+        EXPECT_EQ(out.str(), "a.com\n");
+        EXPECT_EQ(terminal.m_reads, 2u);
+    }
+}
+
+// A missing input is told at once, before any reference list, watch list or
+// dictionary is opened: here each is a named pipe that no one ever writes to,
+// which the command would wait on for good. (timeout only turns such a wait
+// into a failure instead of a test that never ends.)
+TEST_F(CliFilter, AMissingInputIsToldWithoutWaitingForAListsPipe) {
+    const auto pipe = m_dir / "never-written.pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string missing = (m_dir / "missing.txt").string();
+    const std::vector<std::vector<std::string>> cases = {
+        {"--reject-list", pipe.string()},
+        {"--keep-list", pipe.string()},
+        {"--lookalikes", "reject", "--watch-list", pipe.string()},
+        {"--dictionary-words", "2", "--dictionary", pipe.string()},
+    };
+    for (const auto& options : cases) {
+        SCOPED_TRACE(::testing::PrintToString(options));
+        std::string cmd = "timeout 120 " + ShellQuote(VELKARN_CLI_PATH) + " filter --defaults";
+        for (const std::string& o : options)
+            cmd += " " + ShellQuote(o);
+        cmd += " " + ShellQuote(missing) + " </dev/null >/dev/null 2>" +
+               ShellQuote((m_dir / "err.txt").string());
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);  // 124 when it waited for the pipe
+        EXPECT_NE(ReadFile(m_dir / "err.txt").find("missing.txt"), std::string::npos);
+    }
 }
 
 // A name of megabytes: given up as soon as it must be too long (and counted

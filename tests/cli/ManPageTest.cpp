@@ -49,6 +49,31 @@ TEST(CliManPage, ShowsEveryOptionTheHelpShows) {
 }
 
 // The check itself: a page without one option of the help is caught.
+// The page ends with the recipes, the environment and the files; every
+// option a recipe uses is one the tool has (the help shows each).
+TEST(CliManPage, EndsWithExamplesEnvironmentAndFiles) {
+    TempDir dir;
+    const CliResult help = RunCliProcess(dir, {"--help"});
+    ASSERT_EQ(help.code, 0);
+    const std::string page = RenderedManPage(dir);
+    const size_t examples = page.find("\nEXAMPLES\n");
+    const size_t environment = page.find("\nENVIRONMENT\n");
+    const size_t files = page.find("\nFILES\n");
+    ASSERT_NE(examples, std::string::npos) << page;
+    ASSERT_NE(environment, std::string::npos) << page;
+    ASSERT_NE(files, std::string::npos) << page;
+    EXPECT_LT(page.find("\nEXIT STATUS\n"), examples);
+    EXPECT_LT(examples, environment);
+    EXPECT_LT(environment, files);
+    const std::string recipes = page.substr(examples, environment - examples);
+    EXPECT_GT(OptionsIn(recipes).size(), 10u) << recipes;
+    EXPECT_EQ(MissingFrom(recipes, help.out), std::set<std::string>{}) << recipes;
+    for (const char* variable : {"VELKARN_FILTER_THREADS", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        EXPECT_NE(page.find(variable, environment), std::string::npos) << variable;
+    for (const char* file : {"velkarn.conf", "velkarn.flt", "velkarn.dta"})
+        EXPECT_NE(page.find(file, files), std::string::npos) << file;
+}
+
 TEST(CliManPage, CheckFindsAnOptionThePageLacks) {
     const std::string help =
         "  --min N, --max N    lengths\n  -h, --help   help\n"

@@ -229,6 +229,22 @@ TEST(FilterRules, JudgesUtf8NamesByCharacters) {
         {"\u212AELVIN.COM", {}, "kelvin.com"},
         {"ȺȺȺȺȺ.COM", {}, "ⱥⱥⱥⱥⱥ.com"},
         {"WWW.МОСКВА.РФ/", {}, "москва.рф"},
+        // Names beyond ASCII take the form of international names before the
+        // tests: the characters drawn as nothing are taken out, NFC puts a
+        // decomposed letter together, and the output name is that form.
+        {"b\u200B.com", {}, "b.com"},
+        {"b\u200D.com", {}, "b.com"},
+        {"\u200Eb.com", {}, "b.com"},
+        {"B\u00AD.COM", {}, "b.com"},
+        {"\uFEFFw\u200Bww.b\u2066.com/", {}, "b.com"},  // then qualified
+        {"\u200B\u200B.com", {{"Min Chars", "5"}}, "", V::Length},
+        {"mu\u0308nchen.de", {{"Max Chars", "10"}}, "münchen.de"},
+        {"MU\u0308NCHEN.DE", {}, "münchen.de"},
+        {"cafe\u0301.fr", {{"Ignore Chars", "é"}}, "", V::IgnoreChars},
+        {"cafe\u0301.fr", {{"Ignore Chars", "x"}}, "café.fr"},
+        {"caf\u00AD\u00E9.fr", {{"Ignore Chars", "-"}}, "café.fr"},
+        {"su\u0308u\u0308t.de", doubles, "", V::DoubleChar},
+        {"\u1100\u1161\u11A8.kr", {{"Min Chars", "4"}, {"Max Chars", "4"}}, "\uAC01.kr"},
         // Lengths count characters: ten letters in eleven bytes, six in twelve.
         {"münchen.de", {{"Max Chars", "10"}}, "münchen.de"},
         {"münchen.de", {{"Max Chars", "9"}}, "", V::Length},
@@ -247,7 +263,8 @@ TEST(FilterRules, JudgesUtf8NamesByCharacters) {
         {"süüt.de", doubles, "", V::DoubleChar},
         {"日日新.jp", doubles, "", V::DoubleChar},
         {"süßt.de", doubles, "süßt.de"},
-        {"a\u0301\u0301b.de", With(doubles, "Ignore Chars", ""), "a\u0301\u0301b.de"},
+        {"q\u0301\u0301b.de", With(doubles, "Ignore Chars", ""),
+         "q\u0301\u0301b.de"},  // no q with an acute
         // Mixed scripts stay as they are (a Cyrillic a among Latin letters).
         {"pаypal.com", kNoIgnore, "pаypal.com"},
         // Not UTF-8: bytes, A-Z lower-cased only, é's bytes forbidden one by one.
@@ -305,6 +322,10 @@ TEST(FilterRules, CleanedLengthBoundNeverExceedsTheCleanedLength) {
         {"a b", true, 2},
         {"", true, 0},
         {"MÜNCHEN.DE", false, 10},
+        {"日本語.jp", false, 6},
+        // Characters that may vanish or compose into the one before them.
+        {"b\u200B\u00AD.com", false, 5},
+        {"mu\u0308nchen.de", false, 10},
     };
     for (const auto& e : examples) {
         FilterSettings settings;
@@ -314,9 +335,11 @@ TEST(FilterRules, CleanedLengthBoundNeverExceedsTheCleanedLength) {
 
     std::mt19937 rng(5);
     // Characters of one to three bytes, and bytes that are not UTF-8.
-    const std::vector<std::string> alphabet = {"h", "H", "t", "T", "p", "P",  ":",  "/",
-                                               "w", "W", ".", ".", " ", "\t", "\r", "a",
-                                               "x", "-", "0", "ü", "Ü", "Ⱥ",  "日", "\xE9"};
+    const std::vector<std::string> alphabet = {
+        "h",      "H",      "t",      "T",      "p",      "P",      ":",      "/",      "w",
+        "W",      ".",      ".",      " ",      "\t",     "\r",     "a",      "x",      "-",
+        "0",      "ü",      "Ü",      "Ⱥ",      "日",     "\xE9",   "\u0308", "\u0301", "\u200B",
+        "\u00AD", "\u1100", "\u1161", "\uAC00", "\u11A8", "\uFEFF", "\u037E"};
     for (const bool qualify : {true, false}) {
         FilterSettings settings;
         settings.m_bQualifyNames = qualify;

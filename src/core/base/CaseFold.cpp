@@ -28,7 +28,7 @@ public:
     std::string_view View() const { return m_view; }
 
 private:
-    std::array<char, 384> m_small;
+    std::array<char, 768> m_small;  // a name of 255 bytes
     std::string m_large;
     std::string_view m_view;
 };

@@ -1,8 +1,12 @@
 #include "core/base/Utf8Text.h"
 
+#include <unicode/bytestream.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/utf8.h>
+
+#include <cstring>
 
 namespace velkarn {
 
@@ -82,9 +86,34 @@ void AppendChar(std::string& out, char32_t c) {
     out.append(buf, PutChar(buf, c));
 }
 
+namespace {
+
+// Characters that are drawn as nothing: zero-width spaces and joiners,
+// direction marks and the other bidirectional controls, the soft hyphen, the
+// byte order mark, variation selectors. Two names that differ only by them
+// look the same, so they are taken out as international names are.
+bool IsDefaultIgnorable(char32_t c) {
+    return c >= 0xAD &&
+           u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+
+const icu::Normalizer2* NfcInstance() {
+    static const icu::Normalizer2* const nfc = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+        return U_SUCCESS(status) ? n : nullptr;
+    }();
+    return nfc;
+}
+
+}  // namespace
+
 size_t FoldUtf8(const char* in, size_t n, char* out) {
     size_t w = 0;
     size_t i = 0;
+    // Below U+0300 no character combines with the one before it, so a name
+    // of such characters (Latin with its accents, as most are) is in NFC.
+    bool mayCompose = false;
     while (i < n) {
         const auto b = static_cast<unsigned char>(in[i]);
         if (b < 0x80) {
@@ -93,12 +122,32 @@ size_t FoldUtf8(const char* in, size_t n, char* out) {
             continue;
         }
         const char32_t c = NextChar(in, i);
+        if (IsDefaultIgnorable(c))
+            continue;
         // Default folding (not the Turkic one): I folds to i, and the dotted
         // capital İ, which has no simple folding, stays as it is.
-        w += PutChar(out + w, static_cast<char32_t>(
-                                  u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT)));
+        const auto f =
+            static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+        mayCompose = mayCompose || f >= 0x300;
+        w += PutChar(out + w, f);
     }
-    return w;
+    const icu::Normalizer2* nfc = NfcInstance();
+    if (!mayCompose || !nfc)
+        return w;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::StringPiece folded(out, static_cast<int32_t>(w));
+    if (nfc->isNormalizedUTF8(folded, status) || U_FAILURE(status))
+        return w;
+    // A decomposed ü (u and U+0308) is the precomposed one.
+    thread_local std::string composed;
+    composed.clear();
+    icu::StringByteSink<std::string> sink(&composed);
+    status = U_ZERO_ERROR;
+    nfc->normalizeUTF8(0, folded, sink, nullptr, status);
+    if (U_FAILURE(status))
+        return w;
+    std::memcpy(out, composed.data(), composed.size());
+    return composed.size();
 }
 
 std::string FoldedText(std::string_view text) {

@@ -33,13 +33,17 @@ char32_t NextChar(const char* p, size_t& i);
 // Appends c in UTF-8.
 void AppendChar(std::string& out, char32_t c);
 
-// Unicode's simple case folding of valid UTF-8 text, written to out (which
-// must not overlap in and has room for MaxFoldedSize(n) bytes); returns the
-// folded length. A character keeps its place and becomes one character, but
-// a few capitals fold to a longer small letter (two bytes to three).
+// The form in which names beyond ASCII are compared and tested, as
+// international names are: Unicode's simple case folding, the characters
+// drawn as nothing (default-ignorable: zero-width spaces and joiners,
+// direction marks, the soft hyphen, U+FEFF) taken out, and NFC, of valid
+// UTF-8 text, written to out (which must not overlap in and has room for
+// MaxFoldedSize(n) bytes); returns the new length. ASCII stays where it is
+// with A-Z lower-cased. Composing never grows the text, but a few characters
+// that NFC leaves decomposed take up to three times their bytes (U+1D160).
 size_t FoldUtf8(const char* in, size_t n, char* out);
 constexpr size_t MaxFoldedSize(size_t n) {
-    return n + n / 2 + 1;
+    return 3 * n + 1;
 }
 
 // The folded form of a text as names are compared: valid UTF-8 by simple case

@@ -60,7 +60,12 @@ size_t QualifyStart(char* p, size_t n) {
 // Bytes that always stay in a cleaned name and start a character: not
 // whitespace (which trimming may remove at either end), not a UTF-8
 // continuation byte and, when qualifying, none of the bytes of "http://" and
-// "www." in either case (which the qualify step may remove).
+// "www." in either case (which the qualify step may remove). Beyond ASCII
+// only the lead bytes of blocks where no character is drawn as nothing (and
+// taken out) or combines with the character before it (and composes into
+// it): Latin U+00C0-02FF, Greek to Hebrew U+0380-05FF, the CJK ideographs
+// U+4000-9FFF and the Hangul syllables U+B000-CFFF. Every other character may
+// vanish from the name's compared form.
 struct KeptBytes {
     std::array<bool, 256> plain{};
     std::array<bool, 256> qualified{};
@@ -69,12 +74,14 @@ struct KeptBytes {
 constexpr KeptBytes MakeKeptBytes() {
     KeptBytes k;
     for (int c = 0; c < 256; ++c) {
-        const bool space = c == ' ' || (c >= 9 && c <= 13) || (c >= 0x80 && c < 0xC0);
+        const bool keptWide = (c >= 0xC3 && c <= 0xCB) || (c >= 0xCE && c <= 0xD7) ||
+                              (c >= 0xE4 && c <= 0xE9) || c == 0xEB || c == 0xEC;
+        const bool dropped = c == ' ' || (c >= 9 && c <= 13) || (c >= 0x80 && !keptWide);
         const int lower = (c >= 'A' && c <= 'Z') ? c + 32 : c;
         const bool qualifyByte = lower == 'h' || lower == 't' || lower == 'p' || lower == ':' ||
                                  lower == '/' || lower == 'w' || lower == '.';
-        k.plain[static_cast<size_t>(c)] = !space;
-        k.qualified[static_cast<size_t>(c)] = !space && !qualifyByte;
+        k.plain[static_cast<size_t>(c)] = !dropped;
+        k.qualified[static_cast<size_t>(c)] = !dropped && !qualifyByte;
     }
     return k;
 }
@@ -277,6 +284,25 @@ FilterVerdict FilterRules::Run(std::string_view in, char* buf, size_t& outLen,
         slash |= hasByte(word, '/');
         w |= hasByte(word, 'w');
     }
+    // A name beyond ASCII that is valid UTF-8 takes the form names are
+    // compared in (case-folded, the characters drawn as nothing taken out,
+    // NFC) and is judged by characters from here on. This comes before
+    // qualifying, so that "w<U+200B>ww." is the "www." it looks like. (No
+    // character folds or composes into a byte of "http://" or "www.", so the
+    // slash and 'w' found above still tell whether one may occur.)
+    bool chars = false;
+    const bool wide = (high & (kOnes * 0x80)) != 0;
+    auto normalise = [&] {
+        thread_local std::string folded;
+        folded.resize(MaxFoldedSize(n));
+        n = FoldUtf8(buf, n, folded.data());
+        std::memcpy(buf, folded.data(), n);
+    };
+    if (wide) {
+        chars = IsValidUtf8(buf, n);
+        if (chars)
+            normalise();
+    }
     // 2. Qualify: "http://", then "www.", then every slash, then a final full
     // stop (example.com. is the domain example.com). Without a slash there is
     // no "http://", without a 'w' no "www.".
@@ -300,19 +326,13 @@ FilterVerdict FilterRules::Run(std::string_view in, char* buf, size_t& outLen,
             --n;
     }
 
-    // A cleaned name beyond ASCII that is valid UTF-8 is case-folded by
-    // Unicode's rules and judged by characters from here on. (Folding makes
-    // no "http://" or "www." that was not there, so qualifying first is the
-    // same, and validity is judged on the name as the tests see it.)
-    bool chars = false;
-    if (high & (kOnes * 0x80)) {
+    // Validity is judged on the name as the tests see it: bytes that were
+    // not UTF-8 until a slash between them went (only in a list of an older
+    // version) make a name judged by characters all the same.
+    if (wide && !chars) {
         chars = IsValidUtf8(buf, n);
-        if (chars) {
-            thread_local std::string folded;
-            folded.resize(MaxFoldedSize(n));
-            n = FoldUtf8(buf, n, folded.data());
-            std::memcpy(buf, folded.data(), n);
-        }
+        if (chars)
+            normalise();
     }
 
     // International names take one form before any test looks at them, so

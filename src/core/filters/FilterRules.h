@@ -27,9 +27,10 @@ struct WordLists;
 // allocation and no repeated preparation.
 //
 // A name that is valid UTF-8 is judged by its characters: lengths count them,
-// forbidden and doubled characters are characters, and it is case-folded by
-// Unicode's simple folding. Any other name is judged byte by byte with only
-// A-Z lower-cased. Plain ASCII names, nearly all of them, are both.
+// forbidden and doubled characters are characters, and beyond ASCII it takes
+// the form names are compared in (Unicode's simple folding, the characters
+// drawn as nothing taken out, NFC: core/base/Utf8Text.h). Any other name is judged byte by byte
+// with only A-Z lower-cased. Plain ASCII names, nearly all of them, are both.
 class FilterRules {
 public:
     FilterRules(const FilterSettings& settings, const WordLists& words);
@@ -51,9 +52,10 @@ public:
     // never passes Apply. The reject and keep lists are compared in this form.
     FilterVerdict Clean(std::string_view in, char* buf, size_t& len) const;
     size_t OutputRoom(size_t inSize) const {
-        // Case folding may turn a two-byte capital into a three-byte letter.
-        return inSize + inSize / 2 + 1 + IdnRoom(inSize) + m_strStartWord.size() +
-               m_strEndWord.size() + 8;
+        // A name beyond ASCII may grow in its compared form: a two-byte capital
+        // folds to a three-byte letter, and a few characters that NFC leaves
+        // decomposed take three times their bytes (MaxFoldedSize).
+        return 3 * inSize + 1 + IdnRoom(inSize) + m_strStartWord.size() + m_strEndWord.size() + 8;
     }
 
     // A lower bound on a name's length in characters after cleaning, from

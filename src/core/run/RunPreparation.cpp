@@ -53,6 +53,8 @@ RunPreparationResult RunPreparation::Prepare() {
     FilterSettings& settings = run.settings;
     if (auto problem = CheckFilterSettings(settings))
         return Refused(RunProblem::Kind::Settings, std::move(*problem));
+    if (m_hooks.checkInputs)
+        m_hooks.checkInputs();
     m_seps.emplace(DefaultSeparators(store));
     StartLists(settings);
     // Whatever ends the preparation early, no list is read on after it.

@@ -123,6 +123,11 @@ public:
         std::function<bool(ReferenceList list, const std::string& file, uint64_t bytes,
                            uint64_t size, uint64_t names)>
             listProgress;
+        // Right after the settings are checked, before any list, watch list
+        // or dictionary is opened: a named pipe that no one writes to yet
+        // would hold up a problem the command line can tell at once (a
+        // missing input). An exception it throws passes through.
+        std::function<void()> checkInputs;
         // Once all else is ready, before the lists are waited for (the
         // command line checks its inputs while the lists are still read). An
         // exception it throws ends the preparation, the lists' reading
