@@ -45,7 +45,6 @@ VALUE_OPTIONS = {
 REFUSED = {
     "--save-lists": "the saved lists are written by one run on one machine",
     "--stats": "the statistics are counted by one run on one machine",
-
     "--stats-file": "the statistics are counted by one run on one machine",
     "--jsonl": "the job prints names only",
     "--export": "the job prints names only",
