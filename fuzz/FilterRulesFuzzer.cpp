@@ -12,7 +12,9 @@
 #include "core/storage/MemoryProfileStore.h"
 #include "core/storage/Settings.h"
 
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 // Runs any name through the filter's steps under any settings and word lists,
 // and checks the verdict and output name against a plain, step-by-step
@@ -119,20 +121,35 @@ std::string Encode(const std::u32string& s) {
     return out;
 }
 
-// Valid UTF-8 folded by code point, anything else with A-Z lower-cased.
+// Valid UTF-8 in the form names are compared in: folded by code point, the
+// default-ignorable code points taken out, then NFC (through ICU's own
+// normalizer, not the program's); anything else with A-Z lower-cased.
 std::string Fold(const std::string& s) {
     std::optional<std::u32string> chars = Decode(s);
     if (!chars)
         return Lower(s);
-    for (char32_t& c : *chars)
-        c = static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
-    return Encode(*chars);
+    icu::UnicodeString folded;
+    for (const char32_t c : *chars) {
+        const UChar32 f = u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT);
+        if (!u_hasBinaryProperty(f, UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
+            folded.append(f);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    const icu::UnicodeString composed = nfc->normalize(folded, status);
+    std::string out;
+    composed.toUTF8String(out);
+    return out;
 }
 
-// Qualified first (the prefixes in either case), then folded: whether the name
-// is UTF-8 is decided on what qualifying leaves ("\xC3www.\x83" becomes "Ã").
+// A name that is UTF-8 as it stands takes its compared form before
+// qualifying ("w<U+200B>ww." is the "www." it looks like); one that is not is
+// qualified first and folded after, so that whether it is UTF-8 is decided on
+// what qualifying leaves ("\xC3www.\x83" becomes "Ã").
 std::string Clean(const FilterSettings& s, std::string_view in) {
     std::string name = Lower(Trim(in));
+    if (Decode(name))
+        name = Fold(name);
     if (s.m_bQualifyNames) {
         name = RemoveAll(name, "http://");
         name = RemoveAll(name, "www.");
