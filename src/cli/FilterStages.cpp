@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/CliError.h"
+#include "cli/InputFiles.h"
 #include "cli/OutputBuffer.h"
 #include "cli/RunOptions.h"
 #include "core/base/Utf8Text.h"
@@ -120,8 +121,9 @@ size_t StageRecordSink::Add(const std::string_view* names, const uint64_t*, size
 void CheckStageOptions(const RunOptions& o) {
     const bool test = o.stage == "test";
     const bool dedup = o.stage == "dedup";
-    if (o.stage && !test && !dedup)
-        throw CliError::Usage("option '--stage' takes test or dedup, not '" + *o.stage + "'");
+    if (o.stage && !test && !dedup && o.stage != "detect")
+        throw CliError::Usage("option '--stage' takes test, dedup or detect, not '" + *o.stage +
+                              "'");
     if (!test && (o.blockOffset || o.inputNumber))
         throw CliError::Usage("options '--block-offset' and '--input-number' need '--stage=test'");
     if (!dedup && o.stageNames)
@@ -190,6 +192,22 @@ int RunDedupStage(const CliContext& ctx, const RunOptions& o, const CommandLine&
             out.Line(*FromHex(std::string_view(r.line).substr(r.nameAt)), end);
         else
             out.Line(r.line, "\n");
+    }
+    if (!out.Flush())
+        throw CliError::File("cannot write standard output");
+    return kExitOk;
+}
+
+int RunDetectStage(const CliContext& ctx, const RunOptions& o, const CommandLine& cl) {
+    const auto store = o.settings.OpenStore();
+    const InputFiles inputs(ctx, cl.operands, o.form, o.zeroTerminated);
+    OutputBuffer out(ctx.out);
+    for (const InputForm form : inputs.Forms(DefaultSeparators(*store))) {
+        out.Line(form == InputForm::Zone    ? "zone"
+                 : form == InputForm::Hosts ? "hosts"
+                 : form == InputForm::Csv   ? "csv"
+                                            : "text",
+                 "\n");
     }
     if (!out.Flush())
         throw CliError::File("cannot write standard output");
