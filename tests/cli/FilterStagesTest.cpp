@@ -94,6 +94,32 @@ TEST_F(CliFilterStages, RecordsHoldThePositionTheFoldedNameAndTheName) {
               "3\t100\t1\t73686f702e6e6574\t73686f702e6e6574\n");
 }
 
+// Records from several inputs, out of order and the last line of one without
+// its line end: the smallest position of each key is kept, whichever input
+// holds it, and the survivors come out in position order.
+TEST_F(CliFilterStages, DedupKeepsTheFirstOfEachKeyOverItsInputs) {
+    WriteFile(m_dir / "p1", "1\t0\t0\t62\t42\n0\t5\t1\t61\t41");
+    WriteFile(m_dir / "p2", "0\t5\t0\t61\t61\n0\t0\t7\t63\t63\n1\t0\t1\t62\t62\n");
+    const std::string p1 = (m_dir / "p1").string(), p2 = (m_dir / "p2").string();
+    const CliResult kept = RunCliIn({"filter", "--stage=dedup", p1, p2});
+    EXPECT_EQ(kept.code, 0) << kept.err;
+    EXPECT_EQ(kept.out, "0\t0\t7\t63\t63\n0\t5\t0\t61\t61\n1\t0\t0\t62\t42\n");
+    const struct {
+        std::vector<std::string> options;
+        std::string out;
+    } cases[] = {
+        {{"--names"}, "c\na\nB\n"},
+        {{"--names", "-z"}, std::string("c\0a\0B\0", 6)},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"filter", "--stage=dedup", p2, "-", p1};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CliResult names = RunCliIn(args, "0\t9\t0\t61\t7a\n");
+        EXPECT_EQ(names.code, 0) << names.err;
+        EXPECT_EQ(names.out, c.out);
+    }
+}
+
 // The form of each input as the run would read it, told from its start alone:
 // whatever follows the first names (a zone's lines after a text start) does
 // not change it, gzip data is looked into, and a form or column given is the
