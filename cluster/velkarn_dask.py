@@ -311,13 +311,21 @@ def test_stage(cli, cwd, options, block, partitions):
         with open(os.path.join(cwd, block.path), "rb") as f:
             f.seek(block.start)
             data = f.read(block.end - block.start)
+    # The records go into the partitions as they come, each partition's
+    # compressed (hex compresses to well under half): what the workers hold
+    # between the stages is what limits a job, more than their time.
+    packers = [zlib.compressobj(1) for _ in range(partitions)]
     parts = [[] for _ in range(partitions)]
     spent = [0.0]
 
     def on_lines(text):
         t = time.monotonic()
+        groups = [[] for _ in range(partitions)]
         for line in text.splitlines(keepends=True):
-            parts[zlib.crc32(line.split(b"\t", 4)[3]) % partitions].append(line)
+            groups[zlib.crc32(line.split(b"\t", 4)[3]) % partitions].append(line)
+        for p, group in enumerate(groups):
+            if group:
+                parts[p].append(packers[p].compress(b"".join(group)))
         spent[0] += time.monotonic() - t
 
     status, err = run_cli_lines(cmd + ["--", block.path if data is None else "-"], cwd,
@@ -326,13 +334,22 @@ def test_stage(cli, cwd, options, block, partitions):
               "lines": data.count(b"\n") if data is not None else 0,
               "ended": data is not None and b"\0" in data}
     t = time.monotonic()
-    result["parts"] = [b"".join(p) for p in parts] if status == 0 else [b""] * partitions
+    result["parts"] = [b"".join(p) + packer.flush() for p, packer in zip(parts, packers)] \
+        if status == 0 else [b""] * partitions
     result["split"] += time.monotonic() - t
     return result
 
 
+def unpacked(pieces):
+    """The records of compressed pieces, a piece at a time."""
+    for piece in pieces:
+        if piece:
+            yield zlib.decompress(piece)
+
+
 def collect(*pieces):
-    """One partition's records from every block, gathered on one worker."""
+    """One partition's records from every block (compressed), gathered on one
+    worker."""
     return pieces
 
 
@@ -370,10 +387,12 @@ def dedup_stage(cli, cwd, collected, blocks):
     """The first of each key among one partition's records, in position order,
     cut into the runs of each block."""
     out = []
-    status, err = run_cli_lines([cli, "filter", "--stage=dedup"], cwd, collected, out.append)
+    status, err = run_cli_lines([cli, "filter", "--stage=dedup"], cwd, unpacked(collected),
+                                out.append)
     if status != 0:
         return status, err, {}
-    return status, err, split_by_block(b"".join(out), blocks)
+    out = b"".join(out)
+    return status, err, {i: zlib.compress(run, 1) for i, run in split_by_block(out, blocks).items()}
 
 
 def block_run(deduped, index):
@@ -386,7 +405,7 @@ def merge_block(cli, cwd, end_option, *runs):
     partition (their keys differ) put in position order by the dedup stage."""
     names = []
     status, err = run_cli_lines([cli, "filter", "--stage=dedup", "--names"] + end_option, cwd,
-                                runs, names.append)
+                                unpacked(runs), names.append)
     return status, err, b"".join(names)
 
 
