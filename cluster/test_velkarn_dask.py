@@ -24,7 +24,11 @@ PYTHON = "/usr/bin/python3"
 BOUND = 240  # seconds: far beyond any sound run, only to stop a hung one
 
 sys.path.insert(0, HERE)
+import spark_pipe  # noqa: E402
 import velkarn_dask  # noqa: E402
+
+STAGE_TEST = os.path.join(HERE, "velkarn-stage-test.sh")
+DOCS = os.path.join(HERE, "..", "docs", "cluster.md")
 
 
 def run(cmd, cwd):
@@ -32,7 +36,7 @@ def run(cmd, cwd):
                           timeout=BOUND)
 
 
-class DaskJob(unittest.TestCase):
+class Fixture(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp(prefix="velkarn-dask-")
@@ -123,6 +127,9 @@ class DaskJob(unittest.TestCase):
 
     def one_machine(self, options, files):
         return run([CLI, "filter"] + options + files, self.dir)
+
+
+class DaskJob(Fixture):
 
     def job(self, options, files, where=("--local", "3"), extra=()):
         return run([PYTHON, JOB] + list(where) + ["--cli", CLI] + list(extra) + ["filter"]
@@ -320,6 +327,61 @@ class DaskJob(unittest.TestCase):
                 except subprocess.TimeoutExpired:
                     p.kill()
                     p.wait()
+
+
+class SparkRecipe(Fixture):
+    """The recipe of docs/cluster.md, as written there, on spark_pipe's RDDs."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        with open(DOCS, encoding="utf-8") as f:
+            text = f.read()
+        section = text[text.index("## Under Spark's `pipe()`"):]
+        code = section[section.index("```python\n") + 10:]
+        code = code[:code.index("```")]
+        cls.recipe = {}
+        exec(compile(code, DOCS, "exec"), cls.recipe)
+
+    def spark(self, options, files, partitions=3, sc=None):
+        sc = sc or spark_pipe.Context()
+        paths = [os.path.join(self.dir, f) for f in files]
+        end = b"\0" if "-z" in options else b"\n"
+        names = self.recipe["filter_on_spark"](sc, CLI, STAGE_TEST, options, paths, partitions)
+        return b"".join(name + end for name in names)
+
+    def test_prints_what_one_machine_prints(self):
+        common = ["--defaults", "--words", os.path.join(self.dir, "none.flt")]
+        cases = [
+            (common, ["a.txt", "b.txt", "c.txt"]),
+            (common + ["--reject-list", os.path.join(self.dir, "reject.txt")],
+             ["c.txt", "b.txt", "a.txt"]),
+            (["--defaults", "--words", os.path.join(self.dir, "words.flt"), "--start-filter"],
+             ["a.txt", "b.txt", "c.txt"]),
+            (common + ["-z"], ["a.txt", "b.txt"]),
+            (common, ["g%d.txt.gz" % i for i in range(8)] + ["b.txt", "large.txt"]),
+        ]
+        for options, files in cases:
+            for partitions in (1, 4):
+                with self.subTest(options=options, files=files, partitions=partitions):
+                    one = self.one_machine(options, files)
+                    self.assertEqual(one.returncode, 0, one.stderr)
+                    self.assertNotEqual(one.stdout, b"")
+                    out = self.spark(options, files, partitions)
+                    self.assertEqual(out, one.stdout)
+
+    def test_a_failing_input_fails_the_pipe_with_the_clis_status(self):
+        options = ["--defaults", "--words", os.path.join(self.dir, "none.flt")]
+        for files in (["a.txt", "missing.txt"], ["a.txt", "broken.gz"]):
+            with self.subTest(files=files):
+                one = self.one_machine(options, [os.path.join(self.dir, f) for f in files])
+                self.assertNotEqual(one.returncode, 0)
+                sc = spark_pipe.Context()
+                with self.assertRaises(spark_pipe.PipeFailed) as failed:
+                    self.spark(options, files, sc=sc)
+                self.assertEqual(failed.exception.status, one.returncode)
+                # velkarn-cli's own message, in the executor's log.
+                self.assertIn(one.stderr, b"".join(sc.log))
 
 
 if __name__ == "__main__":
