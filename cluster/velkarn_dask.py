@@ -524,7 +524,7 @@ def parse_args(argv):
     parser.add_argument("--cli", default="velkarn-cli",
                         help="the velkarn-cli program the workers run (default: velkarn-cli)")
     parser.add_argument("--block-size", type=int, default=DEFAULT_BLOCK_SIZE, metavar="BYTES",
-                        help="the bytes of a block of a large text file (default 64 MiB)")
+                        help="the bytes of a block of a large text or hosts file (default 64 MiB)")
     parser.add_argument("--partitions", type=int, default=0, metavar="P",
                         help="the partitions of the shuffle (default: twice the workers' threads)")
     parser.add_argument("--timings", action="store_true",
