@@ -192,6 +192,9 @@ class DaskJob(Fixture):
         match = re.search(rb"(\d+) blocks", job.stderr)
         self.assertIsNotNone(match, job.stderr)
         self.assertGreater(int(match.group(1)), 10)
+        # The time of each stage, as bench/run_cluster_bench.sh reads it.
+        self.assertRegex(job.stderr, rb"splitting [0-9.]+s, test stage [0-9.]+s .*shuffle "
+                         rb"[0-9.]+s, dedup [0-9.]+s, merge and print [0-9.]+s\n")
 
     def test_each_form_cut_or_whole_prints_what_one_machine_prints(self):
         # Text and hosts files are cut into blocks at line starts, their form
