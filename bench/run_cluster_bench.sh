@@ -66,7 +66,8 @@ measure() {
     setsid "$@" > "$out" 2> "$err" &
     sid=$!
     while kill -0 "$sid" 2> /dev/null; do
-        sum=$(ps -o rss= -s "$sid" 2> /dev/null | mawk '{ s += $1 } END { print s + 0 }')
+        # ps fails once the session has ended between the two looks.
+        sum=$({ ps -o rss= -s "$sid" 2> /dev/null || true; } | mawk '{ s += $1 } END { print s + 0 }')
         ((sum > most)) && most=$sum
         sleep 0.2
     done
