@@ -122,7 +122,6 @@ MARKS = (b"\x1f\x8b", b"\xef\xbb\xbf", b"\xff\xfe", b"\xfe\xff")
 # The forms a file may be cut in, and the option that hands a block its
 # file's form: a block from the middle cannot tell it by its own first lines.
 CUT_FORMS = {"text": "--text", "hosts": "--hosts"}
-FORM_OPTIONS = ("--text", "--hosts", "--zone")
 
 
 def line_blocks(path, size, block_size):
