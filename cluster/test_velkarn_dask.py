@@ -24,7 +24,11 @@ PYTHON = "/usr/bin/python3"
 BOUND = 240  # seconds: far beyond any sound run, only to stop a hung one
 
 sys.path.insert(0, HERE)
+import spark_pipe  # noqa: E402
 import velkarn_dask  # noqa: E402
+
+STAGE_TEST = os.path.join(HERE, "velkarn-stage-test.sh")
+DOCS = os.path.join(HERE, "..", "docs", "cluster.md")
 
 
 def run(cmd, cwd):
@@ -32,7 +36,7 @@ def run(cmd, cwd):
                           timeout=BOUND)
 
 
-class DaskJob(unittest.TestCase):
+class Fixture(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp(prefix="velkarn-dask-")
@@ -68,6 +72,44 @@ class DaskJob(unittest.TestCase):
                 f.write(name.encode("ascii") + (b"\r\n" if j % 5 == 0 else b"\n"))
                 if j % 1000 == 0:
                     f.write(("Café%d.fr\n" % (j % 3000)).encode("utf-8"))
+        # Files of each form larger than a block of 10000 bytes. A hosts list
+        # (entries, adblock rules, comments, duplicates in other case) with two
+        # overlong lines in different blocks: one run warns once, for the first.
+        with open(os.path.join(d, "hosts.txt"), "wb") as f:
+            f.write(b"# blocked hosts\n")
+            for j in range(3000):
+                n = (j * 11) % 2000
+                # A run of bare names, from which a block on its own would
+                # take the rest of the file for text.
+                f.write(b"plain%d.com\n" % n if 1000 <= j < 2000 else
+                        (b"0.0.0.0 Ads%d.site.com\n", b"||track%d.site.NET^\n",
+                         b"! comment %d\n", b"127.0.0.1 ADS%d.SITE.com\n")[j % 4] % n)
+                if j in (1500, 2600):
+                    f.write(b"0.0.0.0 " + b"a" * 5000 + b".com\n")
+        # A zone whose relative owners need the $ORIGIN in effect and whose
+        # lines that start with a blank take the owner before: cut anywhere,
+        # a block would read other names.
+        with open(os.path.join(d, "zone.txt"), "wb") as f:
+            f.write(b"$ORIGIN com.\n$TTL 3600\n@ IN SOA ns.com. host.com. (\n  1 2 3 4 5 )\n")
+            for j in range(2500):
+                if j % 500 == 0:
+                    f.write(b"$ORIGIN %s.\n" % (b"com", b"net", b"org")[j // 500 % 3])
+                f.write(b"name%d IN NS ns1.name%d.com.\n\tIN NS ns2.example.com.\n" % (j % 900, j))
+        # A CSV file whose column is named in its header row, a quoted cell
+        # holding a line end.
+        with open(os.path.join(d, "table.csv"), "wb") as f:
+            f.write(b"price,domain\n")
+            for j in range(2000):
+                f.write(b'"1\n0",Row%d.com\n' % (j % 1500) if j % 7 == 0 else b"3,row%d.COM\n" % j)
+        # Text whose later lines look like a zone's, from which a block on
+        # its own would read owners instead of words.
+        with open(os.path.join(d, "mixed.txt"), "wb") as f:
+            f.write(b"".join(b"start%d.com\n" % j for j in range(600)))
+            f.write(b"".join(b"name%d IN NS ns%d.site.com.\n" % (j, j) for j in range(2000)))
+        # Text with a zero byte past the first block: the text ends there.
+        with open(os.path.join(d, "zero.txt"), "wb") as f:
+            f.write(b"".join(b"head%d.com\n" % j for j in range(2000)) + b"cut\0here.com\n"
+                    + b"".join(b"after%d.com\n" % j for j in range(2000)))
         # A word lists file with a start word.
         words = os.path.join(d, "words.flt")
         subprocess.run([CLI, "words", "--file", words, "add", "start", "shop"], check=True,
@@ -85,6 +127,9 @@ class DaskJob(unittest.TestCase):
 
     def one_machine(self, options, files):
         return run([CLI, "filter"] + options + files, self.dir)
+
+
+class DaskJob(Fixture):
 
     def job(self, options, files, where=("--local", "3"), extra=()):
         return run([PYTHON, JOB] + list(where) + ["--cli", CLI] + list(extra) + ["filter"]
@@ -147,6 +192,63 @@ class DaskJob(unittest.TestCase):
         match = re.search(rb"(\d+) blocks", job.stderr)
         self.assertIsNotNone(match, job.stderr)
         self.assertGreater(int(match.group(1)), 10)
+        # The time of each stage, as bench/run_cluster_bench.sh reads it.
+        self.assertRegex(job.stderr, rb"splitting [0-9.]+s, test stage [0-9.]+s .*shuffle "
+                         rb"[0-9.]+s, dedup [0-9.]+s, merge and print [0-9.]+s\n")
+
+    def test_each_form_cut_or_whole_prints_what_one_machine_prints(self):
+        # Text and hosts files are cut into blocks at line starts, their form
+        # told once from the start of the file; zone files and CSV columns
+        # are read whole. Warnings too are one run's, the job's timings apart.
+        common = ["--defaults", "--words", "none.flt"]
+        cases = [
+            (common, ["large.txt", "mixed.txt"], "many"),
+            (common, ["hosts.txt"], "many"),
+            (common + ["--hosts"], ["hosts.txt", "large.txt"], "many"),
+            (common, ["zero.txt", "a.txt"], "many"),
+            (common + ["--text"], ["zero.txt"], "many"),
+            (common, ["zone.txt"], 1),
+            (common + ["--zone-owners", "delegations"], ["zone.txt"], 1),
+            (common + ["--column", "domain"], ["table.csv"], 1),
+        ]
+        for options, files, blocks in cases:
+            with self.subTest(options=options, files=files):
+                job = self.assertSameAsOneMachine(options, files,
+                                                  extra=["--block-size", "10000", "--timings"])
+                told = [line for line in job.stderr.splitlines(keepends=True)
+                        if not line.startswith(b"velkarn_dask.py: ")]
+                self.assertEqual(b"".join(told), self.one_machine(options, files).stderr)
+                count = int(re.search(rb"(\d+) blocks", job.stderr).group(1))
+                if blocks == "many":
+                    self.assertGreater(count, len(files) + 2)
+                else:
+                    self.assertEqual(count, len(files))
+        # The hosts list warns of its first overlong line, past a cut.
+        one = self.one_machine(common, ["hosts.txt"])
+        self.assertIn(b"velkarn-cli: hosts.txt: a line longer than 4096 bytes on line 1503 ",
+                      one.stderr)
+
+    def test_blocks_get_the_form_their_file_is_read_in(self):
+        path = os.path.join(self.dir, "hosts.txt")
+        asked = []
+
+        def detect(paths):
+            asked.append(paths)
+            return 0, ["hosts"], b""
+
+        blocks = velkarn_dask.plan_blocks([path, os.path.join(self.dir, "a.txt")], [], 10000,
+                                          detect)
+        self.assertEqual(asked, [[path]])  # a.txt is smaller than a block
+        self.assertEqual({(b.number, b.form) for b in blocks}, {(0, "--hosts"), (1, None)})
+        self.assertGreater(len(blocks), 3)
+        # Detected a zone, or not detected at all (the file cannot be read),
+        # it goes whole; given as a form, it is not asked.
+        for answer in ((0, ["zone"], b""), (1, [], b"cannot read")):
+            whole = velkarn_dask.plan_blocks([path], [], 10000, lambda paths: answer)
+            self.assertEqual([(b.start, b.end, b.form) for b in whole], [(0, None, None)])
+        given = velkarn_dask.plan_blocks([path], ["--text"], 10000, None)
+        self.assertEqual({b.form for b in given}, {None})
+        self.assertGreater(len(given), 3)
 
     def test_a_failing_input_stops_the_job_with_the_clis_message(self):
         for files in (["a.txt", "missing.txt"], ["a.txt", "broken.gz", "b.txt"]):
@@ -228,6 +330,61 @@ class DaskJob(unittest.TestCase):
                 except subprocess.TimeoutExpired:
                     p.kill()
                     p.wait()
+
+
+class SparkRecipe(Fixture):
+    """The recipe of docs/cluster.md, as written there, on spark_pipe's RDDs."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        with open(DOCS, encoding="utf-8") as f:
+            text = f.read()
+        section = text[text.index("## Under Spark's `pipe()`"):]
+        code = section[section.index("```python\n") + 10:]
+        code = code[:code.index("```")]
+        cls.recipe = {}
+        exec(compile(code, DOCS, "exec"), cls.recipe)
+
+    def spark(self, options, files, partitions=3, sc=None):
+        sc = sc or spark_pipe.Context()
+        paths = [os.path.join(self.dir, f) for f in files]
+        end = b"\0" if "-z" in options else b"\n"
+        names = self.recipe["filter_on_spark"](sc, CLI, STAGE_TEST, options, paths, partitions)
+        return b"".join(name + end for name in names)
+
+    def test_prints_what_one_machine_prints(self):
+        common = ["--defaults", "--words", os.path.join(self.dir, "none.flt")]
+        cases = [
+            (common, ["a.txt", "b.txt", "c.txt"]),
+            (common + ["--reject-list", os.path.join(self.dir, "reject.txt")],
+             ["c.txt", "b.txt", "a.txt"]),
+            (["--defaults", "--words", os.path.join(self.dir, "words.flt"), "--start-filter"],
+             ["a.txt", "b.txt", "c.txt"]),
+            (common + ["-z"], ["a.txt", "b.txt"]),
+            (common, ["g%d.txt.gz" % i for i in range(8)] + ["b.txt", "large.txt"]),
+        ]
+        for options, files in cases:
+            for partitions in (1, 4):
+                with self.subTest(options=options, files=files, partitions=partitions):
+                    one = self.one_machine(options, files)
+                    self.assertEqual(one.returncode, 0, one.stderr)
+                    self.assertNotEqual(one.stdout, b"")
+                    out = self.spark(options, files, partitions)
+                    self.assertEqual(out, one.stdout)
+
+    def test_a_failing_input_fails_the_pipe_with_the_clis_status(self):
+        options = ["--defaults", "--words", os.path.join(self.dir, "none.flt")]
+        for files in (["a.txt", "missing.txt"], ["a.txt", "broken.gz"]):
+            with self.subTest(files=files):
+                one = self.one_machine(options, [os.path.join(self.dir, f) for f in files])
+                self.assertNotEqual(one.returncode, 0)
+                sc = spark_pipe.Context()
+                with self.assertRaises(spark_pipe.PipeFailed) as failed:
+                    self.spark(options, files, sc=sc)
+                self.assertEqual(failed.exception.status, one.returncode)
+                # velkarn-cli's own message, in the executor's log.
+                self.assertIn(one.stderr, b"".join(sc.log))
 
 
 if __name__ == "__main__":

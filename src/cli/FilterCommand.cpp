@@ -383,6 +383,8 @@ int RunFilter(const CliContext& ctx, const CommandLine& cl) {
     CheckStageOptions(o);
     if (o.stage == "dedup")
         return RunDedupStage(ctx, o, cl);
+    if (o.stage == "detect")
+        return RunDetectStage(ctx, o, cl);
     const auto store = o.settings.OpenStore();
     WarnNonNumericSettings(ctx, *store);
     const SeparatorSet seps = DefaultSeparators(*store);

@@ -47,4 +47,9 @@ uint64_t StageNumber(const std::optional<std::string>& value);
 // names alone).
 int RunDedupStage(const CliContext& ctx, const RunOptions& o, const CommandLine& cl);
 
+// --stage=detect: for each operand (standard input without any), one line
+// with the form it is read in: text, zone, hosts or csv. A cluster cuts a
+// large file into blocks by it, and hands every block the form of the file.
+int RunDetectStage(const CliContext& ctx, const RunOptions& o, const CommandLine& cl);
+
 }  // namespace velkarn::cli

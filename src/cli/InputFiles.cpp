@@ -41,6 +41,9 @@ std::string Shown(const std::string& name) {
     return IsStdin(name) ? std::string("standard input") : name;
 }
 
+// Thrown at an input's first name: its form is known by then.
+struct FormKnown {};
+
 }  // namespace
 
 // Each input is opened once, when it is read: a named pipe opened to be
@@ -132,6 +135,29 @@ void InputFiles::ReadFailed(size_t index, const std::optional<InputFile>& file,
 
 void InputFiles::ColumnNotFound(size_t index, const std::string& column) const {
     throw CliError::Usage(CsvReader::NotFoundMessage("'" + Shown(m_files[index]) + "'", column));
+}
+
+std::vector<InputForm> InputFiles::Forms(const SeparatorSet& seps) const {
+    std::vector<InputForm> forms;
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        std::optional<InputFile> file;
+        NameStream source(*Open(i, file), m_form, m_zeroSeparated);
+        NameReader reader(seps);
+        ZoneReader zone;
+        zone.SetOwners(seps.Owners());
+        HostsReader hosts;
+        bool read = true;
+        try {
+            read = source.Read(reader, zone, hosts, [](std::string_view) { throw FormKnown{}; });
+        } catch (const FormKnown&) {
+        }
+        // A header without the column is the reading's to tell; the form is
+        // known all the same.
+        if (!read && !source.ColumnNotFound())
+            ReadFailed(i, file, source.Error());
+        forms.push_back(source.Form());
+    }
+    return forms;
 }
 
 ZoneReader InputFiles::MakeZoneReader(const NameReader& reader, const std::string*& current) const {

@@ -66,6 +66,11 @@ public:
     template <typename F>
     void ReadNames(NameReader& reader, F&& onName) const;
 
+    // The form each input is read in (Text, Zone, Hosts or Csv), told from its
+    // start as ReadNames tells it; an input is read only up to its first name.
+    // Throws CliError (file) as ReadNames does.
+    std::vector<InputForm> Forms(const SeparatorSet& seps) const;
+
 private:
     std::streambuf* Open(size_t index, std::optional<InputFile>& file) const;
     [[noreturn]] void ReadFailed(size_t index, const std::optional<InputFile>& file,

@@ -450,7 +450,9 @@ std::vector<OptionInfo> MakeOptions() {
              "without dropping duplicates: its position, the\n"
              "folded name that decides duplicates and the name;\n"
              "dedup: read such records, keep the first of each\n"
-             "folded name and print them in input order"),
+             "folded name and print them in input order;\n"
+             "detect: print the form of each input (text, zone,\n"
+             "hosts or csv)"),
         Acts("--input-number", "N", kForFilter, Group::MoreFilter, &ApplyInputNumber,
              "the block's input and the byte where it starts in\n"
              "that input, the first fields of its records"),

@@ -94,13 +94,83 @@ TEST_F(CliFilterStages, RecordsHoldThePositionTheFoldedNameAndTheName) {
               "3\t100\t1\t73686f702e6e6574\t73686f702e6e6574\n");
 }
 
+// Records from several inputs, out of order and the last line of one without
+// its line end: the smallest position of each key is kept, whichever input
+// holds it, and the survivors come out in position order.
+TEST_F(CliFilterStages, DedupKeepsTheFirstOfEachKeyOverItsInputs) {
+    WriteFile(m_dir / "p1", "1\t0\t0\t62\t42\n0\t5\t1\t61\t41");
+    WriteFile(m_dir / "p2", "0\t5\t0\t61\t61\n0\t0\t7\t63\t63\n1\t0\t1\t62\t62\n");
+    const std::string p1 = (m_dir / "p1").string(), p2 = (m_dir / "p2").string();
+    const CliResult kept = RunCliIn({"filter", "--stage=dedup", p1, p2});
+    EXPECT_EQ(kept.code, 0) << kept.err;
+    EXPECT_EQ(kept.out, "0\t0\t7\t63\t63\n0\t5\t0\t61\t61\n1\t0\t0\t62\t42\n");
+    const struct {
+        std::vector<std::string> options;
+        std::string out;
+    } cases[] = {
+        {{"--names"}, "c\na\nB\n"},
+        {{"--names", "-z"}, std::string("c\0a\0B\0", 6)},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"filter", "--stage=dedup", p2, "-", p1};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CliResult names = RunCliIn(args, "0\t9\t0\t61\t7a\n");
+        EXPECT_EQ(names.code, 0) << names.err;
+        EXPECT_EQ(names.out, c.out);
+    }
+}
+
+// The form of each input as the run would read it, told from its start alone:
+// whatever follows the first names (a zone's lines after a text start) does
+// not change it, gzip data is looked into, and a form or column given is the
+// form of every input.
+TEST_F(CliFilterStages, DetectPrintsTheFormEachInputIsReadIn) {
+    const std::string zone = "$ORIGIN com.\nfoo\tIN\tNS\tns1.foo.com.\n";
+    WriteFile(m_dir / "t.txt", "a.com\nb.net\n" + zone);
+    WriteFile(m_dir / "z.zone", zone + "a.com\n");
+    WriteFile(m_dir / "z.gz", Gzip(zone));
+    WriteFile(m_dir / "h.txt", "# blocked\n0.0.0.0 ads.example.com\n");
+    WriteFile(m_dir / "c.csv", "domain,price\na.com,1\n");
+    WriteFile(m_dir / "e.txt", "");
+    const std::vector<std::string> all = {"t.txt", "z.zone", "z.gz", "h.txt", "c.csv", "e.txt"};
+    const struct {
+        std::vector<std::string> options;
+        std::string forms;
+    } cases[] = {
+        {{}, "text\nzone\nzone\nhosts\ntext\ntext\n"},
+        {{"--text"}, "text\ntext\ntext\ntext\ntext\ntext\n"},
+        {{"--hosts"}, "hosts\nhosts\nhosts\nhosts\nhosts\nhosts\n"},
+        {{"--column", "domain"}, "csv\ncsv\ncsv\ncsv\ncsv\ncsv\n"},
+        {{"-z"}, "text\nzone\nzone\nhosts\ntext\ntext\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        std::vector<std::string> o = c.options;
+        o.insert(o.begin(), "--stage=detect");
+        for (const std::string& f : all)
+            o.push_back((m_dir / f).string());
+        const CliResult r = Filter(o);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, c.forms);
+    }
+    // Standard input, and an input that cannot be read as the run says it.
+    const CliResult in = Filter({"--stage=detect"}, zone);
+    EXPECT_EQ(in.out, "zone\n");
+    WriteFile(m_dir / "cut.gz", Gzip(zone).substr(0, 12));
+    const CliResult cut = Filter({"--stage=detect", (m_dir / "cut.gz").string()});
+    EXPECT_EQ(cut.code, 1);
+    EXPECT_NE(cut.err.find("cannot read '" + (m_dir / "cut.gz").string() + "'"), std::string::npos)
+        << cut.err;
+    EXPECT_EQ(cut.out, "");
+}
+
 TEST_F(CliFilterStages, RefusesWhatTheStagesCannotDo) {
     const struct {
         std::vector<std::string> options;
         int code;
         std::string message;
     } cases[] = {
-        {{"--stage=all"}, 2, "option '--stage' takes test or dedup, not 'all'"},
+        {{"--stage=all"}, 2, "option '--stage' takes test, dedup or detect, not 'all'"},
         {{"--stage=test", "--stats"}, 2, "option '--stats' cannot be used with '--stage'"},
         {{"--stage=test", "--save-lists", "x.dta"}, 2, "'--save-lists' cannot be used"},
         {{"--stage=dedup", "--jsonl"}, 2, "'--jsonl' cannot be used"},
