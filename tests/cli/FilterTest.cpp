@@ -309,12 +309,12 @@ TEST_F(CliFilter, StatsJsonHoldsThePlainCountsAndTheDistributions) {
 TEST_F(CliFilter, StatsCountTheNamesEachWatchWordMatched) {
     std::string longName = "paypal";
     longName.append(size_t{3} << 20, 'q');
-    const std::string input = "paypa1.com arnazon.com example.com pay-pal.net paypal.com upz.com " +
-                              longName + ".com";
+    const std::string input =
+        "paypa1.com arnazon.com example.com pay-pal.net paypal.com upz.com " + longName + ".com";
     const std::vector<std::string> common = {
-        "--defaults", "--min",        "1",      "--max",        "2000000000",
-        "--ignore-chars", "",         "--watch-word", "ups", "--watch-word",
-        "amazon",     "--watch-word", "paypal", "--watch-word", "google"};
+        "--defaults", "--min",        "1",     "--max",        "2000000000", "--ignore-chars",
+        "",           "--watch-word", "ups",   "--watch-word", "amazon",     "--watch-word",
+        "paypal",     "--watch-word", "google"};
     for (const char* mode : {"keep", "reject"}) {
         for (const bool inMemory : {false, true}) {
             SCOPED_TRACE(std::string(mode) + (inMemory ? " in memory" : ""));
@@ -350,9 +350,8 @@ TEST_F(CliFilter, StatsCountTheNamesEachWatchWordMatched) {
         }
     }
     // Filter on, nothing matched: the line says 0, the list is empty.
-    const CliResult none =
-        Filter({"--defaults", "--lookalikes", "keep", "--watch-word", "zalando", "--stats"},
-               "shop.com");
+    const CliResult none = Filter(
+        {"--defaults", "--lookalikes", "keep", "--watch-word", "zalando", "--stats"}, "shop.com");
     EXPECT_NE(none.err.find("\nnames matching a watch word: 0\n"), std::string::npos) << none.err;
     for (const char* form : {"--stats", "--stats=json"}) {
         const CliResult off = Filter({"--defaults", form}, input);
