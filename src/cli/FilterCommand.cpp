@@ -124,20 +124,35 @@ void AddWords(CSerStringArray& list, const std::vector<std::string>& words,
         });
 }
 
-// The counts of a run, one "label: count" a line.
-void PrintStats(const CliContext& ctx, std::ostream& to, const FilterStats& s,
-                uint64_t outputNames) {
+// The line of --stats over the names per watch word, and its key in the
+// JSON form.
+constexpr std::string_view kMatchingLabel = "names matching a watch word";
+
+// The counts of a run, one "label: count" a line; after a run with the
+// lookalikes filter, how many names matched a watch word and, under that,
+// each word's, most first.
+void PrintStats(const CliContext& ctx, std::ostream& to, const FilterStats& s, uint64_t outputNames,
+                bool lookalikes) {
     ctx.out.flush();
     for (const FilterStatsRow& row : FilterStatsRows(s, outputNames))
         to << std::string(2 * static_cast<size_t>(row.level), ' ') << row.label << ": " << row.count
            << '\n';
+    if (lookalikes) {
+        const std::vector<LookalikeWordHits> hits = LookalikeHitsByWord(s);
+        uint64_t matched = 0;
+        for (const LookalikeWordHits& h : hits)
+            matched += h.names;
+        to << kMatchingLabel << ": " << matched << '\n';
+        for (const LookalikeWordHits& h : hits)
+            to << "  " << h.word << ": " << h.names << '\n';
+    }
     to << std::flush;
 }
 
 // The same counts with the distributions of the output list, as one JSON
 // object on one line, for scripts.
 void PrintStatsJson(const CliContext& ctx, std::ostream& to, const FilterStats& s,
-                    uint64_t outputNames, const OutputDistribution& d) {
+                    uint64_t outputNames, const OutputDistribution& d, bool lookalikes) {
     const auto number = [](uint64_t n) { return QJsonValue(static_cast<qint64>(n)); };
     QJsonObject counts;
     for (const FilterStatsRow& row : FilterStatsRows(s, outputNames))
@@ -154,7 +169,7 @@ void PrintStatsJson(const CliContext& ctx, std::ostream& to, const FilterStats& 
         extensions.append(
             QJsonObject{{QStringLiteral("extension"), QString::fromStdString(e.suffix)},
                         {QStringLiteral("names"), number(e.names)}});
-    const QJsonObject figures{
+    QJsonObject figures{
         {QStringLiteral("counts"), counts},
         {QStringLiteral("lengths"), lengths},
         {QStringLiteral("top extensions"), extensions},
@@ -162,21 +177,40 @@ void PrintStatsJson(const CliContext& ctx, std::ostream& to, const FilterStats& 
         {QStringLiteral("names without extension"), number(d.withoutExtension)},
         {QStringLiteral("extensions"), number(d.extensionKinds)},
     };
+    if (lookalikes) {
+        QJsonArray byWord;
+        uint64_t matched = 0;
+        for (const LookalikeWordHits& h : LookalikeHitsByWord(s)) {
+            byWord.append(
+                QJsonObject{{QStringLiteral("watch word"), QString::fromStdString(h.word)},
+                            {QStringLiteral("names"), number(h.names)}});
+            matched += h.names;
+        }
+        counts.insert(
+            QString::fromUtf8(kMatchingLabel.data(), static_cast<qsizetype>(kMatchingLabel.size())),
+            number(matched));
+        figures.insert(QStringLiteral("counts"), counts);
+        figures.insert(QStringLiteral("watch words"), byWord);
+    }
     ctx.out.flush();
     to << QJsonDocument(figures).toJson(QJsonDocument::Compact).toStdString() << '\n' << std::flush;
 }
 
 // The statistics asked for, plain or with the distributions of the list.
-void ReportStats(const CliContext& ctx, const FilterOptions& o, const FilterStats& s,
-                 const CSerStringArray& output, const PublicSuffixIndex* suffixes) {
+void ReportStats(const CliContext& ctx, const FilterOptions& o, const FilterSettings& settings,
+                 const FilterStats& s, const CSerStringArray& output,
+                 const PublicSuffixIndex* suffixes) {
+    const bool lookalikes =
+        settings.m_nLookalikes == kLookalikesKeep || settings.m_nLookalikes == kLookalikesReject;
     // --stats-file: a file of their own, replaced whole, so that warnings on
     // standard error never break the JSON.
     std::ostringstream file;
     std::ostream& to = o.statsFile ? static_cast<std::ostream&>(file) : ctx.err;
     if (o.statsJson)
-        PrintStatsJson(ctx, to, s, output.GetSize(), ComputeOutputDistribution(output, suffixes));
+        PrintStatsJson(ctx, to, s, output.GetSize(), ComputeOutputDistribution(output, suffixes),
+                       lookalikes);
     else if (o.stats)
-        PrintStats(ctx, to, s, output.GetSize());
+        PrintStats(ctx, to, s, output.GetSize(), lookalikes);
     if (o.statsFile) {
         const std::string& path = *o.statsFile;
         try {
@@ -359,7 +393,9 @@ int RunFilterStream(const CliContext& ctx, const FilterOptions& o, const FilterS
         }
     }
     CheckedFlush(out);
-    ReportStats(ctx, o, pipeline.Stats(), sink.Names(), suffixes);
+    FilterStats stats = pipeline.Stats();
+    stats += source.JudgedTally();
+    ReportStats(ctx, o, settings, stats, sink.Names(), suffixes);
     return kExitOk;
 }
 

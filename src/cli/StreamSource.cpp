@@ -50,7 +50,7 @@ void StreamSource::Feed(PipelineFeed& feed) {
             if (char* buf = reader.EditableName(text, rules.OutputRoom(text.size()))) {
                 size_t len = 0;
                 const FilterVerdict verdict =
-                    rules.Apply(std::string_view(buf, text.size()), buf, len);
+                    rules.Apply(std::string_view(buf, text.size()), buf, len, &m_judgedTally);
                 feed.AddJudged(verdict, std::string_view(buf, len));
                 return;
             }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/filters/FilterStats.h"
 #include "core/input/ImportNames.h"
 #include "core/input/NameReader.h"
 #include "core/run/NameSource.h"
@@ -47,6 +48,10 @@ public:
 
     void Feed(PipelineFeed& feed) override;
 
+    // The lookalikes among the names this judged itself (those as large as
+    // a batch), which the run's counts lack.
+    const FilterStats& JudgedTally() const { return m_judgedTally; }
+
 private:
     const InputFiles& m_inputs;
     const SeparatorSet& m_seps;
@@ -54,6 +59,7 @@ private:
     std::function<void(uint64_t, uint64_t)> m_hook;
     ListAppender* m_record = nullptr;
     bool m_everyName = false;
+    FilterStats m_judgedTally;
 };
 
 }  // namespace velkarn::cli

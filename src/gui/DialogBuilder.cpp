@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <algorithm>
 
 #include "gui/listctrl/StyledListCtrl.h"
@@ -108,6 +109,8 @@ QWidget* CDialogBuilder::Create(const ControlTemplate& t) {
             progress->setTextVisible(false);
             return progress;
         }
+        case ControlKind::SpinBox:
+            return new QSpinBox(&m_dialog);
     }
     return new QWidget(&m_dialog);
 }

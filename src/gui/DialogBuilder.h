@@ -31,6 +31,7 @@ enum class ControlKind {
     EtchedHLine,
     EtchedVLine,
     Progress,
+    SpinBox,  // a number with arrows, its range and special value set by its owner
 };
 
 // One control of a dialog template: its kind, identifier (which also names

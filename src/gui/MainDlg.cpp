@@ -868,6 +868,7 @@ void CMainDlg::TakeRunSummary() {
     summary.outputNames = m_engine.GetCount(ListId::Output);
     summary.aborted = run.AbortAsked();
     summary.failed = run.Failed();
+    summary.lookalikes = m_bRunLookalikes;
     // One pass over the output list, on a thread of its own: ten million
     // names take a second or two, during which the window stays usable.
     if (!summary.failed) {
@@ -1178,6 +1179,8 @@ void CMainDlg::OnGo() {
         return;
     }
     m_runSuffixList = settings.m_strSuffixList;
+    m_bRunLookalikes =
+        settings.m_nLookalikes == kLookalikesKeep || settings.m_nLookalikes == kLookalikesReject;
     m_lookalikeRules.reset();
     if (settings.m_nLookalikes == kLookalikesKeep && !settings.m_bStripTld &&
         !settings.m_bAddAtStart && !settings.m_bAddAtEnd)

@@ -226,6 +226,7 @@ private:
     std::optional<CRunStatsDlg::Summary> m_lastRun;
     // The public suffix list of the last Go's settings, for the extensions.
     std::string m_runSuffixList;
+    bool m_bRunLookalikes = false;  // the last Go's lookalikes filter was on
     // The last Go's tests, while it kept lookalikes (and no rewriting step
     // changed the names): the reason of a row is found again from its name
     // when asked for, as the matcher finds the same each time, so nothing is

@@ -210,6 +210,8 @@ VELKARN_RESOURCE_ID(IDC_STATS_LENGTH_CHART, -1)
 VELKARN_RESOURCE_ID(IDC_STATS_EXTENSION_CHART, -1)
 VELKARN_RESOURCE_ID(IDC_STATIC_STATS_EXTENSIONS, -1)
 VELKARN_RESOURCE_ID(IDC_STATIC_STATS_FIGURES_NOTE, -1)
+// Under them after a run with the lookalikes filter: the names per watch word.
+VELKARN_RESOURCE_ID(IDC_STATS_WATCH_CHART, -1)
 
 // The main window's keys and the commands they reach that have no button
 // of their own (Ctrl+O, Ctrl+S and Ctrl+Q press Import Names..., Save All and

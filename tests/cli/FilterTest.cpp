@@ -302,6 +302,63 @@ TEST_F(CliFilter, StatsJsonHoldsThePlainCountsAndTheDistributions) {
     }
 }
 
+// After a run with the lookalikes filter, --stats and --stats=json tell how
+// many names matched each watch word, most first; a very long name, judged
+// apart from the batches, counts as any other. Without the filter nothing
+// is added (the lines above stay as they were).
+TEST_F(CliFilter, StatsCountTheNamesEachWatchWordMatched) {
+    std::string longName = "paypal";
+    longName.append(size_t{3} << 20, 'q');
+    const std::string input =
+        "paypa1.com arnazon.com example.com pay-pal.net paypal.com upz.com " + longName + ".com";
+    const std::vector<std::string> common = {
+        "--defaults", "--min",        "1",     "--max",        "2000000000", "--ignore-chars",
+        "",           "--watch-word", "ups",   "--watch-word", "amazon",     "--watch-word",
+        "paypal",     "--watch-word", "google"};
+    for (const char* mode : {"keep", "reject"}) {
+        for (const bool inMemory : {false, true}) {
+            SCOPED_TRACE(std::string(mode) + (inMemory ? " in memory" : ""));
+            std::vector<std::string> args = common;
+            args.insert(args.end(), {"--lookalikes", mode});
+            if (inMemory)
+                args.insert(args.end(), {"--save-lists", (m_dir / "l.dta").string()});
+            auto plainArgs = args;
+            plainArgs.push_back("--stats");
+            auto jsonArgs = args;
+            jsonArgs.push_back("--stats=json");
+            const CliResult plain = Filter(plainArgs, input);
+            ASSERT_EQ(plain.code, 0) << plain.err;
+            const std::string tail = "names matching a watch word: 5\n  paypal: 4\n  amazon: 1\n";
+            ASSERT_GE(plain.err.size(), tail.size());
+            EXPECT_EQ(plain.err.substr(plain.err.size() - tail.size()), tail);
+
+            const CliResult json = Filter(jsonArgs, input);
+            ASSERT_EQ(json.code, 0) << json.err;
+            const QJsonObject root =
+                QJsonDocument::fromJson(QByteArray::fromStdString(json.err)).object();
+            EXPECT_EQ(root.value(QStringLiteral("counts"))
+                          .toObject()
+                          .value(QStringLiteral("names matching a watch word"))
+                          .toInteger(-1),
+                      5);
+            std::vector<std::pair<std::string, qint64>> byWord;
+            for (const QJsonValue& v : root.value(QStringLiteral("watch words")).toArray())
+                byWord.emplace_back(v[QStringLiteral("watch word")].toString().toStdString(),
+                                    v[QStringLiteral("names")].toInteger());
+            EXPECT_EQ(byWord,
+                      (std::vector<std::pair<std::string, qint64>>{{"paypal", 4}, {"amazon", 1}}));
+        }
+    }
+    // Filter on, nothing matched: the line says 0, the list is empty.
+    const CliResult none = Filter(
+        {"--defaults", "--lookalikes", "keep", "--watch-word", "zalando", "--stats"}, "shop.com");
+    EXPECT_NE(none.err.find("\nnames matching a watch word: 0\n"), std::string::npos) << none.err;
+    for (const char* form : {"--stats", "--stats=json"}) {
+        const CliResult off = Filter({"--defaults", form}, input);
+        EXPECT_EQ(off.err.find("watch word"), std::string::npos) << off.err.substr(0, 300);
+    }
+}
+
 TEST_F(CliFilter, StatsJsonRefusesOtherFormsAndAListItCannotLoad) {
     const CliResult xml = Filter({"--defaults", "--stats=xml"}, "a.com");
     EXPECT_EQ(xml.code, 2);

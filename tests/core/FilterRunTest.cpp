@@ -23,6 +23,7 @@
 #include "core/base/FaultInjection.h"
 #include "core/run/FilterPipeline.h"
 #include "core/filters/FilterRules.h"
+#include "core/filters/FilterStatsRows.h"
 #include "core/run/InputListSource.h"
 #include "core/run/NameSink.h"
 #include "core/run/NameSource.h"
@@ -378,6 +379,97 @@ TEST(FilterRun, AbortKeepsTheNamesProducedSoFar) {
         ExpectOutputSound(engine);
         EXPECT_LT(engine.Run().Progress(), 99);
         EXPECT_LT(engine.Run().NamesRead(), names.size());
+    }
+}
+
+// The run counts, per watch word, the names read that matched it, on every
+// shape of the run, whether the filter keeps or rejects them; without the
+// filter it counts nothing.
+TEST(FilterRun, CountsTheNamesEachWatchWordMatched) {
+    const std::vector<std::string> names = {
+        "paypa1.com",       "paypa1.com",  // read twice, counted twice
+        "pay-pal.com",      "p\xC3\xA3ypal.com", "PAYPAL.COM", "arnazon.com",
+        "amazon-login.net", "g00gle.com",        "gooogle.de", "ups.com",
+        "upz.com",          "example.com",       "cases.org",  "shop.apple",
+    };
+    WordLists words;
+    for (const char* w : {"paypal", "amazon", "google", "ups:0", "chase", "apple"})
+        words.m_watchWords.AddName(w);
+    const std::vector<uint64_t> expected = {5, 2, 2, 1, 0, 0};
+
+    for (const int mode : {kLookalikesOff, kLookalikesKeep, kLookalikesReject}) {
+        FilterSettings s;
+        s.m_strMinChars = "0";
+        s.m_strMaxChars = "200";
+        s.m_strIgnoreChars = "";
+        s.m_nLookalikes = mode;
+        for (const FilterThreads& shape :
+             {FilterThreads{0, 4096}, FilterThreads{2, 3}, FilterThreads{3, 1}}) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + ", " + std::to_string(shape.workers) +
+                         " workers, batches of " + std::to_string(shape.batchNames));
+            EngineState engine;
+            engine.SetRunThreads(shape);
+            Fill(engine, names);
+            ASSERT_EQ(engine.RunHere(s, words), FilterPipeline::Result::Whole);
+            const FilterStats& stats = engine.Run().Stats();
+            if (mode == kLookalikesOff) {
+                EXPECT_TRUE(stats.m_lookalikeHits.empty());
+                EXPECT_TRUE(LookalikeHitsByWord(stats).empty());
+                continue;
+            }
+            EXPECT_EQ(stats.m_lookalikeHits, expected);
+            ASSERT_TRUE(stats.m_lookalikeWords);
+            EXPECT_EQ(
+                *stats.m_lookalikeWords,
+                (std::vector<std::string>{"paypal", "amazon", "google", "ups", "chase", "apple"}));
+            EXPECT_EQ(stats.Of(mode == kLookalikesKeep ? FilterVerdict::Passed
+                                                       : FilterVerdict::Lookalike),
+                      10u);
+        }
+    }
+}
+
+// An aborted run counts the lookalikes of the names it read, no more: the
+// workers test names beyond the cut, and those must not count.
+TEST(FilterRun, AnAbortedRunCountsTheLookalikesOfTheNamesRead) {
+    std::vector<std::string> names = MakeNames(200000, 5);
+    for (size_t i = 0; i < names.size(); i += 7)
+        names[i] = (i % 3 ? "paypal" : "amaz0n") + std::to_string(i) + ".com";
+    MemoryProfileStore store;
+    store.WriteProfileInt("Settings", "Lookalikes", kLookalikesReject);
+    store.WriteProfileString("Settings", "Ignore Chars", "");  // paypal holds a y
+    const FilterSettings settings = FilterSettings::Load(store);
+    WordLists words;
+    words.m_watchWords.AddName("paypal");
+    words.m_watchWords.AddName("amazon");
+    const FilterRules rules(settings, words);
+    for (const FilterThreads& shape : {FilterThreads{2, 64}, FilterThreads{1, 64}}) {
+        SCOPED_TRACE(ShapeText(shape));
+        EngineState engine;
+        engine.SetRunThreads(shape);
+        Fill(engine, names);
+        velkarn::testing::RunHold hold(RunPoint::BatchAdded, 3);
+        ASSERT_TRUE(engine.StartRun(settings, words));
+        ASSERT_TRUE(hold.WaitUntilHeld());
+        engine.AbortRun();
+        hold.Release();
+        engine.WaitForRun();
+        ASSERT_TRUE(engine.Run().AbortAsked());
+        const uint64_t read = engine.Run().NamesRead();
+        ASSERT_LT(read, names.size());
+        // The same names one at a time, into counts of their own.
+        FilterStats one;
+        std::string buf;
+        for (size_t i = 0; i < read; ++i) {
+            buf.resize(rules.OutputRoom(names[i].size()));
+            size_t len = 0;
+            one.Count(rules.Apply(names[i], buf.data(), len, &one));
+        }
+        ASSERT_EQ(one.m_lookalikeHits.size(), 2u);
+        EXPECT_GT(one.m_lookalikeHits[0], 0u);
+        EXPECT_GT(one.m_lookalikeHits[1], 0u);
+        EXPECT_EQ(engine.Run().Stats().m_lookalikeHits, one.m_lookalikeHits);
+        EXPECT_EQ(engine.Run().Stats().m_byVerdict, one.m_byVerdict);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "core/filters/Dictionary.h"
 #include "core/filters/EditDistance.h"
 #include "core/filters/FilterSettings.h"
+#include "core/filters/FilterStatsRows.h"
 #include "core/filters/LookalikeMatcher.h"
 #include "core/filters/WordFilterSetup.h"
 #include "core/list/WordLists.h"
@@ -609,4 +610,29 @@ TEST(Lookalikes, ADistanceTheUserSetAppliesToEveryWord) {
         EXPECT_EQ(ProcessName(s, words, name) == V::Passed, c.lookalike)
             << c.name << " set " << c.set;
     }
+}
+
+// Most names first, a tie in the order of the list, words without names
+// left out, and the rest summed once there are more than the bars allowed.
+TEST(Lookalikes, HitsByWordComeBiggestFirstWithTheRestSummed) {
+    FilterStats s;
+    s.m_lookalikeWords = std::make_shared<const std::vector<std::string>>(
+        std::vector<std::string>{"ups", "paypal", "amazon", "chase", "google", "apple"});
+    s.m_lookalikeHits = {1, 7, 2, 0, 2, 3000000};
+    auto text = [](const std::vector<LookalikeWordHits>& hits) {
+        std::string t;
+        for (const LookalikeWordHits& h : hits)
+            t += (h.word.empty() ? "(" + std::to_string(h.words) + " others)" : h.word) + "=" +
+                 std::to_string(h.names) + " ";
+        return t;
+    };
+    const std::pair<size_t, const char*> cases[] = {
+        {SIZE_MAX, "apple=3000000 paypal=7 amazon=2 google=2 ups=1 "},
+        {5, "apple=3000000 paypal=7 amazon=2 google=2 ups=1 "},
+        {4, "apple=3000000 paypal=7 amazon=2 (2 others)=3 "},
+        {2, "apple=3000000 (4 others)=12 "},
+        {1, "(5 others)=3000012 "},
+    };
+    for (const auto& [most, expected] : cases)
+        EXPECT_EQ(text(LookalikeHitsByWord(s, most)), expected) << "at most " << most;
 }

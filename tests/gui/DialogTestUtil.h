@@ -38,7 +38,10 @@ inline std::vector<QString> TabOrder(QWidget* first) {
     std::vector<QString> order;
     QWidget* w = first;
     do {
-        if (w->focusPolicy() & Qt::TabFocus)
+        // A spin box and its line edit (which hands the focus on to it) are
+        // one stop.
+        const bool proxy = w->parentWidget() && w->focusProxy() == w->parentWidget();
+        if ((w->focusPolicy() & Qt::TabFocus) && !proxy)
             order.push_back(w->objectName());
         w = w->nextInFocusChain();
     } while (w != first);

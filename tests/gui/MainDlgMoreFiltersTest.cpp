@@ -2,6 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QChartView>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
@@ -11,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -442,6 +446,46 @@ TEST_F(MainDlgMoreFiltersTest, OutputRowsTellTheWatchWordTheyLookLike) {
     ASSERT_EQ(view.GetItemCount(), 3);
     for (int row = 0; row < 3; ++row)
         EXPECT_EQ(view.RowToolTip(row), QString()) << row;
+}
+
+// Run Statistics charts the names each watch word matched, as the run
+// counted them, after a run with the lookalikes filter and only then.
+TEST_F(MainDlgMoreFiltersTest, RunStatisticsChartsTheNamesEachWatchWordMatched) {
+    using namespace settings;
+    WordLists words;
+    for (const char* w : {"paypal", "apple", "amazon"})
+        words.m_watchWords.AddName(w);
+    ASSERT_TRUE(SaveWordLists(ToPath(m_dir.path()) / kWordListsFileName, words));
+    m_store.WriteProfileString(kMinChars.section, kMinChars.name, "1");
+    m_store.WriteProfileString(kMaxChars.section, kMaxChars.name, "255");
+    m_store.WriteProfileString(kIgnoreChars.section, kIgnoreChars.name, "");
+    FillList(m_engine, ListId::Input,
+             {"shop.com", "paypa1.com", "xn--80ak6aa92e.com", "pay-pal.net", "paypal.org"});
+    auto watchBars = [&] {
+        QStringList bars;
+        WithModal<CRunStatsDlg>(
+            [&] { m_dlg->OnCommand(res::ID_RUN_STATISTICS); },
+            [&](CRunStatsDlg& dlg) {
+                auto* view = dlg.findChild<QChartView*>(Name(res::IDC_STATS_WATCH_CHART));
+                if (view)
+                    for (QAbstractAxis* axis : view->chart()->axes())
+                        if (auto* c = qobject_cast<QBarCategoryAxis*>(axis))
+                            bars = c->categories();
+                dlg.accept();
+            });
+        std::reverse(bars.begin(), bars.end());  // the rows count from the bottom up
+        return bars;
+    };
+    for (const int mode : {kLookalikesKeep, kLookalikesReject}) {
+        SCOPED_TRACE(mode);
+        m_store.WriteProfileInt(kLookalikes.section, kLookalikes.name, mode);
+        RunToEnd();
+        EXPECT_EQ(watchBars(),
+                  (QStringList{QStringLiteral("paypal  3"), QStringLiteral("apple  1")}));
+    }
+    m_store.WriteProfileInt(kLookalikes.section, kLookalikes.name, kLookalikesOff);
+    RunToEnd();
+    EXPECT_EQ(watchBars(), QStringList());
 }
 
 // Go with the lookalikes kept asks first while Ignore Chars, the length

@@ -10,8 +10,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -32,6 +34,7 @@
 #include "gui/listctrl/StyledListCtrl.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
+#include "platform/QtProfileStore.h"
 #include "platform/widgets/FileChooser.h"
 
 namespace velkarn {
@@ -75,6 +78,12 @@ std::vector<std::string> Plus(std::vector<std::string> writes,
 class MoreFiltersDlgTest : public test::WordListDialogTest<CMoreFiltersDlg> {
 protected:
     void Retype(res::ResourceId id, const QString& text) {
+        if (auto* spin = m_dlg->findChild<QSpinBox*>(Name(id))) {
+            spin->setFocus();
+            spin->selectAll();
+            QTest::keyClicks(spin, text);
+            return;
+        }
         auto* edit = Child<QLineEdit>(id);
         edit->setFocus();
         edit->clear();
@@ -132,8 +141,8 @@ TEST_F(MoreFiltersDlgTest, HasEveryControlInTabOrderWithItsTextAndNothingIsClipp
         {IDC_ADD_WATCH_WORDS, "QPushButton", "Add..."},
         {IDC_DELETE_WATCH_WORDS, "QPushButton", "Delete"},
         {IDC_LOOKALIKE_MODE, "QComboBox", nullptr},
-        {IDC_STATIC_LOOKALIKE_DISTANCE, "QLabel", "Edits (0 to 3)"},
-        {IDC_LOOKALIKE_DISTANCE, "QLineEdit", nullptr},
+        {IDC_STATIC_LOOKALIKE_DISTANCE, "QLabel", "Edits"},
+        {IDC_LOOKALIKE_DISTANCE, "QSpinBox", nullptr},
         {IDC_STATIC_WATCH_FILE, "QLabel", "And the words of a file"},
         {IDC_WATCH_FILE, "QLineEdit", nullptr},
         {IDC_BROWSE_WATCH_FILE, "QPushButton", "Browse..."},
@@ -311,6 +320,14 @@ TEST_F(MoreFiltersDlgTest, ShowsTheStoredValuesAndWritesWhatWasChangedOnClose) {
          [] {},
          Plus(CloseWrites(0, "", 0, "", "", "", 0),
               {"Settings/Lookalikes=2", "Settings/Lookalike Distance=0"})},
+        // A distance edited by hand beyond the box shows at its end, and
+        // stays as it was while the box is not changed; Go then says what
+        // is wrong with it.
+        {"out-of-range distance, untouched",
+         [](ProfileStore& s) {
+             s.WriteProfileInt(kLookalikeDistance.section, kLookalikeDistance.name, 7);
+         },
+         [] {}, Plus(CloseWrites(0, "", 0, "", "", "", 0), {"Settings/Lookalike Distance=7"})},
     };
     for (const Case& c : cases) {
         m_store = RecordingStore();
@@ -347,8 +364,9 @@ TEST_F(MoreFiltersDlgTest, ShowsTheStoredValuesAndWritesWhatWasChangedOnClose) {
         EXPECT_EQ(Child<QComboBox>(IDC_LOOKALIKE_MODE)->currentIndex(),
                   stored.m_nLookalikes == 2 ? 1 : 0)
             << c.name;
-        EXPECT_EQ(Child<QLineEdit>(IDC_LOOKALIKE_DISTANCE)->text().toInt(),
-                  stored.m_nLookalikeDistance)
+        EXPECT_EQ(
+            Child<QSpinBox>(IDC_LOOKALIKE_DISTANCE)->value(),
+            stored.m_bLookalikeDistanceSet ? std::clamp(stored.m_nLookalikeDistance, 0, 3) : -1)
             << c.name;
         EXPECT_EQ(Child<QLineEdit>(IDC_DICTIONARY_WORDS)->text().toInt(), stored.m_nDictionaryWords)
             << c.name;
@@ -490,6 +508,76 @@ TEST_F(MoreFiltersDlgTest, WatchWordsAreEditedAndSavedAsTheFifthList) {
 
 // Browse... opens the file chooser of imports; the chosen file goes into the
 // box beside it, and Cancel leaves the box as it was.
+// Unset, the distance box says "by length": each watch word gets the
+// distance its length gives. A number typed is one distance for every word,
+// stored and shown again; back at "by length" (the lowest value) the store
+// is what it was before any distance was set, byte for byte.
+TEST_F(MoreFiltersDlgTest, TheDistanceIsByLengthUntilANumberIsSet) {
+    const QString ini = m_dir.filePath(QStringLiteral("velkarn.ini"));
+    const auto store = QtProfileStore::ForIniFile(ini);
+    store->WriteProfileInt("Settings", "Lookalikes", 1);
+    auto bytes = [&ini] {
+        QFile f(ini);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    // What a close with every value at its default leaves in the file.
+    QByteArray withDefaults;
+    // Opens the dialog on the file's store, lets edit work the box, closes.
+    auto openEditClose = [&](const std::function<void(QSpinBox&)>& edit) {
+        m_dlg = std::make_unique<CMoreFiltersDlg>(m_words, *store, WordFile());
+        m_dlg->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        auto* box = Child<QSpinBox>(res::IDC_LOOKALIKE_DISTANCE);
+        edit(*box);
+        Click(res::ID_CANCEL);
+        return FilterSettings::Load(*store);
+    };
+    struct Step {
+        const char* what;
+        const char* shownBefore;  // the box when the dialog opens
+        std::function<void(QSpinBox&)> edit;
+        bool set;
+        int distance;
+    };
+    const Step steps[] = {
+        {"untouched", "by length", [](QSpinBox&) {}, false, 1},
+        {"1 typed", "by length",
+         [](QSpinBox& box) {
+             box.setFocus();
+             box.selectAll();
+             QTest::keyClicks(&box, QStringLiteral("1"));
+         },
+         true, 1},
+        {"shown again, untouched", "1", [](QSpinBox&) {}, true, 1},
+        {"one step up", "1", [](QSpinBox& box) { QTest::keyClick(&box, Qt::Key_Up); }, true, 2},
+        {"down to the lowest", "2",
+         [](QSpinBox& box) {
+             for (int i = 0; i < 5; ++i)
+                 QTest::keyClick(&box, Qt::Key_Down);
+             EXPECT_EQ(box.text(), QStringLiteral("by length"));
+         },
+         false, 1},
+        {"and untouched again", "by length", [](QSpinBox&) {}, false, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        QString shown;
+        const FilterSettings s = openEditClose([&](QSpinBox& box) {
+            shown = box.text();
+            step.edit(box);
+        });
+        EXPECT_EQ(shown, QString::fromUtf8(step.shownBefore));
+        EXPECT_EQ(s.m_bLookalikeDistanceSet, step.set);
+        EXPECT_EQ(s.m_nLookalikeDistance, step.distance);
+        if (withDefaults.isEmpty())
+            withDefaults = bytes();
+        // Unset, the file is what a close at the defaults leaves; set, it
+        // holds the distance.
+        EXPECT_EQ(bytes() == withDefaults, !step.set);
+    }
+}
+
 TEST_F(MoreFiltersDlgTest, BrowseFillsTheListBoxFromTheFileChooser) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

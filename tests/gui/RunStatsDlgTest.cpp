@@ -209,6 +209,76 @@ TEST(RunStatsDlg, TheRejectionsChartLabelsEveryBarAndTheDialogCanBeResized) {
     }
 }
 
+// After a run with the lookalikes filter, a chart of the names each watch
+// word matched: most first, each bar labelled with its word and count, the
+// words beyond the last bar but one summed on it; a run that matched none
+// says so, and a run without the filter has no such chart.
+TEST(RunStatsDlg, TheWatchWordsChartShowsTheNamesEachWordMatched) {
+    std::vector<std::string> words;
+    std::vector<uint64_t> hits;
+    for (int i = 0; i < 15; ++i) {
+        words.push_back("brand" + std::to_string(i));
+        hits.push_back(static_cast<uint64_t>(i) + 1);  // brand14 matched most
+    }
+    hits[3] = 1234567;
+    hits[5] = 0;  // matched nothing: no bar
+    CRunStatsDlg::Summary summary = RunOfSeven();
+    summary.lookalikes = true;
+    summary.stats.m_lookalikeWords = std::make_shared<const std::vector<std::string>>(words);
+    summary.stats.m_lookalikeHits = hits;
+    CRunStatsDlg dlg(summary);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const QSize first = dlg.size();
+    for (const QSize size : {first, first + QSize(200, 150)}) {
+        SCOPED_TRACE(size.width());
+        dlg.resize(size);
+        QApplication::processEvents();
+        ExpectNothingClipped(dlg);
+        QChart* chart = ChartOf(dlg, res::IDC_STATS_WATCH_CHART);
+        ASSERT_NE(chart, nullptr);
+        const QStringList expected = {
+            QStringLiteral("brand3  1,234,567"), QStringLiteral("brand14  15"),
+            QStringLiteral("brand13  14"),       QStringLiteral("brand12  13"),
+            QStringLiteral("brand11  12"),       QStringLiteral("brand10  11"),
+            QStringLiteral("brand9  10"),        QStringLiteral("brand8  9"),
+            QStringLiteral("brand7  8"),         QStringLiteral("brand6  7"),
+            QStringLiteral("brand4  5"),         QStringLiteral("others (3 words)  6"),
+        };
+        ASSERT_EQ(expected.size(), static_cast<qsizetype>(CRunStatsDlg::kWatchWordBars));
+        EXPECT_EQ(TopDown(CategoriesOf(chart)), expected);
+        EXPECT_EQ(TopDown(BarsOf(chart)),
+                  (std::vector<double>{1234567, 15, 14, 13, 12, 11, 10, 9, 8, 7, 5, 6}));
+        // Every bar's label is drawn, in the order of the bars.
+        auto* view = dlg.findChild<QChartView*>(Name(res::IDC_STATS_WATCH_CHART));
+        ASSERT_NE(view, nullptr);
+        QStringList wanted;
+        for (const QString& c : expected)
+            wanted << c.simplified();
+        QStringList drawn;
+        for (const QString& t : DrawnLabels(*view))
+            if (wanted.contains(t.simplified()))
+                drawn << t.simplified();
+        EXPECT_EQ(drawn, wanted);
+        // Below the other charts, inside the dialog, above its button.
+        const auto* reject = dlg.findChild<QWidget*>(Name(res::IDC_STATS_LENGTH_CHART));
+        ASSERT_NE(reject, nullptr);
+        EXPECT_GT(view->geometry().top(), reject->geometry().bottom());
+        EXPECT_LT(view->geometry().bottom(),
+                  dlg.findChild<QWidget*>(Name(res::ID_OK))->geometry().top());
+    }
+
+    summary.stats.m_lookalikeHits.assign(words.size(), 0);
+    CRunStatsDlg none(summary);
+    const auto* note = none.findChild<QLabel*>(Name(res::IDC_STATS_WATCH_CHART));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), QStringLiteral("No name matched a watch word."));
+
+    summary.lookalikes = false;
+    CRunStatsDlg off(summary);
+    EXPECT_EQ(off.findChild<QWidget*>(Name(res::IDC_STATS_WATCH_CHART)), nullptr);
+}
+
 // Opened before the figures are worked out, the dialog says so in their
 // place, and shows them when the window hands them over.
 TEST(RunStatsDlg, FiguresWorkedOutWhileOpenReplaceTheNote) {

@@ -9,6 +9,7 @@
 #include "core/base/Utf8Text.h"
 #include "core/filters/Dictionary.h"
 #include "core/filters/FilterSettings.h"
+#include "core/filters/FilterStats.h"
 #include "core/filters/HostNameFilter.h"
 #include "core/filters/LookalikeMatcher.h"
 #include "core/filters/ReferenceNames.h"
@@ -161,6 +162,10 @@ FilterRules::FilterRules(const FilterSettings& s, const WordLists& words)
             watch, s.m_bLookalikeDistanceSet ? s.m_nLookalikeDistance : kDistanceByLength,
             s.m_dictionary);
         m_bKeepLookalikes = s.m_nLookalikes == kLookalikesKeep;
+        auto names = std::make_shared<std::vector<std::string>>();
+        for (size_t i = 0; i < m_lookalikes->WordCount(); ++i)
+            names->emplace_back(m_lookalikes->Word(i));
+        m_lookalikeWords = std::move(names);
     }
     if (ExtraFilters::Wanted(s)) {
         m_extras = std::make_shared<const ExtraFilters>(s);
@@ -244,16 +249,17 @@ FilterVerdict FilterRules::Apply(std::string_view in, std::string& out) const {
     return verdict;
 }
 
-FilterVerdict FilterRules::Apply(std::string_view in, char* buf, size_t& outLen) const {
-    return Run(in, buf, outLen, false);
+FilterVerdict FilterRules::Apply(std::string_view in, char* buf, size_t& outLen,
+                                 FilterStats* tally) const {
+    return Run(in, buf, outLen, false, tally);
 }
 
 FilterVerdict FilterRules::Clean(std::string_view in, char* buf, size_t& outLen) const {
-    return Run(in, buf, outLen, true);
+    return Run(in, buf, outLen, true, nullptr);
 }
 
-FilterVerdict FilterRules::Run(std::string_view in, char* buf, size_t& outLen,
-                               bool cleanOnly) const {
+FilterVerdict FilterRules::Run(std::string_view in, char* buf, size_t& outLen, bool cleanOnly,
+                               FilterStats* tally) const {
     constexpr uint64_t kOnes = 0x0101010101010101ULL;
     // Non-zero when some byte of w equals c (exact as a yes/no answer).
     auto hasByte = [](uint64_t w, unsigned char c) {
@@ -427,7 +433,10 @@ FilterVerdict FilterRules::Run(std::string_view in, char* buf, size_t& outLen,
             const std::string_view before(buf, hasLabel ? start - 1 : n);
             const std::string_view suffix =
                 hasLabel ? std::string_view(buf + start, n - start) : std::string_view();
-            if (m_lookalikes->Match(before, suffix).has_value() != m_bKeepLookalikes)
+            const std::optional<LookalikeHit> hit = m_lookalikes->Match(before, suffix);
+            if (hit && tally)
+                tally->CountLookalike(hit->index, m_lookalikeWords);
+            if (hit.has_value() != m_bKeepLookalikes)
                 return FilterVerdict::Lookalike;
         }
     }

@@ -19,6 +19,7 @@ class CSerStringArray;
 class Dictionary;
 class ReferenceNames;
 struct FilterSettings;
+struct FilterStats;
 struct WordLists;
 
 // The settings snapshot of a run in the form the worker applies it: a byte
@@ -45,7 +46,10 @@ public:
     // that keep one buffer for many names; len receives the output's length.
     // buf may be in.data() itself (the name is then rewritten where it lies),
     // so a very long name needs no second copy.
-    FilterVerdict Apply(std::string_view in, char* buf, size_t& len) const;
+    // With tally, a name the lookalikes filter matches is counted there for
+    // its watch word (FilterStats::CountLookalike) before its verdict is.
+    FilterVerdict Apply(std::string_view in, char* buf, size_t& len,
+                        FilterStats* tally = nullptr) const;
     // The cleaning steps alone (trimming, lower case, qualifying, the form of
     // international names) and the length test, as Apply takes them: on
     // Passed, buf holds the name as the tests see it. A name this rejects
@@ -82,7 +86,8 @@ public:
     std::optional<std::vector<std::string>> DictionarySplitOf(std::string_view name) const;
 
 private:
-    FilterVerdict Run(std::string_view in, char* buf, size_t& len, bool cleanOnly) const;
+    FilterVerdict Run(std::string_view in, char* buf, size_t& len, bool cleanOnly,
+                      FilterStats* tally) const;
 
     // What converting an international name may add: decoding makes at most
     // four bytes of one, encoding a label adds its prefix and a few digits. A
@@ -129,6 +134,7 @@ private:
     int32_t m_nDictionaryWords = 0;
     std::shared_ptr<const Dictionary> m_dictionary;
     std::shared_ptr<const LookalikeMatcher> m_lookalikes;
+    std::shared_ptr<const std::vector<std::string>> m_lookalikeWords;  // the matcher's, in order
     bool m_bKeepLookalikes = false;
     bool m_bValidHostNames = false;
     bool m_bStripTld;

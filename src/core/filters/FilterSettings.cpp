@@ -115,11 +115,18 @@ void FilterSettings::SaveMoreFilters(ProfileStore& store) const {
             Write(store, *def, *file);
     for (const auto& [def, value] : {std::pair{&kDictionaryWords, m_nDictionaryWords},
                                      std::pair{&kDictionaryMinLength, m_nDictionaryMinLength},
-                                     std::pair{&kLookalikes, m_nLookalikes},
-                                     std::pair{&kLookalikeDistance, m_nLookalikeDistance}})
+                                     std::pair{&kLookalikes, m_nLookalikes}})
         if (value != def->intDefault ||
             store.GetProfileInt(def->section, def->name, INT_MIN) != INT_MIN)
             Write(store, *def, value);
+    // "Lookalike Distance" counts only while the store holds it; unset, each
+    // watch word's length decides, and the store is as it was before any
+    // distance was set.
+    if (m_bLookalikeDistanceSet || m_nLookalikeDistance != kLookalikeDistance.intDefault)
+        Write(store, kLookalikeDistance, m_nLookalikeDistance);
+    else if (store.GetProfileInt(kLookalikeDistance.section, kLookalikeDistance.name, INT_MIN) !=
+             INT_MIN)
+        store.RemoveValue(kLookalikeDistance.section, kLookalikeDistance.name);
     if (!m_strDictionary.empty() || !ReadString(store, kDictionary).empty())
         Write(store, kDictionary, m_strDictionary);
     if (!m_strWatchList.empty() || !ReadString(store, kWatchList).empty())

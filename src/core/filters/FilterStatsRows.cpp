@@ -1,5 +1,7 @@
 #include "core/filters/FilterStatsRows.h"
 
+#include <algorithm>
+
 #include "core/filters/FilterTable.h"
 
 namespace velkarn {
@@ -19,6 +21,26 @@ std::vector<FilterStatsRow> FilterStatsRows(const FilterStats& s, uint64_t outpu
             rows.push_back({test.statsLabel, test.jsonKey, test.name, count, 0});
     }
     return rows;
+}
+
+std::vector<LookalikeWordHits> LookalikeHitsByWord(const FilterStats& s, size_t most) {
+    std::vector<LookalikeWordHits> hits;
+    for (size_t i = 0; i < s.m_lookalikeHits.size(); ++i)
+        if (s.m_lookalikeHits[i] != 0)
+            hits.push_back({(*s.m_lookalikeWords)[i], s.m_lookalikeHits[i], 1});
+    std::stable_sort(
+        hits.begin(), hits.end(),
+        [](const LookalikeWordHits& a, const LookalikeWordHits& b) { return a.names > b.names; });
+    if (most > 0 && hits.size() > most) {
+        LookalikeWordHits others{{}, 0, 0};
+        for (size_t i = most - 1; i < hits.size(); ++i) {
+            others.names += hits[i].names;
+            ++others.words;
+        }
+        hits.resize(most - 1);
+        hits.push_back(std::move(others));
+    }
+    return hits;
 }
 
 }  // namespace velkarn

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,5 +26,19 @@ struct FilterStatsRow {
 // with the labels of the filter table (a test whose line shows only when it
 // rejected names, only then).
 std::vector<FilterStatsRow> FilterStatsRows(const FilterStats& stats, uint64_t outputNames);
+
+// How many names the lookalikes filter matched to one watch word, or to
+// several words summed (the others of a list cut short).
+struct LookalikeWordHits {
+    std::string word;  // empty for the others
+    uint64_t names = 0;
+    size_t words = 1;  // the words summed
+};
+
+// The watch words names matched, most names first (equal counts in the
+// order of the word list), words no name matched left out. With more than
+// most words, the first most - 1 and then one entry summing the rest.
+std::vector<LookalikeWordHits> LookalikeHitsByWord(const FilterStats& stats,
+                                                   size_t most = SIZE_MAX);
 
 }  // namespace velkarn

@@ -313,7 +313,7 @@ std::optional<LookalikeHit> LookalikeMatcher::Hit(const std::optional<Found>& f,
         return std::nullopt;
     if (kind == LookalikeKind::Edit && (f->distance == 0 || f->contained))
         kind = LookalikeKind::Contains;
-    return LookalikeHit{m_words[f->word].word, f->distance, kind};
+    return LookalikeHit{m_words[f->word].word, f->distance, kind, f->word};
 }
 
 std::optional<LookalikeHit> LookalikeMatcher::Match(std::string_view before,

@@ -55,6 +55,7 @@ struct LookalikeHit {
     std::string_view word;  // the watch word, folded, without its marks
     int distance = 0;
     LookalikeKind kind = LookalikeKind::Contains;
+    uint32_t index = 0;  // the word's place among Word(0) to Word(WordCount() - 1)
 };
 
 // Tells whether a name looks like one of the watch words (the brands a user
@@ -88,6 +89,9 @@ public:
 
     // Distinct non-blank watch words.
     size_t WordCount() const { return m_words.size(); }
+    // The distinct words in the order the list first names them, folded,
+    // without their marks.
+    std::string_view Word(size_t i) const { return m_words[i].word; }
 
     // before and suffix must be case-folded as the filter run folds names.
     std::optional<LookalikeHit> Match(std::string_view before, std::string_view suffix) const;

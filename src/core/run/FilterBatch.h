@@ -69,6 +69,7 @@ struct FilterBatch {
                 break;
             stats.Count(m_verdicts[i]);
         }
+        stats.KeepLookalikesOf(m_stats, i);
         m_verdicts.resize(i);
         m_outEnds.resize(std::min(kept, m_outEnds.size()));
         m_outHashes.resize(m_outEnds.size());

@@ -412,7 +412,8 @@ void ParallelFilter::Test(FilterBatch& batch) {
         if (batch.m_outBytes.size() - used < room)
             batch.m_outBytes.resize(2 * (used + room));
         size_t len = 0;
-        const FilterVerdict verdict = m_rules.Apply(in, batch.m_outBytes.data() + used, len);
+        const FilterVerdict verdict =
+            m_rules.Apply(in, batch.m_outBytes.data() + used, len, &batch.m_stats);
         batch.m_stats.Count(verdict);
         batch.m_verdicts[i] = verdict;
         if (verdict == FilterVerdict::Passed) {

@@ -5,8 +5,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QSpinBox>
 #include <algorithm>
 
+#include "core/filters/EditDistance.h"
 #include "core/storage/ProfileStore.h"
 #include "core/storage/Settings.h"
 #include "gui/DialogBuilder.h"
@@ -58,8 +60,8 @@ constexpr ControlTemplate kTemplate[] = {
     {ControlKind::PushButton, IDC_ADD_WATCH_WORDS, u"Add...", 293, 122, 45, 14},
     {ControlKind::PushButton, IDC_DELETE_WATCH_WORDS, u"Delete", 342, 122, 45, 14},
     {ControlKind::DropList, IDC_LOOKALIKE_MODE, u"", 293, 140, 94, 14},
-    {ControlKind::Label, IDC_STATIC_LOOKALIKE_DISTANCE, u"Edits (0 to 3)", 293, 160, 56, 10},
-    {ControlKind::Edit, IDC_LOOKALIKE_DISTANCE, u"", 353, 158, 34, 13},
+    {ControlKind::Label, IDC_STATIC_LOOKALIKE_DISTANCE, u"Edits", 293, 160, 30, 10},
+    {ControlKind::SpinBox, IDC_LOOKALIKE_DISTANCE, u"", 325, 158, 62, 13},
     {ControlKind::Label, IDC_STATIC_WATCH_FILE, u"And the words of a file", 293, 175, 94, 10},
     {ControlKind::Edit, IDC_WATCH_FILE, u"", 293, 187, 48, 13},
     {ControlKind::PushButton, IDC_BROWSE_WATCH_FILE, u"Browse...", 345, 186, 42, 14},
@@ -173,12 +175,18 @@ void CMoreFiltersDlg::CreateControls() {
     m_pWatchFile = Control<QLineEdit>(IDC_WATCH_FILE);
     m_pLookalikeFilter = Control<QCheckBox>(IDC_LOOKALIKE_FILTER);
     m_pLookalikeMode = Control<QComboBox>(IDC_LOOKALIKE_MODE);
-    m_pLookalikeDistance = Control<QLineEdit>(IDC_LOOKALIKE_DISTANCE);
+    m_pLookalikeDistance = Control<QSpinBox>(IDC_LOOKALIKE_DISTANCE);
+    // Below 0, the lowest value: no one distance, each word's length decides.
+    m_pLookalikeDistance->setRange(kShownByLength, kMaxEditDistance);
+    m_pLookalikeDistance->setSpecialValueText(QStringLiteral("by length"));
+    m_pLookalikeDistance->setToolTip(
+        QStringLiteral("The edits that still make a lookalike, 0 to 3, for every watch word "
+                       "without a distance of its own; by length: none below 5 characters, 1 up "
+                       "to 8, 2 beyond"));
     m_pDictionaryWords = Control<QLineEdit>(IDC_DICTIONARY_WORDS);
     m_pDictionary = Control<QLineEdit>(IDC_DICTIONARY);
-    for (QLineEdit* edit : {m_pLookalikeDistance, m_pDictionaryWords})
-        edit->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    m_pDictionaryWords->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]*")), m_pDictionaryWords));
     for (const char16_t* text : kLookalikeModes)
         m_pLookalikeMode->addItem(CDialogBuilder::Text(text));
     for (const char16_t* text : kIdnForms)
@@ -241,7 +249,12 @@ void CMoreFiltersDlg::LoadSettings() {
     // Off shows the first way, which checking the box then takes.
     SetChoice(*m_pLookalikeMode,
               m_settings.m_nLookalikes == kLookalikesOff ? 0 : m_settings.m_nLookalikes - 1);
-    m_pLookalikeDistance->setText(QString::number(std::max(m_settings.m_nLookalikeDistance, 0)));
+    // A value beyond the box's range (edited by hand) shows at the nearest
+    // end, and stays as it was unless the box is changed.
+    m_nShownDistance = m_settings.m_bLookalikeDistanceSet
+                           ? std::clamp(m_settings.m_nLookalikeDistance, 0, kMaxEditDistance)
+                           : kShownByLength;
+    m_pLookalikeDistance->setValue(m_nShownDistance);
     m_pDictionaryWords->setText(QString::number(std::max(m_settings.m_nDictionaryWords, 0)));
     m_pDictionary->setText(QString::fromStdString(m_settings.m_strDictionary));
 }
@@ -275,8 +288,12 @@ void CMoreFiltersDlg::SaveSettings() {
         m_settings.m_nLookalikes = kLookalikesOff;
     else if (m_pLookalikeMode->currentIndex() >= 0)
         m_settings.m_nLookalikes = m_pLookalikeMode->currentIndex() + 1;
-    m_settings.m_nLookalikeDistance =
-        GetCount(*m_pLookalikeDistance, m_settings.m_nLookalikeDistance);
+    m_pLookalikeDistance->interpretText();  // a number typed but not yet taken
+    if (const int shown = m_pLookalikeDistance->value(); shown != m_nShownDistance) {
+        m_settings.m_bLookalikeDistanceSet = shown != kShownByLength;
+        m_settings.m_nLookalikeDistance =
+            shown != kShownByLength ? shown : settings::kLookalikeDistance.intDefault;
+    }
     m_settings.m_nDictionaryWords = GetCount(*m_pDictionaryWords, m_settings.m_nDictionaryWords);
 }
 

@@ -10,6 +10,7 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QSpinBox;
 
 namespace velkarn {
 
@@ -90,7 +91,11 @@ private:
     QLineEdit* m_pWatchFile = nullptr;
     QCheckBox* m_pLookalikeFilter = nullptr;
     QComboBox* m_pLookalikeMode = nullptr;
-    QLineEdit* m_pLookalikeDistance = nullptr;
+    QSpinBox* m_pLookalikeDistance = nullptr;
+    // What the distance box showed when the settings were loaded, its lowest
+    // value (kShownByLength) for a distance left to each word's length.
+    static constexpr int kShownByLength = -1;
+    int m_nShownDistance = kShownByLength;
     QLineEdit* m_pDictionaryWords = nullptr;
     QLineEdit* m_pDictionary = nullptr;
 };

@@ -39,6 +39,7 @@ constexpr int kExtensionsX = kChartsX + kLeftChartWidth + 7;
 constexpr int kExtensionsWidth = 180;
 constexpr int kExtensionsLineHeight = 16;
 constexpr int kWideWidth = kExtensionsX + kExtensionsWidth + 7;
+constexpr int kWatchNoteHeight = 20;
 
 QString Count(uint64_t n) {
     return QLocale(QLocale::English).toString(static_cast<qulonglong>(n));
@@ -223,6 +224,27 @@ CRunStatsDlg::CRunStatsDlg(const Summary& summary, QWidget* parent) : QDialog(pa
     while (units.Y(rejectHeight) < rejectPixels)
         rejectHeight += 5;
     const int chartsBottom = 7 + rejectHeight + 5 + kChartHeight;
+    // The names each watch word matched, most first, each bar its word and
+    // count, the words beyond the last bar but one summed on the last.
+    QStringList watchLabels;
+    std::vector<uint64_t> watchNames;
+    for (const LookalikeWordHits& h : LookalikeHitsByWord(summary.stats, kWatchWordBars)) {
+        const QString word = h.word.empty()
+                                 ? QStringLiteral("others (%1 words)").arg(Count(h.words))
+                                 : QString::fromStdString(h.word);
+        watchLabels << word + QStringLiteral("  ") + Count(h.names);
+        watchNames.push_back(h.names);
+    }
+    const bool watchChart = summary.lookalikes && !summary.failed;
+    int watchHeight = kWatchNoteHeight;
+    if (!watchLabels.isEmpty()) {
+        const int watchPixels = lineHeight * (static_cast<int>(watchLabels.size()) + 4);
+        watchHeight = kChartHeight / 2;
+        while (units.Y(watchHeight) < watchPixels)
+            watchHeight += 5;
+    }
+    const int watchY = chartsBottom + 5;
+    const int lowest = watchChart ? watchY + watchHeight : chartsBottom;
     // A failed run has no counts to draw either: the narrow dialog says so.
     const bool charts = !summary.failed;
     const int width = charts ? kWideWidth : kCountsWidth;
@@ -233,7 +255,7 @@ CRunStatsDlg::CRunStatsDlg(const Summary& summary, QWidget* parent) : QDialog(pa
         y += 20;
     const int figuresNoteY = y;
     if (charts)
-        y = std::max(y + 30, chartsBottom + 4);
+        y = std::max(y + 30, lowest + 4);
     const int buttonY = y;
     const ControlTemplate buttons[] = {
         {ControlKind::DefPushButton, ID_OK, u"OK", width - 57, buttonY, 50, 14},
@@ -316,6 +338,21 @@ CRunStatsDlg::CRunStatsDlg(const Summary& summary, QWidget* parent) : QDialog(pa
     anchor(m_pLengthArea, 0, 0.5, 0.5, 0.5);
     anchor(m_pExtensionArea, 0.5, 0, 0.5, 1);
     anchor(m_pExtensionsLine, 0.5, 1, 0.5, 0);
+    if (watchChart) {
+        QWidget* watch = nullptr;
+        if (watchLabels.isEmpty()) {
+            watch = CentredNote(QStringLiteral("No name matched a watch word."), this);
+        } else {
+            const QString title = watchLabels.size() == 1
+                                      ? QStringLiteral("Names matched per watch word")
+                                      : QStringLiteral("Names matched per watch word, most first");
+            watch = NewChartView(this, HorizontalBars(watchLabels, watchNames), title);
+        }
+        place(watch, IDC_STATS_WATCH_CHART, kChartsX, watchY, kWideWidth - 7 - kChartsX,
+              watchHeight);
+        // It keeps its height below the charts that grow, and takes the width.
+        anchor(watch, 0, 1, 1, 0);
+    }
     ShowDistribution(summary);
 }
 

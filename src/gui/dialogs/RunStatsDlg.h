@@ -19,7 +19,8 @@ namespace velkarn {
 // What the last finished filter run did with the names it read: how many
 // passed, how many of those the output list refused as duplicates, and how
 // many each test rejected; beside the counts, the same as a chart, and the
-// output list by length and by extension. Shown by the main window on
+// output list by length and by extension; after a run with the lookalikes
+// filter, the names matched per watch word under them. Shown by the main window on
 // request; the counts as text are the tooltip of the output list's count.
 class CRunStatsDlg : public QDialog {
     Q_OBJECT
@@ -31,6 +32,7 @@ public:
         uint64_t outputNames = 0;  // in the output list when the run ended
         bool aborted = false;      // stopped by Abort!: the counts are of the names read
         bool failed = false;       // stopped for want of memory: no counts
+        bool lookalikes = false;   // the lookalikes filter ran (kept or rejected)
         // The output list's figures, worked out after the run off the
         // window's thread; until then, or when they cannot be had, the note
         // says why there are none.
@@ -56,6 +58,9 @@ public:
     // last one also counting every longer name.
     static std::vector<uint64_t> LengthBars(const OutputDistribution& d);
     static constexpr size_t kLongestLengthBar = 64;
+    // The bars of the watch words chart at most, the last one summing the
+    // words beyond the others when there are more.
+    static constexpr size_t kWatchWordBars = 12;
 
 protected:
     // The charts share a larger dialog; the counts keep their place.
