@@ -270,6 +270,13 @@ void CMainDlg::CreateControls() {
         const int command = action->data().toInt();
         connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
     }
+    // The submenus are filled afresh each time they open, as files are
+    // imported and presets saved meanwhile.
+    if (auto* recent = m_pWindowMenu->findChild<QMenu*>(QLatin1String(IDM_RECENT_FILES.name)))
+        connect(recent, &QMenu::aboutToShow, this,
+                [this, recent] { FillRecentFilesMenu(*recent); });
+    if (auto* presets = m_pWindowMenu->findChild<QMenu*>(QLatin1String(IDM_PRESETS.name)))
+        connect(presets, &QMenu::aboutToShow, this, [this, presets] { FillPresetsMenu(*presets); });
     // The desktop's usual keys for commands that have a button: they press it
     // (Close goes through its busy check).
     const std::pair<ResourceId, QKeySequence> keys[] = {
