@@ -249,8 +249,13 @@ TEST(RunStatsDlg, CountAxesNumberLargeCountsWithThousandsSeparators) {
             bool isBar = false;
             for (const QString& bar : bars)
                 isBar = isBar || bar.simplified() == t;
-            if (!isBar)
-                numbers << t;
+            if (isBar)
+                continue;
+            numbers << t;
+            // Drawn whole inside the chart, the last step's number too.
+            EXPECT_TRUE(
+                QRectF(QPointF(0, 0), QSizeF(chart->size())).contains(text->sceneBoundingRect()))
+                << t.toStdString();
         }
         // The length axis numbers lengths; each count axis reaches past the
         // largest bar and says so in separated thousands.

@@ -6,6 +6,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetrics>
 #include <QGraphicsLayout>
 #include <QGroupBox>
 #include <QHorizontalBarSeries>
@@ -63,6 +64,19 @@ QChartView* NewChartView(QWidget* parent, QChart* chart, const QString& title) {
         axis->setLabelsFont(parent->font());
         // A name cut to "..." says nothing: the axis takes the room it needs.
         axis->setTruncateLabels(false);
+        // The count axis's last number stands centred under the axis's end,
+        // its right half beyond the plot: the chart leaves it that room.
+        if (auto* counts = qobject_cast<QCategoryAxis*>(axis);
+            counts && counts->orientation() == Qt::Horizontal &&
+            !counts->categoriesLabels().isEmpty()) {
+            QMargins margins = chart->margins();
+            const int half =
+                QFontMetrics(parent->font()).horizontalAdvance(counts->categoriesLabels().last()) /
+                    2 +
+                2;
+            margins.setRight(std::max(margins.right(), half));
+            chart->setMargins(margins);
+        }
     }
     auto* view = new QChartView(chart, parent);
     view->setRenderHint(QPainter::Antialiasing);
