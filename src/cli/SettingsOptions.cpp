@@ -88,17 +88,15 @@ std::unique_ptr<ProfileStore> SettingsOptions::OpenStore() const {
             settings::kApplication.data(), static_cast<qsizetype>(settings::kApplication.size())));
     }
     // The user's presets live beside the settings file in use.
-    std::filesystem::path folder;
-    if (m_iniFile)
-        folder = std::filesystem::absolute(*m_iniFile).parent_path();
-    else
-        folder = std::filesystem::path(
-                     QtProfileStore::ForApplication(
-                         QString::fromUtf8(settings::kApplication.data(),
-                                           static_cast<qsizetype>(settings::kApplication.size())))
-                         ->Location()
-                         .toStdString())
-                     .parent_path();
+    const std::filesystem::path folder =
+        m_iniFile
+            ? std::filesystem::absolute(*m_iniFile).parent_path()
+            : std::filesystem::path(
+                  QtProfileStore::ForApplication(
+                      QString::fromUtf8(settings::kApplication.data(),
+                                        static_cast<qsizetype>(settings::kApplication.size())))
+                      ->Folder()
+                      .toStdString());
     auto store = std::make_unique<OverlayProfileStore>(std::move(base));
     if (m_preset) {
         const std::filesystem::path file = folder / presets::kUserPresetsFileName;

@@ -44,8 +44,7 @@ bool CLarkspanApp::InitInstance(const std::vector<std::string>& files) {
     CMainDlg dlg(g_engine, g_words, *m_pStore, m_tray);
     // The user's presets are kept beside the settings.
     if (auto* store = dynamic_cast<QtProfileStore*>(m_pStore.get()))
-        dlg.SetPresetsFile(ToPath(QFileInfo(store->Location()).absolutePath()) /
-                           presets::kUserPresetsFileName);
+        dlg.SetPresetsFile(ToPath(store->Folder()) / presets::kUserPresetsFileName);
     if (!lock.IsOwner()) {
         dlg.SetSavesLists(false);
         // Said over the window once it is up, where a signal still ends the

@@ -940,8 +940,9 @@ void CMainDlg::OnSavePreset() {
     dlg.setObjectName(QLatin1String(IDD_SAVE_PRESET.name));
     dlg.setWindowTitle(QStringLiteral("Save Preset"));
     dlg.setLabelText(
-        QStringLiteral("The settings of the filters and of Output Processing are kept under "
-                       "this name (not the files of the reject, keep and watch lists):"));
+        QStringLiteral("The settings of the filters and of Output Processing are kept\n"
+                       "under this name (the files of the reject, keep and watch lists\n"
+                       "are not). Name of the preset:"));
     dlg.setTextValue(QString());
     if (dlg.exec() != QDialog::Accepted)
         return;
