@@ -847,8 +847,8 @@ void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {
 void CMainDlg::UpdateWindowMenu() {
     if (auto* recent = m_pWindowMenu->findChild<QMenu*>(QLatin1String(IDM_RECENT_FILES.name)))
         FillRecentFilesMenu(*recent);
-    if (auto* presets = m_pWindowMenu->findChild<QMenu*>(QLatin1String(IDM_PRESETS.name)))
-        FillPresetsMenu(*presets);
+    // The presets are listed when their submenu opens: their file is read
+    // then, and told about only then when it cannot be.
     for (QAction* action : m_pWindowMenu->actions()) {
         if (action->data().toInt() == ID_RUN_STATISTICS)
             action->setEnabled(m_lastRun.has_value());
