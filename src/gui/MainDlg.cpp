@@ -845,10 +845,11 @@ void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CMainDlg::UpdateWindowMenu() {
+    // The submenus' items are made when they open (the presets file is read
+    // then, and told about only then when it cannot be), never while one of
+    // their items is at work.
     if (auto* recent = m_pWindowMenu->findChild<QMenu*>(QLatin1String(IDM_RECENT_FILES.name)))
-        FillRecentFilesMenu(*recent);
-    // The presets are listed when their submenu opens: their file is read
-    // then, and told about only then when it cannot be.
+        recent->setEnabled(!ReadRecentFiles(m_store).isEmpty());
     for (QAction* action : m_pWindowMenu->actions()) {
         if (action->data().toInt() == ID_RUN_STATISTICS)
             action->setEnabled(m_lastRun.has_value());
