@@ -37,7 +37,7 @@ VALUE_OPTIONS = {
     "--dictionary", "--lookalikes", "--distance", "--start-word",
     "--any-word", "--end-word", "--exclude-word", "--watch-word",
     "--watch-list", "--save-lists", "--stage", "--input-number",
-    "--block-offset", "--column", "--stats-file",
+    "--block-offset", "--column", "--stats-file", "--preset",
 }
 
 # What the stages cannot give as one run gives it: the statistics and the

@@ -423,6 +423,13 @@ int RunFilter(const CliContext& ctx, const CommandLine& cl) {
         return RunDetectStage(ctx, o, cl);
     const auto store = o.settings.OpenStore();
     WarnNonNumericSettings(ctx, *store);
+    // Without the names of the day before, a new-registrations run passes
+    // every registered name, which looks like a result but is none.
+    if (o.settings.PresetWantsRejectList() && o.rejectLists.empty() &&
+        settings::ReadString(*store, settings::kRejectList).empty())
+        Warn(ctx,
+             "the preset compares with a reject list, and none is set: give "
+             "--reject-list FILE (the names of the day before)");
     const SeparatorSet seps = DefaultSeparators(*store);
     WordLists more;
     AddWords(more.m_startWords, o.startWords, seps);

@@ -22,6 +22,9 @@ void ApplyIniFile(RunOptions& o, const Option& opt) {
 void ApplyDefaults(RunOptions& o, const Option&) {
     o.settings.UseDefaults();
 }
+void ApplyPreset(RunOptions& o, const Option& opt) {
+    o.settings.UsePreset(opt.value);
+}
 void ApplySet(RunOptions& o, const Option& opt) {
     o.settings.TakeSet(opt);
 }
@@ -285,6 +288,10 @@ std::vector<OptionInfo> MakeOptions() {
         separators,
         urls,
         noUrls,
+        Acts("--preset", "NAME", kForSettings, Group::Settings, &ApplyPreset,
+             "start from the settings of the preset NAME (Investor,\n"
+             "\"Lookalike Hunt\", \"New Registrations\", or one saved\n"
+             "in the window); the other options change it"),
 
         Acts("--words", "FILE", kForFilter | kForWords, Group::WordLists, &ApplyWordsFile,
              "the word lists file (default: velkarn.flt in the\n"

@@ -8,6 +8,7 @@
 #include "cli/OverlayProfileStore.h"
 #include "core/filters/FilterSettings.h"
 #include "core/storage/MemoryProfileStore.h"
+#include "core/storage/Presets.h"
 #include "core/storage/Settings.h"
 #include "platform/QtProfileStore.h"
 
@@ -86,7 +87,36 @@ std::unique_ptr<ProfileStore> SettingsOptions::OpenStore() const {
         base = QtProfileStore::ForApplication(QString::fromUtf8(
             settings::kApplication.data(), static_cast<qsizetype>(settings::kApplication.size())));
     }
+    // The user's presets live beside the settings file in use.
+    const std::filesystem::path folder =
+        m_iniFile
+            ? std::filesystem::absolute(*m_iniFile).parent_path()
+            : std::filesystem::path(
+                  QtProfileStore::ForApplication(
+                      QString::fromUtf8(settings::kApplication.data(),
+                                        static_cast<qsizetype>(settings::kApplication.size())))
+                      ->Folder()
+                      .toStdString());
     auto store = std::make_unique<OverlayProfileStore>(std::move(base));
+    if (m_preset) {
+        const std::filesystem::path file = folder / presets::kUserPresetsFileName;
+        std::vector<Preset> user;
+        std::string error;
+        if (!presets::Load(file, user, error))
+            throw CliError::File("cannot read presets file '" + file.string() + "': " + error);
+        const std::vector<Preset> all = presets::WithUserPresets(user);
+        const Preset* preset = presets::Find(all, *m_preset);
+        if (!preset) {
+            std::string known;
+            for (const Preset& p : all)
+                known += (known.empty() ? "\"" : ", \"") + p.name + '"';
+            throw CliError::Usage("option '--preset': unknown preset \"" + *m_preset +
+                                  "\"; the presets are " + known);
+        }
+        for (const SettingDef* def : presets::HeldSettings())
+            store->Override(def->section, def->name, preset->ValueOf(*def));
+        m_presetWantsRejectList = preset->wantsRejectList;
+    }
     for (const auto& [def, value] : m_overrides)
         store->Override(def->section, def->name, value);
     return store;

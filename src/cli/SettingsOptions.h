@@ -19,6 +19,9 @@ public:
     // --settings FILE.ini and --defaults.
     void UseIniFile(std::string path) { m_iniFile = std::move(path); }
     void UseDefaults() { m_defaults = true; }
+    // --preset NAME: its values go under every other option's, wherever it
+    // stands. Looked up when the store is opened.
+    void UsePreset(std::string name) { m_preset = std::move(name); }
     // --set NAME=VALUE. Throws CliError (usage) for an unknown setting name or
     // an integer setting given something other than a whole number.
     void TakeSet(const Option& opt);
@@ -28,15 +31,20 @@ public:
     void TakeAssignments(const Option& opt);
 
     // The store the command reads: the user's store of the window (or the INI
-    // file, or nothing with --defaults) under the overrides. Throws CliError
-    // (file) when the INI file does not exist.
+    // file, or nothing with --defaults) under the preset and the overrides.
+    // Throws CliError (file) when the INI file does not exist or the user's
+    // presets cannot be read, and (usage) for an unknown preset.
     std::unique_ptr<ProfileStore> OpenStore() const;
+    // With --preset, whether the preset asks for a reject list.
+    bool PresetWantsRejectList() const { return m_presetWantsRejectList; }
 
 private:
     void Assign(const SettingDef& def, const std::string& value, std::string_view option);
 
     std::optional<std::string> m_iniFile;
     bool m_defaults = false;
+    std::optional<std::string> m_preset;
+    mutable bool m_presetWantsRejectList = false;
     std::vector<std::pair<const SettingDef*, std::string>> m_overrides;
 };
 

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "core/list/WordLists.h"
+#include "core/storage/Presets.h"
 #include "core/storage/Settings.h"
 #include "core/workspace/EngineState.h"
 #include "gui/Branding.h"
@@ -41,6 +42,9 @@ bool CLarkspanApp::InitInstance(const std::vector<std::string>& files) {
     // close, the last one over the other's: only the first copy saves.
     const CopyLock lock(GetProgramFolder());
     CMainDlg dlg(g_engine, g_words, *m_pStore, m_tray);
+    // The user's presets are kept beside the settings.
+    if (auto* store = dynamic_cast<QtProfileStore*>(m_pStore.get()))
+        dlg.SetPresetsFile(ToPath(store->Folder()) / presets::kUserPresetsFileName);
     if (!lock.IsOwner()) {
         dlg.SetSavesLists(false);
         // Said over the window once it is up, where a signal still ends the

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -45,6 +46,7 @@
 #include "gui/DialogBuilder.h"
 #include "gui/MainLayout.h"
 #include "gui/MenuResources.h"
+#include "gui/RecentFiles.h"
 #include "gui/Resource.h"
 #include "gui/WindowPlacement.h"
 #include "gui/dialogs/AboutDlg.h"
@@ -261,12 +263,20 @@ void CMainDlg::CreateControls() {
     // items belong to the window too, so that their keys work.
     m_pWindowMenu = LoadPopupMenu(IDR_WINDOW_MENU, nullptr);
     for (QAction* action : m_pWindowMenu->actions()) {
-        if (action->isSeparator())
+        // The submenus' items are made as they open and have no keys.
+        if (action->isSeparator() || action->menu())
             continue;
         addAction(action);
         const int command = action->data().toInt();
         connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
     }
+    // The submenus are filled afresh each time they open, as files are
+    // imported and presets saved meanwhile.
+    if (auto* recent = m_pWindowMenu->findChild<QMenu*>(QLatin1String(IDM_RECENT_FILES.name)))
+        connect(recent, &QMenu::aboutToShow, this,
+                [this, recent] { FillRecentFilesMenu(*recent); });
+    if (auto* presets = m_pWindowMenu->findChild<QMenu*>(QLatin1String(IDM_PRESETS.name)))
+        connect(presets, &QMenu::aboutToShow, this, [this, presets] { FillPresetsMenu(*presets); });
     // The desktop's usual keys for commands that have a button: they press it
     // (Close goes through its busy check).
     const std::pair<ResourceId, QKeySequence> keys[] = {
@@ -365,6 +375,15 @@ bool CMainDlg::OnCommand(int nID) {
 }
 
 bool CMainDlg::DispatchCommand(int nID) {
+    if (nID >= ID_PRESET_FIRST && nID <= ID_PRESET_LAST) {
+        OnPreset(nID - ID_PRESET_FIRST);
+        return true;
+    }
+    if (nID >= ID_RECENT_FILE_FIRST &&
+        nID < ID_RECENT_FILE_FIRST + static_cast<int>(settings::kRecentFiles.size())) {
+        OnRecentFile(nID - ID_RECENT_FILE_FIRST);
+        return true;
+    }
     switch (nID) {
         case IDC_PREV_LIST:
             OnPrevList();
@@ -426,6 +445,9 @@ bool CMainDlg::DispatchCommand(int nID) {
             return true;
         case ID_HELP_GUIDE:
             OnHelpGuide();
+            return true;
+        case ID_SAVE_PRESET:
+            OnSavePreset();
             return true;
         case IDC_EXPORT_OUTPUT:
             OnExportOutput();
@@ -706,6 +728,7 @@ void CMainDlg::ImportFileIntoInput(const QString& path) {
                                                       : QString::fromLocal8Bit(e.reason.c_str())));
         return;
     }
+    AddRecentFile(m_store, path);
     const uint64_t size = file.Size();
     if (size == 0)
         return;  // nothing to import
@@ -822,12 +845,157 @@ void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CMainDlg::UpdateWindowMenu() {
+    // The submenus' items are made when they open (the presets file is read
+    // then, and told about only then when it cannot be), never while one of
+    // their items is at work.
+    if (auto* recent = m_pWindowMenu->findChild<QMenu*>(QLatin1String(IDM_RECENT_FILES.name)))
+        recent->setEnabled(!ReadRecentFiles(m_store).isEmpty());
     for (QAction* action : m_pWindowMenu->actions()) {
         if (action->data().toInt() == ID_RUN_STATISTICS)
             action->setEnabled(m_lastRun.has_value());
         else if (action->data().toInt() == ID_SAVE_INPUT_LIST)
             action->setEnabled(m_pInputView->GetItemCount() > 0);
     }
+}
+
+void CMainDlg::FillRecentFilesMenu(QMenu& menu) {
+    menu.clear();
+    const QStringList files = ReadRecentFiles(m_store);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        // "&1 /home/ann/names.txt": the digit chooses it from the keyboard;
+        // an ampersand of the path is doubled so that it shows.
+        QString text = QDir::toNativeSeparators(files[i]);
+        text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* action = menu.addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(text));
+        const int command = ID_RECENT_FILE_FIRST + static_cast<int>(i);
+        action->setData(command);
+        connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+    }
+    menu.setEnabled(!files.isEmpty());
+}
+
+std::vector<Preset> CMainDlg::AllPresets() {
+    std::vector<Preset> user;
+    std::string error;
+    if (m_presetsFile && !presets::Load(*m_presetsFile, user, error))
+        ShowMessageBox(this, QStringLiteral("The presets file %1 could not be read: %2")
+                                 .arg(QDir::toNativeSeparators(FromPath(*m_presetsFile)),
+                                      QString::fromLocal8Bit(error.c_str())));
+    return presets::WithUserPresets(user);
+}
+
+void CMainDlg::FillPresetsMenu(QMenu& menu) {
+    menu.clear();
+    // The preset whose settings are those of the moment is checked, so that
+    // the user sees which one the next Go runs with.
+    const Preset now = presets::Capture(m_store, {});
+    const std::vector<Preset> all = AllPresets();
+    const size_t builtIns = presets::BuiltIns().size();
+    for (size_t i = 0; i < all.size() && ID_PRESET_FIRST + static_cast<int>(i) <= ID_PRESET_LAST;
+         ++i) {
+        if (i == builtIns)
+            menu.addSeparator();
+        QString text = QString::fromStdString(all[i].name);
+        text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* action = menu.addAction(text);
+        const int command = ID_PRESET_FIRST + static_cast<int>(i);
+        action->setData(command);
+        action->setCheckable(true);
+        bool same = true;
+        for (const SettingDef* def : presets::HeldSettings())
+            same = same && now.ValueOf(*def) == all[i].ValueOf(*def);
+        action->setChecked(same);
+        connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+    }
+    menu.addSeparator();
+    QAction* save = menu.addAction(QStringLiteral("&Save Preset..."));
+    save->setObjectName(QLatin1String(ID_SAVE_PRESET.name));
+    save->setData(static_cast<int>(ID_SAVE_PRESET));
+    save->setEnabled(m_presetsFile.has_value());
+    connect(save, &QAction::triggered, this, [this] { OnCommand(ID_SAVE_PRESET); });
+}
+
+void CMainDlg::OnPreset(int index) {
+    const std::vector<Preset> all = AllPresets();
+    if (index < 0 || static_cast<size_t>(index) >= all.size())
+        return;
+    const Preset& preset = all[static_cast<size_t>(index)];
+    presets::Apply(preset, m_store);
+    // A run against the names of the day before needs their file; the user
+    // names it now, or later in More Filters.
+    if (preset.wantsRejectList && settings::ReadString(m_store, settings::kRejectList).empty()) {
+        ShowMessageBox(this, QStringLiteral("%1 compares the names with a reject list (the names "
+                                            "of the day before). Choose its file now, or later "
+                                            "in More Filters.")
+                                 .arg(QString::fromStdString(preset.name)));
+        QString path;
+        if (PromptOpenTextFile(m_store, path, QStringLiteral("Reject List"), this))
+            settings::Write(m_store, settings::kRejectList, path.toStdString());
+    }
+}
+
+void CMainDlg::OnSavePreset() {
+    if (!m_presetsFile)
+        return;
+    QInputDialog dlg(this);
+    dlg.setObjectName(QLatin1String(IDD_SAVE_PRESET.name));
+    dlg.setWindowTitle(QStringLiteral("Save Preset"));
+    dlg.setLabelText(
+        QStringLiteral("The settings of the filters and of Output Processing are kept\n"
+                       "under this name (the files of the reject, keep and watch lists\n"
+                       "are not). Name of the preset:"));
+    dlg.setTextValue(QString());
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    const std::string name = dlg.textValue().trimmed().toStdString();
+    if (!presets::IsValidName(name))
+        return;
+    if (presets::Find(presets::BuiltIns(), name)) {
+        ShowMessageBox(this, QStringLiteral("%1 is the name of a preset that comes with the "
+                                            "program. Choose another name.")
+                                 .arg(QString::fromStdString(name)));
+        return;
+    }
+    std::vector<Preset> user;
+    std::string error;
+    if (!presets::Load(*m_presetsFile, user, error)) {
+        ShowMessageBox(this, QStringLiteral("The presets file %1 could not be read: %2")
+                                 .arg(QDir::toNativeSeparators(FromPath(*m_presetsFile)),
+                                      QString::fromLocal8Bit(error.c_str())));
+        return;
+    }
+    Preset preset = presets::Capture(m_store, name);
+    auto same = std::find_if(user.begin(), user.end(),
+                             [&](const Preset& p) { return presets::Find({p}, name) != nullptr; });
+    if (same != user.end()) {
+        if (ShowMessageBox(this,
+                           QStringLiteral("A preset named %1 exists. Replace it?")
+                               .arg(QString::fromStdString(same->name)),
+                           MsgButtons::YesNo) != MsgAnswer::Yes)
+            return;
+        *same = std::move(preset);
+    } else {
+        user.push_back(std::move(preset));
+    }
+    if (!presets::Save(*m_presetsFile, user, error))
+        ShowMessageBox(this, QStringLiteral("The presets file %1 could not be written: %2")
+                                 .arg(QDir::toNativeSeparators(FromPath(*m_presetsFile)),
+                                      QString::fromLocal8Bit(error.c_str())));
+}
+
+void CMainDlg::OnRecentFile(int index) {
+    const QStringList files = ReadRecentFiles(m_store);
+    if (index < 0 || index >= files.size())
+        return;
+    const QString path = files[index];
+    if (!QFileInfo::exists(path)) {
+        ShowMessageBox(this, QStringLiteral("%1 is not there any more (moved, renamed or "
+                                            "deleted). It is taken off the recent files.")
+                                 .arg(QDir::toNativeSeparators(path)));
+        RemoveRecentFile(m_store, path);
+        return;
+    }
+    ImportFileIntoInput(path);
 }
 
 // ---------------------------------------------------------------- run statistics

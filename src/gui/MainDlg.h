@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/storage/Presets.h"
 #include "core/workspace/OutputDistributionJob.h"
 #include "gui/dialogs/RunStatsDlg.h"
 #include "gui/tray/SystemTray.h"
@@ -57,6 +59,10 @@ public:
     void SetProgramFolder(const std::filesystem::path& folder) { m_programFolder = folder; }
     std::filesystem::path ProgramFolder() const;
 
+    // The file of the user's presets (Save Preset...); none unless set, and
+    // then only the built-in presets are offered.
+    void SetPresetsFile(const std::filesystem::path& file) { m_presetsFile = file; }
+
     // The message map: every button, menu item and posted command of the
     // window arrives here. Returns false for a command nobody handles yet.
     bool OnCommand(int nID);
@@ -72,6 +78,14 @@ public:
     // with a chosen one (files dropped on the window, or named on the
     // command line).
     void ImportFiles(const QStringList& paths);
+    // The window menu's Presets: the chosen preset's settings become the
+    // settings, as if the user had set them in the dialogs; and Save
+    // Preset..., which keeps the settings of the moment under a name.
+    void OnPreset(int index);
+    void OnSavePreset();
+    // The window menu's Recent Files: the file is imported again; a file
+    // that is gone is said so and taken off the list.
+    void OnRecentFile(int index);
     // The settings dialogs.
     void OnFilterSetup();
     void OnProcessor();
@@ -187,6 +201,10 @@ private:
     // A run has ended (told by the run's thread, posted to this one).
     void OnRunEnded();
     void UpdateWindowMenu();
+    void FillPresetsMenu(QMenu& menu);
+    void FillRecentFilesMenu(QMenu& menu);
+    // The built-in presets and the user's (told when their file is damaged).
+    std::vector<Preset> AllPresets();
     void CreateControls();
     bool OnInitDialog();
     void SetupListView(CStyledListCtrl& view, const char* section);
@@ -205,6 +223,7 @@ private:
     CSystemTray m_ownTray;  // used when none is given
     CSystemTray& m_tray;
     std::optional<std::filesystem::path> m_programFolder;
+    std::optional<std::filesystem::path> m_presetsFile;
 
     // The controls the window works with.
     QPushButton* m_pMoreSoftware = nullptr;

@@ -50,6 +50,11 @@ std::unique_ptr<QMenu> LoadPopupMenu(int menuId, QWidget* parent) {
         AddItem(*menu, res::ID_RUN_STATISTICS, u"Run &Statistics...")
             ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
         AddItem(*menu, res::ID_SAVE_INPUT_LIST, u"Save &Input List...");
+        // Filled by the window each time the menu opens.
+        menu->addMenu(QStringLiteral("&Recent Files"))
+            ->setObjectName(QLatin1String(res::IDM_RECENT_FILES.name));
+        menu->addMenu(QStringLiteral("&Presets"))
+            ->setObjectName(QLatin1String(res::IDM_PRESETS.name));
         menu->addSeparator();
         AddItem(*menu, res::ID_FIND, u"Fi&nd...")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
         AddItem(*menu, res::ID_HELP_GUIDE, u"User's &Guide")->setShortcut(QKeySequence(Qt::Key_F1));

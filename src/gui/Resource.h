@@ -228,6 +228,17 @@ VELKARN_RESOURCE_ID(IDC_STATIC_FIND_NOTE, -1)
 // The input list's names saved as the output list's are (window menu).
 VELKARN_RESOURCE_ID(ID_SAVE_INPUT_LIST, 32783)
 
+// The window menu's Presets submenu (each preset an item, the built-ins first,
+// then Save Preset...) and Recent Files submenu (the files imported last, most
+// recent first); their items' commands follow the first of each.
+VELKARN_RESOURCE_ID(IDM_PRESETS, -1)
+VELKARN_RESOURCE_ID(ID_SAVE_PRESET, 32784)
+VELKARN_RESOURCE_ID(ID_PRESET_FIRST, 32800)  // up to ID_PRESET_LAST
+VELKARN_RESOURCE_ID(ID_PRESET_LAST, 32899)
+VELKARN_RESOURCE_ID(IDM_RECENT_FILES, -1)
+VELKARN_RESOURCE_ID(ID_RECENT_FILE_FIRST, 32900)  // one for each of the 8 files
+VELKARN_RESOURCE_ID(IDD_SAVE_PRESET, -1)
+
 #undef VELKARN_RESOURCE_ID
 
 }  // namespace velkarn::res

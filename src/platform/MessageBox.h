@@ -16,6 +16,10 @@ enum class MsgAnswer { Ok, Yes, No, Cancel, DontAsk };
 // text is recorded instead.
 MsgAnswer ShowMessageBox(QWidget* parent, const QString& text, MsgButtons buttons = MsgButtons::Ok);
 
+// The least width of a message box with this caption: the caption in a
+// title bar's bold font beside the room of a title bar's icon and buttons.
+int MessageBoxMinimumWidth(const QString& caption);
+
 namespace testing {
 void QueueMessageBoxAnswer(MsgAnswer answer);
 // Texts of the boxes answered from the queue, oldest first; cleared by the call.

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QVariant>
 
 #include "core/storage/Settings.h"
@@ -55,6 +56,14 @@ std::unique_ptr<QSettings> QtProfileStore::Open() const {
 
 QString QtProfileStore::Location() const {
     return Open()->fileName();
+}
+
+QString QtProfileStore::Folder() const {
+    const std::unique_ptr<QSettings> s = Open();
+    if (s->format() == QSettings::NativeFormat && !QFileInfo(s->fileName()).isAbsolute())
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+               QLatin1Char('/') + FromView(settings::kOrganization);
+    return QFileInfo(s->fileName()).absolutePath();
 }
 
 int QtProfileStore::GetProfileInt(std::string_view section, std::string_view entry,

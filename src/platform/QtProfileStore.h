@@ -33,6 +33,10 @@ public:
 
     // Where the values live (a file path, or the registry key on Windows).
     QString Location() const;
+    // The settings folder: the folder of the file, or where the values are
+    // in the registry, the user's folder of this program's settings files.
+    // Files that belong with the settings (the user's presets) go there.
+    QString Folder() const;
 
 private:
     QtProfileStore() = default;

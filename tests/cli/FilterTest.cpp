@@ -66,6 +66,70 @@ TEST_F(CliFilter, SetOverridesTheStoreAndDefaultsIgnoreIt) {
     }
 }
 
+// A preset sets every setting that shapes a run, under the store and under
+// every other option of the command line, wherever --preset stands.
+TEST_F(CliFilter, PresetGoesUnderTheOtherOptionsWhereverItStands) {
+    const std::string ini = (m_dir / "velkarn.ini").string();
+    auto store = QtProfileStore::ForIniFile(QString::fromStdString(ini));
+    store->WriteProfileString("Settings", "Min Chars", "3");
+    store->WriteProfileString("Settings", "Ignore Chars", "q");
+    // A preset saved in the window, in the file beside the settings.
+    WriteFile(m_dir / "velkarn-presets.ini", "[Short]\nMin Chars=1\nMax Chars=6\nIgnore Chars=\n");
+    const std::string input =
+        "ab.c my-shop.com quick.com www.wwwsite.com yzzy-a-very-long-name.com go.www.shop.com";
+
+    const struct {
+        std::vector<std::string> options;
+        std::string expected;
+    } cases[] = {
+        {{"--settings", ini}, "ab.c\nmy-shop.com\nwwwsite.com\ngo.shop.com\n"},
+        // The investor's defaults over the store's values.
+        {{"--settings", ini, "--preset", "Investor"}, "quick.com\nwwwsite.com\ngo.shop.com\n"},
+        {{"--settings", ini, "--preset", "Investor", "--ignore-chars", "", "--max", "99"},
+         "my-shop.com\nquick.com\nwwwsite.com\nyzzy-a-very-long-name.com\ngo.shop.com\n"},
+        // Nothing ignored, no length bounds, and www. cleaned at the start only.
+        {{"--settings", ini, "--preset", "new registrations"},
+         "ab.c\nmy-shop.com\nquick.com\nwwwsite.com\nyzzy-a-very-long-name.com\n"
+         "go.www.shop.com\n"},
+        // Options change the preset, before or after it.
+        {{"--settings", ini, "--preset", "Lookalike Hunt", "--lookalikes", "off", "--min", "9"},
+         "my-shop.com\nquick.com\nwwwsite.com\nyzzy-a-very-long-name.com\ngo.shop.com\n"},
+        {{"--settings", ini, "--max", "10", "--preset", "Lookalike Hunt", "--lookalikes", "off"},
+         "ab.c\nquick.com\n"},
+        {{"--defaults", "--set", "Ignore Chars=k", "--preset", "Investor"},
+         "my-shop.com\nwwwsite.com\ngo.shop.com\n"},
+        // The user's own preset, by any case of its name.
+        {{"--settings", ini, "--preset", "short"}, "ab.c\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        const CliResult r = Filter(c.options, input);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, c.expected);
+    }
+
+    // New Registrations without the names of the day before says so.
+    CliResult r = Filter({"--settings", ini, "--preset", "New Registrations"}, input);
+    EXPECT_NE(r.err.find("--reject-list"), std::string::npos) << r.err;
+    WriteFile(m_dir / "yesterday.txt", "ab.c\n");
+    r = Filter({"--settings", ini, "--preset", "New Registrations", "--reject-list",
+                (m_dir / "yesterday.txt").string()},
+               input);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "my-shop.com\nquick.com\nwwwsite.com\nyzzy-a-very-long-name.com\n"
+              "go.www.shop.com\n");
+
+    // An unknown name is a usage error that names the presets there are.
+    r = Filter({"--settings", ini, "--preset", "Hunt"}, input);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    for (const char* known :
+         {"\"Investor\"", "\"Lookalike Hunt\"", "\"New Registrations\"", "\"Short\""})
+        EXPECT_NE(r.err.find(known), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\"Hunt\""), std::string::npos) << r.err;
+}
+
 // Names that look the same are one output name, written in their compared
 // form: five spellings of b.com (zero-width space and joiner, a direction
 // mark, a soft hyphen), a decomposed münchen.de beside the precomposed one.

@@ -115,6 +115,9 @@ TEST_F(MainDlgMoreFiltersTest, TheWindowMenuAndItsKeysReachMoreFiltersAndTheStat
     const Items beforeRun = {{QStringLiteral("More &Filters..."), true},
                              {QStringLiteral("Run &Statistics..."), false},
                              {QStringLiteral("Save &Input List..."), false},
+                             // Nothing imported yet: no recent files.
+                             {QStringLiteral("&Recent Files"), false},
+                             {QStringLiteral("&Presets"), true},
                              {QStringLiteral("Fi&nd..."), true},
                              {QStringLiteral("User's &Guide"), true}};
     EXPECT_EQ(ContextMenuAt(m_dlg->OutputView().viewport()), beforeRun);
@@ -140,6 +143,8 @@ TEST_F(MainDlgMoreFiltersTest, TheWindowMenuAndItsKeysReachMoreFiltersAndTheStat
                      {QStringLiteral("Run &Statistics..."), true},
                      // The input view was filled behind its back: it shows no rows to save.
                      {QStringLiteral("Save &Input List..."), false},
+                     {QStringLiteral("&Recent Files"), false},
+                     {QStringLiteral("&Presets"), true},
                      {QStringLiteral("Fi&nd..."), true},
                      {QStringLiteral("User's &Guide"), true}}));
     Activate();

@@ -11,6 +11,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
 #include <fstream>
@@ -277,6 +278,64 @@ TEST(RunStatsDlg, TheWatchWordsChartShowsTheNamesEachWordMatched) {
     summary.lookalikes = false;
     CRunStatsDlg off(summary);
     EXPECT_EQ(off.findChild<QWidget*>(Name(res::IDC_STATS_WATCH_CHART)), nullptr);
+}
+
+// A zone-sized run: every chart's count axis numbers its steps as the rows
+// count, with thousands separators, never as 12760000 or 1.276e+07.
+TEST(RunStatsDlg, CountAxesNumberLargeCountsWithThousandsSeparators) {
+    CRunStatsDlg::Summary summary;
+    summary.stats.m_byVerdict[static_cast<size_t>(FilterVerdict::Passed)] = 20'000'000;
+    summary.stats.m_byVerdict[static_cast<size_t>(FilterVerdict::Length)] = 12'760'000;
+    summary.outputNames = 20'000'000;
+    OutputDistribution d;
+    d.names = 20'000'000;
+    d.byLength.assign(12, 0);
+    d.byLength[9] = 11'000'000;
+    d.byLength[11] = 9'000'000;
+    d.extensionsKnown = true;
+    d.topExtensions = {{"com", 15'500'000}, {"net", 4'500'000}};
+    d.extensionKinds = 2;
+    summary.distribution = d;
+    CRunStatsDlg dlg(summary);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    ExpectNothingClipped(dlg);
+
+    const QRegularExpression grouped(QStringLiteral("^(0|[1-9][0-9]{0,2}(,[0-9]{3})*)$"));
+    for (res::ResourceId id : {res::IDC_STATS_REJECT_CHART, res::IDC_STATS_LENGTH_CHART,
+                               res::IDC_STATS_EXTENSION_CHART}) {
+        SCOPED_TRACE(id.name);
+        QChart* chart = ChartOf(dlg, id);
+        ASSERT_NE(chart, nullptr);
+        const QStringList bars = CategoriesOf(chart);
+        QStringList numbers;  // the drawn labels that are neither the title nor a bar's
+        for (QGraphicsItem* item : chart->scene()->items()) {
+            const auto* text = dynamic_cast<const QGraphicsTextItem*>(item);
+            if (!text || !text->isVisible())
+                continue;
+            const QString t = text->toPlainText().simplified();
+            if (t.isEmpty() || t == chart->title().simplified())
+                continue;
+            bool isBar = false;
+            for (const QString& bar : bars)
+                isBar = isBar || bar.simplified() == t;
+            if (isBar)
+                continue;
+            numbers << t;
+            // Drawn whole inside the chart, the last step's number too.
+            EXPECT_TRUE(
+                QRectF(QPointF(0, 0), QSizeF(chart->size())).contains(text->sceneBoundingRect()))
+                << t.toStdString();
+        }
+        // The length axis numbers lengths; each count axis reaches past the
+        // largest bar and says so in separated thousands.
+        bool sawMillions = false;
+        for (const QString& n : numbers) {
+            EXPECT_TRUE(grouped.match(n).hasMatch()) << n.toStdString();
+            sawMillions = sawMillions || n.count(QLatin1Char(',')) == 2;
+        }
+        EXPECT_TRUE(sawMillions) << numbers.join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 // Opened before the figures are worked out, the dialog says so in their

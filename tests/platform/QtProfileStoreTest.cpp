@@ -77,6 +77,18 @@ TEST(QtProfileStore, UserStoreIsNamedAfterOrganisationAndProgram) {
               "none");
 }
 
+// The files that belong with the settings go in the folder of the settings.
+TEST(QtProfileStore, FolderIsThatOfTheSettingsFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_EQ(QtProfileStore::ForIniFile(dir.filePath(QStringLiteral("s.ini")))->Folder(),
+              dir.path());
+    auto user = QtProfileStore::ForApplication(QStringLiteral("velkarn"));
+    EXPECT_TRUE(user->Folder().endsWith(QStringLiteral("/Quorvel Technologies")))
+        << user->Folder().toStdString();
+    EXPECT_TRUE(user->Location().startsWith(user->Folder() + QLatin1Char('/')));
+}
+
 TEST(ProgramFolder, IsTheExecutableFolderWhenWritable) {
     const auto folder = GetProgramFolder();
     EXPECT_EQ(FromPath(folder), QCoreApplication::applicationDirPath());

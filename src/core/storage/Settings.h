@@ -213,6 +213,15 @@ inline constexpr std::array<SettingDef, 21> kAppearance = {
     kFontOutPrecision, kFontClipPrecision, kFontQuality,   kFontPitchAndFamily, kFontFaceName,
     kFontColor};
 
+// Section "Recent File List": the files imported last, most recent first,
+// kept from the first import on (nothing is written before).
+inline constexpr std::string_view kSectionRecentFiles = "Recent File List";
+inline constexpr std::array<SettingDef, 8> kRecentFiles = {
+    Str(kSectionRecentFiles, "File1", ""), Str(kSectionRecentFiles, "File2", ""),
+    Str(kSectionRecentFiles, "File3", ""), Str(kSectionRecentFiles, "File4", ""),
+    Str(kSectionRecentFiles, "File5", ""), Str(kSectionRecentFiles, "File6", ""),
+    Str(kSectionRecentFiles, "File7", ""), Str(kSectionRecentFiles, "File8", "")};
+
 // Reads a value with its default. The section argument is for the appearance
 // values, whose section is the list's.
 inline int ReadInt(const ProfileStore& store, const SettingDef& def,

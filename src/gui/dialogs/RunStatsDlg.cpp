@@ -3,8 +3,10 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetrics>
 #include <QGraphicsLayout>
 #include <QGroupBox>
 #include <QHorizontalBarSeries>
@@ -16,6 +18,8 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <string>
 
 #include "core/filters/FilterStatsRows.h"
@@ -61,18 +65,54 @@ QChartView* NewChartView(QWidget* parent, QChart* chart, const QString& title) {
         axis->setLabelsFont(parent->font());
         // A name cut to "..." says nothing: the axis takes the room it needs.
         axis->setTruncateLabels(false);
+        // The count axis's last number stands centred under the axis's end,
+        // its right half beyond the plot: the chart leaves it that room.
+        if (auto* counts = qobject_cast<QCategoryAxis*>(axis);
+            counts && counts->orientation() == Qt::Horizontal &&
+            !counts->categoriesLabels().isEmpty()) {
+            QMargins margins = chart->margins();
+            const int half =
+                QFontMetrics(parent->font()).horizontalAdvance(counts->categoriesLabels().last()) /
+                    2 +
+                2;
+            margins.setRight(std::max(margins.right(), half));
+            chart->setMargins(margins);
+        }
     }
     auto* view = new QChartView(chart, parent);
     view->setRenderHint(QPainter::Antialiasing);
     return view;
 }
 
-// Counts from nought to a little over the largest, in a few round steps.
+// Counts from nought to a little over the largest, in a few round steps,
+// each numbered as the rows are, with thousands separators ("12,760,000"):
+// the value axis's own format has none and turns large counts into
+// "1.276e+07". The numbers follow the axis's range and tick count.
 QValueAxis* CountAxis(uint64_t largest) {
-    auto* axis = new QValueAxis;
-    axis->setLabelFormat(QStringLiteral("%.0f"));
+    auto* axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    auto busy = std::make_shared<bool>(false);
+    const auto relabel = [axis, busy] {
+        if (*busy)
+            return;
+        *busy = true;
+        for (const QString& label : axis->categoriesLabels())
+            axis->remove(label);
+        const int ticks = std::max(axis->tickCount(), 2);
+        const double low = axis->min();
+        const double high = axis->max();
+        axis->setStartValue(low);
+        for (int i = 0; i < ticks; ++i) {
+            const double value = low + (high - low) * i / (ticks - 1);
+            axis->append(Count(static_cast<uint64_t>(std::llround(std::max(value, 0.0)))), value);
+        }
+        *busy = false;
+    };
+    QObject::connect(axis, &QValueAxis::rangeChanged, axis, relabel);
+    QObject::connect(axis, &QValueAxis::tickCountChanged, axis, relabel);
     axis->setRange(0, static_cast<double>(std::max<uint64_t>(largest, 4)));
     axis->applyNiceNumbers();
+    relabel();
     return axis;
 }
 
