@@ -42,9 +42,17 @@ bool CLarkspanApp::InitInstance(const std::vector<std::string>& files) {
     // close, the last one over the other's: only the first copy saves.
     const CopyLock lock(GetProgramFolder());
     CMainDlg dlg(g_engine, g_words, *m_pStore, m_tray);
-    // The user's presets are kept beside the settings.
-    if (auto* store = dynamic_cast<QtProfileStore*>(m_pStore.get()))
+    // The user's presets and the recent files are kept beside the settings,
+    // each in a file of its own.
+    std::unique_ptr<QtProfileStore> recentStore;
+    if (auto* store = dynamic_cast<QtProfileStore*>(m_pStore.get())) {
         dlg.SetPresetsFile(ToPath(store->Folder()) / presets::kUserPresetsFileName);
+        recentStore = QtProfileStore::ForIniFile(
+            store->Folder() + QStringLiteral("/") +
+            QString::fromUtf8(settings::kRecentFilesFileName.data(),
+                              static_cast<qsizetype>(settings::kRecentFilesFileName.size())));
+        dlg.SetRecentFilesStore(*recentStore);
+    }
     if (!lock.IsOwner()) {
         dlg.SetSavesLists(false);
         // Said over the window once it is up, where a signal still ends the

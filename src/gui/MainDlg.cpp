@@ -728,7 +728,7 @@ void CMainDlg::ImportFileIntoInput(const QString& path) {
                                                       : QString::fromLocal8Bit(e.reason.c_str())));
         return;
     }
-    AddRecentFile(m_store, path);
+    AddRecentFile(RecentStore(), path);
     const uint64_t size = file.Size();
     if (size == 0)
         return;  // nothing to import
@@ -849,7 +849,7 @@ void CMainDlg::UpdateWindowMenu() {
     // then, and told about only then when it cannot be), never while one of
     // their items is at work.
     if (auto* recent = m_pWindowMenu->findChild<QMenu*>(QLatin1String(IDM_RECENT_FILES.name)))
-        recent->setEnabled(!ReadRecentFiles(m_store).isEmpty());
+        recent->setEnabled(!ReadRecentFiles(RecentStore()).isEmpty());
     for (QAction* action : m_pWindowMenu->actions()) {
         if (action->data().toInt() == ID_RUN_STATISTICS)
             action->setEnabled(m_lastRun.has_value());
@@ -860,7 +860,7 @@ void CMainDlg::UpdateWindowMenu() {
 
 void CMainDlg::FillRecentFilesMenu(QMenu& menu) {
     menu.clear();
-    const QStringList files = ReadRecentFiles(m_store);
+    const QStringList files = ReadRecentFiles(RecentStore());
     for (qsizetype i = 0; i < files.size(); ++i) {
         // "&1 /home/ann/names.txt": the digit chooses it from the keyboard;
         // an ampersand of the path is doubled so that it shows.
@@ -984,7 +984,7 @@ void CMainDlg::OnSavePreset() {
 }
 
 void CMainDlg::OnRecentFile(int index) {
-    const QStringList files = ReadRecentFiles(m_store);
+    const QStringList files = ReadRecentFiles(RecentStore());
     if (index < 0 || index >= files.size())
         return;
     const QString path = files[index];
@@ -992,7 +992,7 @@ void CMainDlg::OnRecentFile(int index) {
         ShowMessageBox(this, QStringLiteral("%1 is not there any more (moved, renamed or "
                                             "deleted). It is taken off the recent files.")
                                  .arg(QDir::toNativeSeparators(path)));
-        RemoveRecentFile(m_store, path);
+        RemoveRecentFile(RecentStore(), path);
         return;
     }
     ImportFileIntoInput(path);

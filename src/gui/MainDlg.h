@@ -62,6 +62,10 @@ public:
     // The file of the user's presets (Save Preset...); none unless set, and
     // then only the built-in presets are offered.
     void SetPresetsFile(const std::filesystem::path& file) { m_presetsFile = file; }
+    // Where Recent Files is kept: a store of its own, so that importing a
+    // file leaves the settings file as it was; the settings store unless
+    // set (tests).
+    void SetRecentFilesStore(ProfileStore& store) { m_pRecentStore = &store; }
 
     // The message map: every button, menu item and posted command of the
     // window arrives here. Returns false for a command nobody handles yet.
@@ -224,6 +228,8 @@ private:
     CSystemTray& m_tray;
     std::optional<std::filesystem::path> m_programFolder;
     std::optional<std::filesystem::path> m_presetsFile;
+    ProfileStore* m_pRecentStore = nullptr;
+    ProfileStore& RecentStore() { return m_pRecentStore ? *m_pRecentStore : m_store; }
 
     // The controls the window works with.
     QPushButton* m_pMoreSoftware = nullptr;

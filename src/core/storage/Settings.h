@@ -214,7 +214,10 @@ inline constexpr std::array<SettingDef, 21> kAppearance = {
     kFontColor};
 
 // Section "Recent File List": the files imported last, most recent first,
-// kept from the first import on (nothing is written before).
+// kept from the first import on (nothing is written before), in a file of
+// its own beside the settings, so that an import leaves the settings file
+// as it was.
+inline constexpr std::string_view kRecentFilesFileName = "velkarn-recent.ini";
 inline constexpr std::string_view kSectionRecentFiles = "Recent File List";
 inline constexpr std::array<SettingDef, 8> kRecentFiles = {
     Str(kSectionRecentFiles, "File1", ""), Str(kSectionRecentFiles, "File2", ""),
