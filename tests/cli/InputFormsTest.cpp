@@ -375,6 +375,23 @@ TEST_F(CliInputForms, HelpNamesTheInputForms) {
             << both.err;
         EXPECT_EQ(both.out, "");
     }
+    // A column makes every input a CSV file: a forced form beside it is a
+    // usage error in either order, for both commands that read names.
+    using Args = std::vector<std::string>;
+    for (const auto& [args, message] :
+         {std::pair{Args{"split", "--column", "2", "--zone"}, "'--column' and '--zone'"},
+          std::pair{Args{"split", "--hosts", "--column", "name"}, "'--hosts' and '--column'"},
+          std::pair{Args{"filter", "--text", "--column", "1"}, "'--text' and '--column'"},
+          std::pair{Args{"filter", "--column=domain", "--text"}, "'--column' and '--text'"}}) {
+        Args line = args;
+        line.insert(line.begin() + 1, "--defaults");
+        const CliResult both = RunCliIn(line, "a,b.com\n");
+        EXPECT_EQ(both.code, 2) << line[2] << " " << line[3];
+        EXPECT_EQ(both.err, std::string("velkarn-cli: options ") + message +
+                                " cannot be used together\n"
+                                "Try 'velkarn-cli --help' for more information.\n");
+        EXPECT_EQ(both.out, "");
+    }
     EXPECT_EQ(RunCliIn({"split", "--defaults", "--zone", "--zone"}, "a NS b.").out, "a\n");
     // The options are for the commands that read names only.
     EXPECT_EQ(RunCliIn({"words", "--zone", "show"}).code, 2);
