@@ -363,6 +363,8 @@ int RunFilterStream(const CliContext& ctx, const FilterOptions& o, const FilterS
     return kExitOk;
 }
 
+// Whether a file of the reject or keep list is a pipe or a device, whose
+// reading waits on its writer (a missing one is told by the list's read).
 bool AnyListFromPipe(const ProfileStore& store, const FilterOptions& o) {
     std::vector<std::string> files = o.rejectLists;
     files.insert(files.end(), o.keepLists.begin(), o.keepLists.end());
