@@ -399,6 +399,23 @@ int RunFilterStream(const CliContext& ctx, const FilterOptions& o, const FilterS
     return kExitOk;
 }
 
+// Whether a file of the reject or keep list is a pipe or a device, whose
+// reading waits on its writer (a missing one is told by the list's read).
+bool AnyListFromPipe(const ProfileStore& store, const FilterOptions& o) {
+    std::vector<std::string> files = o.rejectLists;
+    files.insert(files.end(), o.keepLists.begin(), o.keepLists.end());
+    for (const SettingDef* def : {&settings::kRejectList, &settings::kKeepList})
+        if (std::string file = settings::ReadString(store, *def); !file.empty())
+            files.push_back(std::move(file));
+    for (const std::string& file : files) {
+        std::error_code ec;
+        const fs::file_status st = fs::status(file, ec);
+        if (!ec && !fs::is_regular_file(st) && !fs::is_directory(st))
+            return true;
+    }
+    return false;
+}
+
 // The preparation's refusal as the command ends with it: a setting that
 // cannot work is a usage error, the rest are files.
 CliError Refusal(const RunProblem& problem) {
@@ -471,6 +488,14 @@ int RunFilter(const CliContext& ctx, const CommandLine& cl) {
         return lists.Progress(list, file, bytes, names);
     };
     hooks.checkInputs = [&] { inputs.emplace(ctx, cl.operands, o.form, o.zeroTerminated); };
+    // A list read from a pipe may take its writer's time, or never end: the
+    // inputs are read ahead meanwhile, so that a broken one is told at once
+    // and the lists' reading stopped. Lists of regular files end by
+    // themselves and are waited for as ever.
+    hooks.beforeListsWait = [&] {
+        if (AnyListFromPipe(*store, o))
+            inputs->LookAhead(seps, [&lists] { return lists.Running(); });
+    };
     hooks.runner = &lists;
     RunPreparation preparation(std::move(request), std::move(hooks));
     RunPreparationResult prepared = preparation.Prepare();

@@ -123,6 +123,47 @@ std::streambuf* InputFiles::Open(size_t index, std::optional<InputFile>& file) c
     return &file->Bytes();
 }
 
+void InputFiles::LookAhead(const SeparatorSet& seps, const std::function<bool()>& goOn) const {
+    struct Enough {};
+    NameReader reader(seps);
+    reader.SetChunkHook([&goOn](uint64_t) {
+        if (!goOn())
+            throw Enough{};
+    });
+    // Nothing is kept: whole names are not even cut, long ones not gathered.
+    reader.SetWholeNamesHook([](std::string_view) {});
+    reader.SetLongNameCheck([](std::string_view, bool) { return false; });
+    ZoneReader zone;
+    zone.SetOwners(seps.Owners());
+    zone.SetChunkHook(reader.ChunkHook());
+    HostsReader hosts;
+    hosts.SetChunkHook(reader.ChunkHook());
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        std::error_code ec;
+        if (IsStdin(m_files[i]) || !fs::is_regular_file(m_files[i], ec))
+            continue;
+        if (!goOn())
+            return;
+        std::optional<InputFile> file;
+        file.emplace(m_files[i]);
+        if (!file->IsOpen()) {
+            if (file->Error()->kind == InputError::Kind::NotRegular)
+                continue;  // put in the path's place since: the run reads it
+            throw CliError::File("cannot open '" + m_files[i] + "': " + file->Error()->reason);
+        }
+        NameStream source(file->Bytes(), m_form, m_zeroSeparated);
+        try {
+            if (source.Read(reader, zone, hosts, [](std::string_view) {}))
+                continue;
+        } catch (const Enough&) {
+            return;
+        }
+        if (source.ColumnNotFound())
+            ColumnNotFound(i, seps.Column());
+        ReadFailed(i, file, source.Error());
+    }
+}
+
 void InputFiles::ReadFailed(size_t index, const std::optional<InputFile>& file,
                             const std::string& error) const {
     std::string message = "cannot read '" + Shown(m_files[index]) + "'";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <streambuf>
 #include <string>
@@ -70,6 +71,13 @@ public:
     // start as ReadNames tells it; an input is read only up to its first name.
     // Throws CliError (file) as ReadNames does.
     std::vector<InputForm> Forms(const SeparatorSet& seps) const;
+
+    // Reads the regular files among the inputs as ReadNames will, keeping no
+    // name and telling no warning, for as long as goOn() says (asked after
+    // each chunk): a broken input is then found while something else is
+    // waited for, and told at once. Throws CliError as ReadNames does.
+    // Standard input and pipes are read once, by ReadNames.
+    void LookAhead(const SeparatorSet& seps, const std::function<bool()>& goOn) const;
 
 private:
     std::streambuf* Open(size_t index, std::optional<InputFile>& file) const;

@@ -76,6 +76,20 @@ void ApplyZoneOwners(RunOptions& o, const Option& opt) {
                               "'");
     o.settings.TakeAssignments(mapped);
 }
+const char* FormOptionName(InputForm f) {
+    return f == InputForm::Zone ? "--zone" : f == InputForm::Hosts ? "--hosts" : "--text";
+}
+// A column makes every input a CSV or TSV file, which a forced form
+// contradicts: refused rather than one of the two silently winning, the
+// options named in the order given.
+void RefuseColumnWithForm(const RunOptions& o, bool columnLast) {
+    if (!o.column || o.form == InputForm::Detect)
+        return;
+    const std::string form = FormOptionName(o.form);
+    const std::string first = columnLast ? form : "--column";
+    const std::string second = columnLast ? "--column" : form;
+    throw CliError::Usage("options '" + first + "' and '" + second + "' cannot be used together");
+}
 void ApplyColumn(RunOptions& o, const Option& opt) {
     if (opt.value.find_first_not_of(" \t") == std::string::npos ||
         (opt.value.find_first_not_of("0123456789") == std::string::npos &&
@@ -85,6 +99,8 @@ void ApplyColumn(RunOptions& o, const Option& opt) {
             "not '" +
             opt.value + "'");
     o.settings.TakeAssignments(opt);
+    o.column = true;
+    RefuseColumnWithForm(o, true);
 }
 void ApplyRejectList(RunOptions& o, const Option& opt) {
     o.rejectLists.push_back(opt.value);
@@ -115,13 +131,11 @@ OptionInfo WithValues(OptionInfo info, std::string_view values) {
 // One form for every input: two that say otherwise are a mistake, not a
 // choice of the last one.
 void SetForm(RunOptions& o, InputForm form) {
-    const auto name = [](InputForm f) {
-        return f == InputForm::Zone ? "--zone" : f == InputForm::Hosts ? "--hosts" : "--text";
-    };
     if (o.form != InputForm::Detect && o.form != form)
-        throw CliError::Usage(std::string("options '") + name(o.form) + "' and '" + name(form) +
-                              "' cannot be used together");
+        throw CliError::Usage(std::string("options '") + FormOptionName(o.form) + "' and '" +
+                              FormOptionName(form) + "' cannot be used together");
     o.form = form;
+    RefuseColumnWithForm(o, false);
 }
 void ApplyJsonLines(RunOptions& o, const Option&) {
     o.jsonl = true;

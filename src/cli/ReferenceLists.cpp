@@ -51,16 +51,17 @@ bool ReferenceLists::Progress(ReferenceList list, const std::string& file, uint6
     return true;
 }
 
+bool ReferenceLists::Running() const {
+    for (const std::unique_ptr<Job>& job : m_jobs)
+        if (!job->done.load(std::memory_order_acquire))
+            return true;
+    return false;
+}
+
 void ReferenceLists::Wait() {
     {
         ProgressLine progress(m_ctx.err, m_ctx.showProgress);
-        auto running = [this] {
-            for (const std::unique_ptr<Job>& job : m_jobs)
-                if (!job->done.load(std::memory_order_acquire))
-                    return true;
-            return false;
-        };
-        while (running()) {
+        while (Running()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             if (!progress.Due())
                 continue;

@@ -28,6 +28,8 @@ public:
 
     void Start(std::function<void()> job) override;
     void Wait() override;
+    // Whether a list started is still being read.
+    bool Running() const;
 
     // The preparation's progress hook: counts each list's bytes over its files.
     bool Progress(ReferenceList list, const std::string& file, uint64_t bytes, uint64_t names);

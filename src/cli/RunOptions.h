@@ -36,6 +36,7 @@ struct RunOptions {
     bool jsonl = false;                    // --jsonl
     bool explain = false;                  // --explain
     InputForm form = InputForm::Detect;
+    bool column = false;          // --column: every input a CSV or TSV file
     bool zeroTerminated = false;  // -z: names apart by zero bytes, in and out
     // The stages a cluster runs: --stage=test|dedup, the block's place in the
     // whole input, and --names for the dedup stage.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -8,6 +10,8 @@
 #include <QJsonObject>
 #include <QString>
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <random>
 #include <sstream>
 
@@ -720,6 +724,76 @@ TEST_F(CliFilter, AMissingInputIsToldWithoutWaitingForAListsPipe) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);  // 124 when it waited for the pipe
         EXPECT_NE(ReadFile(m_dir / "err.txt").find("missing.txt"), std::string::npos);
+    }
+}
+
+// A run that fails once the reject list has begun to load from a pipe whose
+// writer never writes is told at once, the list's reading stopped: a broken
+// input (found as the inputs are read ahead meanwhile, past its first chunk
+// too), a CSV header without the column, a damaged word lists file, or the
+// other list missing. The pipe is held by a writer that never writes (the
+// list's read waits) or by none (its open would wait). The run must return
+// while the test still holds the pipe; the 60 s bound only turns a run that
+// waits for ever into a failure, then the pipe is let go so that it ends.
+TEST_F(CliFilter, AFailureIsToldWithoutWaitingForAListsPipe) {
+    const auto pipe = m_dir / "never-written.pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string brokenGz = (m_dir / "broken.gz").string();
+    const std::string longBrokenGz = (m_dir / "long-broken.gz").string();
+    const std::string csv = (m_dir / "drops.csv").string();
+    const std::string damaged = (m_dir / "damaged.flt").string();
+    const std::string missing = (m_dir / "missing.txt").string();
+    const std::string good = (m_dir / "good.txt").string();
+    WriteFile(brokenGz, Gzip("a.com\nb.com\n").substr(0, 12));
+    std::string many;
+    while (many.size() < (size_t{3} << 20))
+        many += "name" + std::to_string(many.size()) + ".com\n";
+    const std::string zipped = Gzip(many, 1);
+    WriteFile(longBrokenGz, zipped.substr(0, zipped.size() - 100));
+    WriteFile(csv, "name,price\na.com,10\n");
+    WriteFile(damaged, "not a word lists file");
+    WriteFile(good, "a.com\n");
+    const struct {
+        std::vector<std::string> options;
+        std::string input;
+        int code;
+        std::string message;
+    } cases[] = {
+        {{}, brokenGz, 1, "velkarn-cli: cannot read '" + brokenGz + "': "},
+        {{}, longBrokenGz, 1, "velkarn-cli: cannot read '" + longBrokenGz + "': "},
+        {{"--column", "domain"},
+         csv,
+         2,
+         "velkarn-cli: '" + csv + "': no column named 'domain' in the header row\n"},
+        {{"--words", damaged},
+         good,
+         1,
+         "velkarn-cli: " + damaged + ": the word lists file is damaged"},
+        {{"--keep-list", missing}, good, 1, "velkarn-cli: cannot read '" + missing + "': "},
+    };
+    for (const bool writerHeld : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.options) + " " + c.input +
+                         (writerHeld ? " writer held" : " no writer"));
+            const int writer = writerHeld ? open(pipe.c_str(), O_RDWR) : -1;
+            ASSERT_TRUE(!writerHeld || writer >= 0);
+            std::vector<std::string> args = {"--defaults", "--reject-list", pipe.string()};
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            args.push_back(c.input);
+            auto run = std::async(std::launch::async, [&] { return Filter(args, ""); });
+            const bool returnedWhileHeld =
+                run.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+            // Let a waiting run go: the list's pipe then ends.
+            if (writer >= 0)
+                close(writer);
+            else if (!returnedWhileHeld)
+                close(open(pipe.c_str(), O_WRONLY | O_NONBLOCK));
+            const CliResult r = run.get();
+            EXPECT_TRUE(returnedWhileHeld);
+            EXPECT_EQ(r.code, c.code);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+        }
     }
 }
 

@@ -208,6 +208,83 @@ TEST_F(CliInputForms, RegistryZoneGivesItsNamesAndDelegations) {
               std::string::npos);
 }
 
+// The analyst's commands of the README, word for word, on two days of a
+// registry's zone as downloaded (full owner names, tabs, lower-case class and
+// type, NS with glue A and AAAA and DS records, several records an owner, one
+// day's owner in capitals): the new registrations, the dropped ones, the new
+// delegations alone, and the lookalikes among the new names. mywww.com stays
+// itself (the default cleaning would make it "mycom"), and no record's data
+// (a server, an address, a key digest) becomes a name.
+TEST_F(CliInputForms, TheReadmeRecipesOnARegistryZonePair) {
+    const auto zone = [](std::vector<std::string> records) {
+        std::string text =
+            "com.\t900\tin\tsoa\ta.gtld-servers.net. nstld.verisign-grs.com. 1 1800 900 "
+            "604800 86400\n"
+            "com.\t172800\tin\tns\ta.gtld-servers.net.\n"
+            "com.\t172800\tin\tns\tb.gtld-servers.net.\n";
+        for (const std::string& record : records)
+            text += record + "\n";
+        return Gzip(text);
+    };
+    const std::vector<std::string> bluefox = {
+        "bluefox.com.\t172800\tin\tns\tns1.bluefox.com.",
+        "bluefox.com.\t172800\tin\tns\tns2.bluefox.com.",
+        "bluefox.com.\t86400\tin\tds\t370 13 2 BE74359954660069D5C63D200C39F5603827D7DD",
+        "ns1.bluefox.com.\t172800\tin\ta\t192.0.2.1",
+        "ns1.bluefox.com.\t172800\tin\taaaa\t2001:db8::1",
+        "ns2.bluefox.com.\t172800\tin\ta\t192.0.2.2",
+    };
+    std::vector<std::string> before = {
+        "BLUEFOX.COM.\t172800\tIN\tNS\tns1.bluefox.com.",
+        "BLUEFOX.COM.\t172800\tIN\tNS\tns2.bluefox.com.",
+    };
+    before.insert(before.end(), bluefox.begin() + 2, bluefox.end());
+    before.insert(before.end(), {"oldshop.com.\t172800\tin\tns\tns1.host.net.",
+                                 "oldshop.com.\t172800\tin\tns\tns2.host.net.",
+                                 "paypal.com.\t172800\tin\tns\tns1.p.net."});
+    std::vector<std::string> after = bluefox;
+    after.insert(after.end(), {"paypal.com.\t172800\tin\tns\tns1.p.net.",
+                               "mywww.com.\t172800\tin\tns\tns1.host.net.",
+                               "mywww.com.\t172800\tin\tns\tns2.host.net.",
+                               "paypa1.com.\t172800\tin\tns\tns1.paypa1.com.",
+                               "paypa1.com.\t172800\tin\tns\tns2.paypa1.com.",
+                               "paypa1.com.\t86400\tin\tds\t2371 13 2 1F987CC6583E92DF0890718C42",
+                               "ns1.paypa1.com.\t172800\tin\ta\t192.0.2.9",
+                               "ns1.paypa1.com.\t172800\tin\taaaa\t2001:db8::9",
+                               "secure-paypal-login.com.\t172800\tin\tns\tns1.host.net.",
+                               "newshop.com.\t172800\tin\tns\tns1.host.net.",
+                               "newshop.com.\t172800\tin\tns\tns2.host.net."});
+    const std::string yesterday = Path("yesterday.zone.gz", zone(before));
+    const std::string today = Path("today.zone.gz", zone(after));
+    const std::vector<std::string> bounds = {
+        "--min", "1", "--max", "255", "--ignore-chars", "", "--clean-start-only"};
+    const auto recipe = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), bounds.begin(), bounds.end());
+        return Filter(args);
+    };
+    const std::string newNames =
+        "mywww.com\npaypa1.com\nns1.paypa1.com\nsecure-paypal-login.com\nnewshop.com\n";
+    const std::string newFile = Path("new.txt", newNames);
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {recipe({"--reject-list", yesterday, today}), newNames},
+        {recipe({"--reject-list", today, yesterday}), "oldshop.com\n"},
+        {recipe({"--zone-owners", "delegations", "--reject-list", yesterday, today}),
+         "mywww.com\npaypa1.com\nsecure-paypal-login.com\nnewshop.com\n"},
+        {recipe({"--watch-word", "paypal", "--lookalikes", "keep", newFile}),
+         "paypa1.com\nns1.paypa1.com\nsecure-paypal-login.com\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const CliResult r = RunCliIn(c.args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 // A hosts file and an adblock list give their hosts, known by content or with
 // --hosts; an allow-listed name never lands in the output. A plain name list
 // whose names are addresses and names is still text.
@@ -373,6 +450,23 @@ TEST_F(CliInputForms, HelpNamesTheInputForms) {
                                 "' cannot be used together"),
                   std::string::npos)
             << both.err;
+        EXPECT_EQ(both.out, "");
+    }
+    // A column makes every input a CSV file: a forced form beside it is a
+    // usage error in either order, for both commands that read names.
+    using Args = std::vector<std::string>;
+    for (const auto& [args, message] :
+         {std::pair{Args{"split", "--column", "2", "--zone"}, "'--column' and '--zone'"},
+          std::pair{Args{"split", "--hosts", "--column", "name"}, "'--hosts' and '--column'"},
+          std::pair{Args{"filter", "--text", "--column", "1"}, "'--text' and '--column'"},
+          std::pair{Args{"filter", "--column=domain", "--text"}, "'--column' and '--text'"}}) {
+        Args line = args;
+        line.insert(line.begin() + 1, "--defaults");
+        const CliResult both = RunCliIn(line, "a,b.com\n");
+        EXPECT_EQ(both.code, 2) << line[2] << " " << line[3];
+        EXPECT_EQ(both.err, std::string("velkarn-cli: options ") + message +
+                                " cannot be used together\n"
+                                "Try 'velkarn-cli --help' for more information.\n");
         EXPECT_EQ(both.out, "");
     }
     EXPECT_EQ(RunCliIn({"split", "--defaults", "--zone", "--zone"}, "a NS b.").out, "a\n");

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "GzipUtil.h"
 #include "TestUtil.h"
 #include "core/input/InputFile.h"
+#include "core/input/ReadCancel.h"
 
 using namespace velkarn;
 
@@ -216,5 +218,45 @@ TEST(InputFile, AnAllowedPipeIsReadThroughOneOpen) {
     EXPECT_FALSE(file.IsRegular());
     EXPECT_EQ(file.Size(), 0u);
     EXPECT_EQ(ReadLines(file), (Lines{"one", "two"}));
+}
+
+// A pipe opened with a cancel is not waited for at its open: its reads wait
+// for the writer instead, and read its bytes whole. Once cancelled, a read
+// waiting on a writer that never writes fails at once with the reason, and a
+// pipe opened after that is not opened at all. The 60 s bound only turns a
+// read that waits for ever into a failure; the writer is then let go.
+TEST(InputFile, APipeOpenedWithACancelWaitsInItsReadsUntilCancelled) {
+    test::TempDir dir;
+    const std::string fifo = (dir / "lines.fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ReadCancel cancel;
+    {
+        InputFile file(fifo, PipePolicy::Allow, &cancel);  // no writer yet
+        ASSERT_TRUE(file.IsOpen());
+        const PipeWriter writer(fifo, "one\ntwo\n");
+        EXPECT_EQ(ReadLines(file), (Lines{"one", "two"}));
+    }
+
+    const int held = open(fifo.c_str(), O_RDWR);  // a writer that never writes
+    ASSERT_GE(held, 0);
+    InputFile file(fifo, PipePolicy::Allow, &cancel);
+    ASSERT_TRUE(file.IsOpen());
+    auto read = std::async(std::launch::async, [&file] {
+        std::string text;
+        return file.ReadAll(text);
+    });
+    cancel.Cancel();
+    const bool returnedWhileHeld =
+        read.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    close(held);
+    EXPECT_FALSE(read.get());
+    EXPECT_TRUE(returnedWhileHeld);
+    ASSERT_TRUE(file.Error());
+    EXPECT_EQ(file.Error()->reason, "the read was stopped");
+
+    const InputFile late(fifo, PipePolicy::Allow, &cancel);
+    EXPECT_FALSE(late.IsOpen());
+    ASSERT_TRUE(late.Error());
+    EXPECT_EQ(late.Error()->Message(), "cannot read '" + fifo + "': the read was stopped");
 }
 #endif

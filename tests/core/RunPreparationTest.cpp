@@ -1,11 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GzipUtil.h"
@@ -308,4 +314,63 @@ TEST_F(RunPreparationTest, ListsAreReadBesideTheRestAndStoppedWithIt) {
     EXPECT_THROW(Prepare(RunRequest{}, &runner), std::runtime_error);
     EXPECT_EQ(runnerEvents, (Events{"start", "start", "wait"}));
     EXPECT_EQ(m_events, (Events{"before wait"}));
+}
+
+// A list that cannot be read stops the run at once, though the other list is
+// read from a pipe whose writer never writes: that read is stopped rather
+// than waited for, and the failed list is the one told. The keep list is read
+// only once the reject list's read has begun, so the stop must reach a read
+// already under way. The 60 s bound only turns a wait for ever into a
+// failure; the pipe's writer is then let go so that the run ends.
+TEST_F(RunPreparationTest, AListThatFailsStopsTheOtherWaitingOnAPipe) {
+    class ThreadRunner : public JobRunner {
+    public:
+        ~ThreadRunner() override { Wait(); }
+        void Start(std::function<void()> job) override { m_threads.emplace_back(std::move(job)); }
+        void Wait() override {
+            for (std::thread& t : m_threads)
+                t.join();
+            m_threads.clear();
+        }
+
+    private:
+        std::vector<std::thread> m_threads;
+    };
+    const fs::path pipe = m_dir / "never-written.pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int writer = open(pipe.c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    const std::string broken = Write(m_dir, "broken.gz", test::Gzip("a.com\n").substr(0, 12));
+    settings::Write(m_store, settings::kRejectList, pipe.string());
+    settings::Write(m_store, settings::kKeepList, broken);
+
+    std::promise<void> rejectBegun;
+    std::shared_future<void> begun = rejectBegun.get_future().share();
+    ThreadRunner runner;
+    RunRequest request;
+    request.store = &m_store;
+    request.words = &m_words;
+    request.pipes = PipePolicy::Allow;
+    RunPreparation::Hooks hooks;
+    hooks.listProgress = [&](ReferenceList list, const std::string&, uint64_t bytes, uint64_t,
+                             uint64_t) {
+        if (bytes == 0 && list == ReferenceList::Reject)
+            rejectBegun.set_value();
+        if (bytes == 0 && list == ReferenceList::Keep)
+            begun.wait();
+        return true;
+    };
+    hooks.runner = &runner;
+    RunPreparation preparation(std::move(request), std::move(hooks));
+    auto prepared = std::async(std::launch::async, [&] { return preparation.Prepare(); });
+    const bool returnedWhileHeld =
+        prepared.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    close(writer);
+    const RunPreparationResult r = prepared.get();
+    EXPECT_TRUE(returnedWhileHeld);
+    ASSERT_TRUE(r.problem);
+    EXPECT_EQ(r.problem->kind, RunProblem::Kind::ReferenceList);
+    EXPECT_EQ(r.problem->list, ReferenceList::Keep);
+    EXPECT_EQ(r.problem->message.rfind("cannot read '" + broken + "': ", 0), 0u)
+        << r.problem->message;
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -21,13 +22,17 @@
 #include "../core/GzipUtil.h"
 #include "GuiTestUtil.h"
 #include "MainDlgFixture.h"
+#include "ModalDialog.h"
+#include "core/filters/FilterSettings.h"
 #include "core/input/StreamImport.h"
 #include "core/list/WordLists.h"
 #include "core/run/FilterRun.h"
 #include "core/storage/MemoryProfileStore.h"
+#include "core/storage/Settings.h"
 #include "core/workspace/EngineState.h"
 #include "gui/MainDlg.h"
 #include "gui/Resource.h"
+#include "gui/dialogs/MoreFiltersDlg.h"
 #include "gui/dialogs/ProgressDlg.h"
 #include "gui/listctrl/StyledListCtrl.h"
 #include "platform/MessageBox.h"
@@ -119,6 +124,92 @@ TEST_F(MainDlgImportTest, AZoneFileGivesTheOwnersOfItsRecordsWhateverItsName) {
     EXPECT_TRUE(Import(Write("dollars.zone", "$money.com\n$TTL.net\n")).isEmpty());
     expected.insert(expected.end(), {"money.com", "TTL.net"});
     EXPECT_EQ(Input(), expected);
+}
+
+// A registry's zone as downloaded (full owner names, tabs, lower-case class
+// and type, NS with glue A and AAAA and DS records, several records a
+// owner) gives each owner once, in order; with "Zone Owners" set to the
+// delegations, only the owners of NS records below the apex: the
+// registered names, not the hosts of the glue.
+TEST_F(MainDlgImportTest, ARegistryZoneGivesOneNamePerOwner) {
+    const std::string zone =
+        "com.\t900\tin\tsoa\ta.gtld-servers.net. nstld.example.net. 1 1800 900 604800 86400\n"
+        "com.\t172800\tin\tns\ta.gtld-servers.net.\n"
+        "com.\t172800\tin\tns\tb.gtld-servers.net.\n"
+        "example.com.\t172800\tin\tns\tns1.example.com.\n"
+        "example.com.\t172800\tin\tns\tns2.example.com.\n"
+        "example.com.\t86400\tin\tds\t370 13 2 BE74359954660069D5C63D200C39F5603827D7DD\n"
+        "ns1.example.com.\t172800\tin\ta\t192.0.2.1\n"
+        "ns1.example.com.\t172800\tin\taaaa\t2001:db8::1\n"
+        "ns2.example.com.\t172800\tin\ta\t192.0.2.2\n"
+        "shop.com.\t172800\tin\tns\tns1.host.net.\n"
+        "shop.com.\t172800\tin\tns\tns2.host.net.\n";
+    const QString path = Write("com.zone.gz", test::Gzip(zone));
+    const struct {
+        int owners;
+        Strings names;
+    } cases[] = {
+        {0, {"com", "example.com", "ns1.example.com", "ns2.example.com", "shop.com"}},
+        {1, {"example.com", "shop.com"}},
+    };
+    CMainDlg& dlg = Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.owners);
+        settings::Write(m_store, settings::kZoneOwners, c.owners);
+        EXPECT_TRUE(Import(path).isEmpty());
+        EXPECT_EQ(Input(), c.names);
+        EXPECT_EQ(dlg.InputView().GetItemCount(), static_cast<int>(c.names.size()));
+        m_engine.EmptyList(ListId::Input);
+    }
+}
+
+// "Import Column", typed in More Filters, makes Import Names read a CSV file's
+// column alone, its quoting as RFC 4180 has it (a quoted separator or line
+// end stays in its cell): by number every row gives its cell, the first row
+// too; by header name the first row is the header and gives nothing. A row
+// without the column gives nothing and is told.
+TEST_F(MainDlgImportTest, ImportColumnGivesThatColumnsNamesAlone) {
+    CMainDlg& dlg = Open();
+    const std::string csv =
+        "id,domain,price,note\r\n"
+        "1,shop.com,150.00,new\r\n"
+        "2,\"quoted.net\",\"1,200.00\",\"two\r\nlines, and.more\"\r\n"
+        "3\r\n"
+        "4,book.org,,\"said \"\"x.com\"\"\"\r\n";
+    const QString path = Write("drops.csv", csv);
+    const struct {
+        QString column;
+        Strings names;
+    } cases[] = {
+        {QStringLiteral("2"), {"domain", "shop.com", "quoted.net", "book.org"}},
+        {QStringLiteral("domain"), {"shop.com", "quoted.net", "book.org"}},
+        // The cell is cut as text is: at the separators, the comma among them.
+        {QStringLiteral("price"), {"150.00", "1", "200.00"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column.toStdString());
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        EXPECT_TRUE(test::WithModal<CMoreFiltersDlg>(
+            [&] { QTest::keyClick(&dlg, Qt::Key_M, Qt::ControlModifier); },
+            [&](CMoreFiltersDlg& more) {
+                auto* edit =
+                    more.findChild<QLineEdit*>(QString::fromLatin1(res::IDC_IMPORT_COLUMN.name));
+                ASSERT_NE(edit, nullptr);
+                edit->clear();
+                QTest::keyClicks(edit, c.column);
+                QTest::keyClick(edit, Qt::Key_Escape);
+            }));
+        EXPECT_EQ(FilterSettings::Load(m_store).m_strImportColumn, c.column.toStdString());
+        // The short row is told, by the column as it was given.
+        EXPECT_EQ(Import(path), QStringList{QStringLiteral("%1 was read as a CSV file; some of "
+                                                           "its rows gave no names:\n1 row has no "
+                                                           "column %2 and gave no name")
+                                                .arg(QDir::toNativeSeparators(path), c.column)});
+        EXPECT_EQ(Input(), c.names);
+        EXPECT_EQ(dlg.InputView().GetItemCount(), static_cast<int>(c.names.size()));
+        m_engine.EmptyList(ListId::Input);
+    }
 }
 
 // A file saved by a Windows program imports as velkarn-cli split reads it:

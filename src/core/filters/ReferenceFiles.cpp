@@ -10,6 +10,7 @@
 #include "core/input/InputFile.h"
 #include "core/input/NameReader.h"
 #include "core/input/NameStream.h"
+#include "core/input/ReadCancel.h"
 #include "core/input/ZoneReader.h"
 #include "core/list/WordLists.h"
 
@@ -113,7 +114,11 @@ ReferenceFiles::Result ReferenceFiles::Load(const std::vector<std::string>& file
 
         for (const std::string& file : files) {
             current = &file;
-            InputFile in(file, Pipes());
+            InputFile in(file, Pipes(), m_cancel);
+            if (m_cancel && m_cancel->Cancelled()) {
+                result.cancelled = true;
+                return result;
+            }
             if (!in.IsOpen()) {
                 result.error = in.Error()->Message();
                 return result;
@@ -133,7 +138,7 @@ ReferenceFiles::Result ReferenceFiles::Load(const std::vector<std::string>& file
                 result.cancelled = true;
                 return result;
             }
-            if (stopped) {
+            if (stopped || (!ok && m_cancel && m_cancel->Cancelled())) {
                 result.cancelled = true;
                 return result;
             }

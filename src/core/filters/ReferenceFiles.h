@@ -13,6 +13,7 @@
 
 namespace velkarn {
 
+class ReadCancel;
 class ReferenceNames;
 
 // Reads the files of a reject or keep list into one set of names. Each file
@@ -47,6 +48,9 @@ public:
     // would wait for a writer for ever, while a command line may well be
     // handed a process substitution.
     void AllowPipes(bool allow) { m_bAllowPipes = allow; }
+    // Pipes are opened with this, so that another thread can stop a read
+    // that waits for a writer: the load then ends as cancelled.
+    void SetCancel(const ReadCancel* cancel) { m_cancel = cancel; }
 
     // The union of the names of the files. Fails, naming the file, when one
     // cannot be opened or read, holds broken compressed data, or memory runs out.
@@ -65,6 +69,7 @@ private:
     ProgressHook m_progress;
     std::function<void(const std::string&)> m_warn;
     bool m_bAllowPipes = false;
+    const ReadCancel* m_cancel = nullptr;
 };
 
 }  // namespace velkarn

@@ -3,7 +3,7 @@
 namespace velkarn {
 
 CsvReader::CsvReader(const SeparatorSet& seps, std::string column, size_t chunkSize)
-    : m_seps(seps), m_chunk(chunkSize < 1 ? 1 : chunkSize) {
+    : m_seps(seps), m_text(chunkSize) {
     std::string_view c = column;
     while (!c.empty() && (c.front() == ' ' || c.front() == '\t'))
         c.remove_prefix(1);

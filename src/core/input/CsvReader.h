@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/input/ChunkedText.h"
 #include "core/input/ImportNames.h"
 
 namespace velkarn {
@@ -40,7 +41,7 @@ public:
     // column: "3" or "domain" (any letter case, blanks around it ignored).
     CsvReader(const SeparatorSet& seps, std::string column, size_t chunkSize = kChunkSize);
 
-    void SetChunkHook(std::function<void(uint64_t)> hook) { m_hook = std::move(hook); }
+    void SetChunkHook(std::function<void(uint64_t)> hook) { m_text.SetChunkHook(std::move(hook)); }
     void SetWarningHook(std::function<void(const std::string&)> warn) { m_warn = std::move(warn); }
 
     // Hands each name of the column, in order, to onName(std::string_view).
@@ -66,6 +67,9 @@ private:
     enum class State : uint8_t { FieldStart, Unquoted, Quoted, QuoteInQuoted };
 
     static char PickDelimiter(std::string_view head);
+    // The cells of one chunk of the text; false to stop (see Read).
+    template <typename F>
+    bool Chunk(std::string_view text, bool last, F& onName);
     void StartStream();
     // False when the header was read and lacks the name.
     template <typename F>
@@ -78,10 +82,7 @@ private:
     SeparatorSet m_seps;
     std::string m_column;
     size_t m_target;  // the column's index; SIZE_MAX until a header names it
-    size_t m_chunk;
-    std::vector<char> m_buf;
-    uint64_t m_bytes = 0;
-    std::function<void(uint64_t)> m_hook;
+    ChunkedText m_text;
     std::function<void(const std::string&)> m_warn;
 
     char m_delim = ',';
@@ -153,87 +154,78 @@ bool CsvReader::EndRow(F&& onName) {
 
 template <typename F>
 bool CsvReader::Read(std::istream& in, F&& onName) {
-    if (m_buf.size() < std::max(m_chunk, kHeadBytes))
-        m_buf.resize(std::max(m_chunk, kHeadBytes));
     StartStream();
     bool first = true;
-    for (;;) {
-        in.read(m_buf.data(), static_cast<std::streamsize>(first ? m_buf.size() : m_chunk));
-        const size_t got = static_cast<size_t>(in.gcount());
-        if (in.bad())
-            return false;
-        m_bytes += got;
-        size_t len = got;
-        bool last = in.eof() || got == 0;
-        if (const void* zero = std::memchr(m_buf.data(), 0, got)) {
-            len = static_cast<size_t>(static_cast<const char*>(zero) - m_buf.data());
-            last = true;
-        }
-        const std::string_view text(m_buf.data(), len);
-        if (first) {
-            m_delim = PickDelimiter(text);
-            first = false;
-        }
-        const char d = m_delim;
-        for (const char c : text) {
-            switch (m_state) {
-                case State::FieldStart:
-                    if (c == '"') {
-                        m_state = State::Quoted;
-                        m_rowHasBytes = true;
-                        continue;
-                    }
+    return m_text.Read(
+        in,
+        [&](std::string_view text, bool last) {
+            if (first) {
+                m_delim = PickDelimiter(text);
+                first = false;
+            }
+            return Chunk(text, last, onName);
+        },
+        kHeadBytes);
+}
+
+template <typename F>
+bool CsvReader::Chunk(std::string_view text, bool last, F& onName) {
+    const char d = m_delim;
+    for (const char c : text) {
+        switch (m_state) {
+            case State::FieldStart:
+                if (c == '"') {
+                    m_state = State::Quoted;
+                    m_rowHasBytes = true;
+                    continue;
+                }
+                m_state = State::Unquoted;
+                [[fallthrough]];
+            case State::Unquoted:
+                if (c == d) {
+                    m_rowHasBytes = true;
+                    EndField(onName);
+                } else if (c == '\n') {
+                    if (!EndRow(onName))
+                        return false;
+                } else if (c != '\r') {
+                    m_rowHasBytes = true;
+                    Append(c);
+                }
+                break;
+            case State::Quoted:
+                if (c == '"')
+                    m_state = State::QuoteInQuoted;
+                else
+                    Append(c);
+                break;
+            case State::QuoteInQuoted:
+                if (c == '"') {
+                    Append(c);
+                    m_state = State::Quoted;
+                } else if (c == d) {
+                    EndField(onName);
+                } else if (c == '\n') {
+                    if (!EndRow(onName))
+                        return false;
+                } else if (c != '\r') {
+                    // Text after a closing quote ("ab"c) stays in the cell.
+                    Append(c);
                     m_state = State::Unquoted;
-                    [[fallthrough]];
-                case State::Unquoted:
-                    if (c == d) {
-                        m_rowHasBytes = true;
-                        EndField(onName);
-                    } else if (c == '\n') {
-                        if (!EndRow(onName))
-                            return false;
-                    } else if (c != '\r') {
-                        m_rowHasBytes = true;
-                        Append(c);
-                    }
-                    break;
-                case State::Quoted:
-                    if (c == '"')
-                        m_state = State::QuoteInQuoted;
-                    else
-                        Append(c);
-                    break;
-                case State::QuoteInQuoted:
-                    if (c == '"') {
-                        Append(c);
-                        m_state = State::Quoted;
-                    } else if (c == d) {
-                        EndField(onName);
-                    } else if (c == '\n') {
-                        if (!EndRow(onName))
-                            return false;
-                    } else if (c != '\r') {
-                        // Text after a closing quote ("ab"c) stays in the cell.
-                        Append(c);
-                        m_state = State::Unquoted;
-                    }
-                    break;
-            }
+                }
+                break;
         }
-        if (last) {
-            if ((m_rowHasBytes || m_state != State::FieldStart) && !EndRow(onName))
-                return false;
-            if (m_headerDue && !m_notFound) {
-                m_notFound = true;  // no header row at all
-                return false;
-            }
-            TellCounts();
-        }
-        if (m_hook)
-            m_hook(m_bytes);
-        if (last)
-            return true;
     }
+    if (last) {
+        if ((m_rowHasBytes || m_state != State::FieldStart) && !EndRow(onName))
+            return false;
+        if (m_headerDue && !m_notFound) {
+            m_notFound = true;  // no header row at all
+            return false;
+        }
+        TellCounts();
+    }
+    return true;
 }
 
 }  // namespace velkarn

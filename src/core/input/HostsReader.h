@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/input/ChunkedText.h"
+
 namespace velkarn {
 
 // Reads a blocking list, a hosts file or an adblock filter list, and hands
@@ -33,10 +35,10 @@ public:
     static constexpr size_t kChunkSize = size_t{1} << 20;
     static constexpr size_t kMaxLineBytes = 4096;
 
-    explicit HostsReader(size_t chunkSize = kChunkSize) : m_chunk(chunkSize < 1 ? 1 : chunkSize) {}
+    explicit HostsReader(size_t chunkSize = kChunkSize) : m_text(chunkSize) {}
 
     // Called after each chunk with the bytes read so far, over all streams.
-    void SetChunkHook(std::function<void(uint64_t)> hook) { m_hook = std::move(hook); }
+    void SetChunkHook(std::function<void(uint64_t)> hook) { m_text.SetChunkHook(std::move(hook)); }
     void SetWarningHook(std::function<void(const std::string&)> warn) { m_warn = std::move(warn); }
 
     // Hands the host of each entry, in order, to onName(std::string_view).
@@ -63,10 +65,7 @@ private:
     template <typename F>
     void Line(std::string_view line, F&& onName);
 
-    size_t m_chunk;
-    std::vector<char> m_buf;
-    uint64_t m_bytes = 0;
-    std::function<void(uint64_t)> m_hook;
+    ChunkedText m_text;
     std::function<void(const std::string&)> m_warn;
     std::string m_line;  // a line begun in the chunk before
     bool m_skipping = false;
@@ -124,7 +123,8 @@ void HostsReader::HostsOfLine(std::string_view line, F&& onName) {
         }
     while (!bare.empty() && blank(bare.back()))
         bare.remove_suffix(1);
-    if (!bare.empty() && bare.find_first_of(" \t\r#$/^*|[]@=,;:\"'<>()!?") == std::string_view::npos &&
+    if (!bare.empty() &&
+        bare.find_first_of(" \t\r#$/^*|[]@=,;:\"'<>()!?") == std::string_view::npos &&
         !IsOwnName(bare))
         onName(bare);
 }
@@ -137,25 +137,11 @@ void HostsReader::Line(std::string_view line, F&& onName) {
 
 template <typename F>
 bool HostsReader::Read(std::istream& in, F&& onName) {
-    if (m_buf.size() < m_chunk)
-        m_buf.resize(m_chunk);
     m_line.clear();
     m_skipping = false;
     m_warned = false;
     m_lineNo = 0;
-    for (;;) {
-        in.read(m_buf.data(), static_cast<std::streamsize>(m_buf.size()));
-        const size_t got = static_cast<size_t>(in.gcount());
-        if (in.bad())
-            return false;
-        m_bytes += got;
-        size_t len = got;
-        bool last = in.eof() || got == 0;
-        if (const void* zero = std::memchr(m_buf.data(), 0, got)) {
-            len = static_cast<size_t>(static_cast<const char*>(zero) - m_buf.data());
-            last = true;
-        }
-        std::string_view text(m_buf.data(), len);
+    return m_text.Read(in, [&](std::string_view text, bool last) {
         while (!text.empty()) {
             const size_t nl = text.find('\n');
             const std::string_view part = text.substr(0, nl);
@@ -189,11 +175,8 @@ bool HostsReader::Read(std::istream& in, F&& onName) {
                 Line(m_line, onName);
             m_line.clear();
         }
-        if (m_hook)
-            m_hook(m_bytes);
-        if (last)
-            return true;
-    }
+        return true;
+    });
 }
 
 }  // namespace velkarn

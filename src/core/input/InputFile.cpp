@@ -13,12 +13,14 @@
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include "core/input/GzipSource.h"
 #include "core/input/NameEncoding.h"
+#include "core/input/ReadCancel.h"
 #include "core/input/TextDecoder.h"
 
 namespace fs = std::filesystem;
@@ -78,6 +80,9 @@ void CloseFd(int fd) {
 bool MayRead(const fs::path&) {
     return true;
 }
+bool WaitReadable(int, const ReadCancel&) {
+    return true;
+}
 
 #else
 
@@ -117,6 +122,25 @@ void CloseFd(int fd) {
 bool MayRead(const fs::path& path) {
     return access(path.c_str(), R_OK) == 0;
 }
+// Waits until the pipe has bytes or its writer has gone, or the read is
+// cancelled: false then. A pipe opened without waiting for a writer reads as
+// ended until one has come, so it is read only once this says it may be.
+bool WaitReadable(int fd, const ReadCancel& cancel) {
+    pollfd waits[2] = {{fd, POLLIN, 0}, {cancel.WaitHandle(), POLLIN, 0}};
+    for (;;) {
+        if (cancel.Cancelled())
+            return false;
+        if (poll(waits, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return true;  // the read says what is wrong
+        }
+        if (waits[1].revents != 0)
+            return false;
+        if (waits[0].revents != 0)
+            return true;
+    }
+}
 
 #endif
 
@@ -126,7 +150,11 @@ class FileBytes : public std::streambuf {
 public:
     FileBytes(const std::string& file, std::optional<InputError>& error)
         : m_file(file), m_error(error) {}
-    void Attach(int fd) { m_fd = fd; }
+    // cancel: where each read first waits, a pipe's or a device's.
+    void Attach(int fd, const ReadCancel* cancel) {
+        m_fd = fd;
+        m_cancel = cancel;
+    }
 
 protected:
     int_type underflow() override {
@@ -174,20 +202,25 @@ private:
     size_t ReadSome(char* dst, size_t n) {
         if (m_fd < 0 || m_ended)
             return 0;
+        if (m_cancel && !WaitReadable(m_fd, *m_cancel))
+            Fail("the read was stopped");
         const long got = ReadFd(m_fd, dst, n);
-        if (got < 0) {
-            const int why = errno;
-            m_ended = true;
-            if (!m_error)
-                m_error = InputError{InputError::Kind::CannotRead, m_file, std::strerror(why)};
-            throw std::ios_base::failure(m_error->reason);
-        }
+        if (got < 0)
+            Fail(std::strerror(errno));
         if (got == 0)
             m_ended = true;
         return static_cast<size_t>(got);
     }
 
+    [[noreturn]] void Fail(std::string why) {
+        m_ended = true;
+        if (!m_error)
+            m_error = InputError{InputError::Kind::CannotRead, m_file, std::move(why)};
+        throw std::ios_base::failure(m_error->reason);
+    }
+
     int m_fd = -1;
+    const ReadCancel* m_cancel = nullptr;
     const std::string& m_file;
     std::optional<InputError>& m_error;
     std::vector<char> m_buffer;
@@ -235,16 +268,22 @@ std::optional<InputError> InputFile::Check(const fs::path& path, PipePolicy pipe
     return std::nullopt;
 }
 
-InputFile::InputFile(const fs::path& path, PipePolicy pipes)
+InputFile::InputFile(const fs::path& path, PipePolicy pipes, const ReadCancel* cancel)
     : m_impl(std::make_unique<Impl>(path)) {
     Impl& f = *m_impl;
     bool regular = false;
     if ((f.error = LookAt(path, pipes, regular)))
         return;
     // Where only a regular file is taken, one put in the path's place since
-    // it was looked at is still not waited for.
+    // it was looked at is still not waited for. A pipe that may be cancelled
+    // is not waited for either: its reads wait, where a cancel ends them.
     const bool refusePipes = pipes == PipePolicy::Refuse;
-    const int fd = OpenForReading(path, refusePipes);
+    const bool cancellable = cancel && cancel->WaitHandle() >= 0;
+    if (cancel && cancel->Cancelled()) {
+        f.error = Refusal(InputError::Kind::CannotRead, path, "the read was stopped");
+        return;
+    }
+    const int fd = OpenForReading(path, refusePipes || cancellable);
     if (fd < 0) {
         f.error = CannotOpen(path);
         return;
@@ -256,11 +295,11 @@ InputFile::InputFile(const fs::path& path, PipePolicy pipes)
         f.error = Refusal(InputError::Kind::NotRegular, path, "not a regular file");
         return;
     }
-    if (refusePipes)
+    if (refusePipes || cancellable)
         Blocking(fd);
     f.fd = fd;
     f.size = f.regular ? size : 0;
-    f.bytes.Attach(fd);
+    f.bytes.Attach(fd, cancellable && !f.regular ? cancel : nullptr);
 }
 
 InputFile::~InputFile() = default;

@@ -12,6 +12,8 @@
 
 namespace velkarn {
 
+class ReadCancel;
+
 // Why a file the program reads for the user could not be read. The reason is
 // the system's words where it has some ("No such file or directory"), else
 // the program's ("is a directory", "not a regular file") or the decoder's
@@ -58,8 +60,11 @@ public:
     static std::optional<InputError> Check(const std::filesystem::path& path,
                                            PipePolicy pipes = PipePolicy::Refuse);
 
-    // Opens the file for reading; see IsOpen and Error.
-    explicit InputFile(const std::filesystem::path& path, PipePolicy pipes = PipePolicy::Refuse);
+    // Opens the file for reading; see IsOpen and Error. With cancel, a pipe
+    // or a device is opened without waiting for a writer, and its reads fail
+    // ("the read was stopped") once cancel is; it must outlive this.
+    explicit InputFile(const std::filesystem::path& path, PipePolicy pipes = PipePolicy::Refuse,
+                       const ReadCancel* cancel = nullptr);
     ~InputFile();
     InputFile(InputFile&&) noexcept;
     InputFile& operator=(InputFile&&) noexcept;

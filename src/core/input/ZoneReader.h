@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/input/ChunkedText.h"
 #include "core/input/InputForm.h"
 
 namespace velkarn {
@@ -63,15 +64,15 @@ public:
     static constexpr unsigned kMaxParenLines = 1000;
     static constexpr int kMaxDepth = 64;
 
-    explicit ZoneReader(size_t chunkSize = kChunkSize) : m_chunk(chunkSize < 1 ? 1 : chunkSize) {}
+    explicit ZoneReader(size_t chunkSize = kChunkSize) : m_text(chunkSize) {}
 
     // Called after each chunk with the bytes read so far, over all streams.
-    void SetChunkHook(std::function<void(uint64_t)> hook) { m_hook = std::move(hook); }
+    void SetChunkHook(std::function<void(uint64_t)> hook) { m_text.SetChunkHook(std::move(hook)); }
     // Which owners give names; every owner unless told.
     void SetOwners(ZoneOwners owners) { m_owners = owners; }
     // Told once per kind of skipped directive or given up line, per stream.
     void SetWarningHook(std::function<void(const std::string&)> warn) { m_warn = std::move(warn); }
-    const std::function<void(uint64_t)>& ChunkHook() const { return m_hook; }
+    const std::function<void(uint64_t)>& ChunkHook() const { return m_text.ChunkHook(); }
     const std::function<void(const std::string&)>& WarningHook() const { return m_warn; }
 
     // Hands the owner of each record, in order, to onName(std::string_view).
@@ -80,7 +81,7 @@ public:
     template <typename F>
     bool Read(std::istream& in, F&& onName);
 
-    uint64_t BytesRead() const { return m_bytes; }
+    uint64_t BytesRead() const { return m_text.BytesRead(); }
 
     // The parser under Read, for a text in pieces: Begin, then Next while it
     // finds owners in each piece, then End once.
@@ -103,10 +104,7 @@ private:
     void TellRepairs();
     bool ConfirmRecord(std::string_view& owner);
 
-    size_t m_chunk;
-    std::vector<char> m_buf;
-    uint64_t m_bytes = 0;
-    std::function<void(uint64_t)> m_hook;
+    ChunkedText m_text;
     std::function<void(const std::string&)> m_warn;
 
     Phase m_phase = Phase::LineStart;
@@ -136,32 +134,15 @@ private:
 
 template <typename F>
 bool ZoneReader::Read(std::istream& in, F&& onName) {
-    if (m_buf.size() < m_chunk)
-        m_buf.resize(m_chunk);
     Begin();
     std::string_view owner;
-    for (;;) {
-        in.read(m_buf.data(), static_cast<std::streamsize>(m_buf.size()));
-        const size_t got = static_cast<size_t>(in.gcount());
-        if (in.bad())
-            return false;
-        m_bytes += got;
-        size_t len = got;
-        bool last = in.eof() || got == 0;
-        if (const void* zero = std::memchr(m_buf.data(), 0, got)) {
-            len = static_cast<size_t>(static_cast<const char*>(zero) - m_buf.data());
-            last = true;
-        }
-        std::string_view text(m_buf.data(), len);
+    return m_text.Read(in, [&](std::string_view text, bool last) {
         while (Next(text, owner))
             onName(owner);
         if (last && End(owner))
             onName(owner);
-        if (m_hook)
-            m_hook(m_bytes);
-        if (last)
-            return true;
-    }
+        return true;
+    });
 }
 
 }  // namespace velkarn

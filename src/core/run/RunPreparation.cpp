@@ -41,6 +41,8 @@ void RunPreparation::StopLists() {
     if (!m_bListsRunning)
         return;
     m_stop.store(true, std::memory_order_relaxed);
+    // A list's pipe whose writer has not written is not waited for.
+    m_cancel.Cancel();
     m_hooks.runner->Wait();
     m_bListsRunning = false;
 }
@@ -152,6 +154,7 @@ void RunPreparation::StartLists(const FilterSettings& settings) {
         // Made here: the settings change once the word filters are readied.
         read.reader.emplace(settings, *m_seps, m_request.form);
         read.reader->AllowPipes(m_request.pipes == PipePolicy::Allow);
+        read.reader->SetCancel(&m_cancel);
         m_lists.push_back(std::move(read));
     }
     if (!m_hooks.runner)
@@ -179,6 +182,12 @@ void RunPreparation::Read(ListRead& read) {
         return;
     }
     read.result = reader.Load(read.files);
+    // A list that cannot be read stops the run: the other one, maybe still
+    // waiting on a pipe, is stopped rather than waited for.
+    if (!read.result.names && !read.result.cancelled && m_hooks.runner) {
+        m_stop.store(true, std::memory_order_relaxed);
+        m_cancel.Cancel();
+    }
 }
 
 std::optional<RunProblem> RunPreparation::TakeLists(FilterSettings& settings) {
@@ -197,14 +206,14 @@ std::optional<RunProblem> RunPreparation::TakeLists(FilterSettings& settings) {
     if (m_hooks.warn)
         for (const std::string& warning : m_listWarnings)
             m_hooks.warn({RunWarning::Kind::ZoneLines, warning});
-    for (const ListRead& read : m_lists) {
-        if (read.result.names)
-            continue;
-        if (read.result.cancelled || read.result.error.empty())
+    // The list that failed is told, not the one stopped for it.
+    for (const ListRead& read : m_lists)
+        if (!read.result.names && !read.result.cancelled && !read.result.error.empty())
+            return RunProblem{RunProblem::Kind::ReferenceList, read.result.error, read.list};
+    for (const ListRead& read : m_lists)
+        if (!read.result.names)
             return RunProblem{RunProblem::Kind::Cancelled, "reading the lists was stopped",
                               read.list};
-        return RunProblem{RunProblem::Kind::ReferenceList, read.result.error, read.list};
-    }
     for (const ListRead& read : m_lists)
         (read.list == ReferenceList::Reject ? settings.m_rejectNames : settings.m_keepNames) =
             read.result.names;

@@ -14,6 +14,7 @@
 #include "core/input/ImportNames.h"
 #include "core/input/InputFile.h"
 #include "core/input/InputForm.h"
+#include "core/input/ReadCancel.h"
 
 namespace velkarn {
 
@@ -165,6 +166,7 @@ private:
     std::vector<ListRead> m_lists;
     bool m_bListsRunning = false;  // started on the runner and not waited for
     std::atomic<bool> m_stop{false};
+    ReadCancel m_cancel;  // ends the reads of list pipes at a stop
     std::mutex m_warningsLock;
     std::vector<std::string> m_listWarnings;
 };
