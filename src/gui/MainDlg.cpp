@@ -622,6 +622,9 @@ void CMainDlg::Wipe(CStyledListCtrl& view, ListId list, const QString& question)
     if (list == ListId::Output)
         StopDistribution();
     m_engine.EmptyList(list);
+    // Whoever frees the lists wants the memory back: the reject and keep
+    // sets held for the next Go go too.
+    m_engine.DropReferenceSets();
     ResetView(view, m_engine.GetCount(list));
 }
 
@@ -800,16 +803,24 @@ void CMainDlg::ImportIntoInput(std::string_view text) {
 void CMainDlg::OnFilterSetup() {
     CFilterSetupDlg dlg(m_words, m_store, ProgramFolder() / kWordListsFileName, this);
     dlg.exec();
+    DropStaleListSets();
 }
 
 void CMainDlg::OnProcessor() {
     COutputProcDlg dlg(m_store, this);
     dlg.exec();
+    DropStaleListSets();
 }
 
 void CMainDlg::OnMoreFilters() {
     CMoreFiltersDlg dlg(m_words, m_store, ProgramFolder() / kWordListsFileName, this);
     dlg.exec();
+    DropStaleListSets();
+}
+
+void CMainDlg::DropStaleListSets() {
+    // A set the next Go would not use is not kept until then.
+    m_engine.DropStaleReferenceSets(FilterSettings::Load(m_store), DefaultSeparators(m_store));
 }
 
 // ---------------------------------------------------------------- window menu
@@ -1152,6 +1163,11 @@ void CMainDlg::OnGo() {
                                      uint64_t size, uint64_t names) {
         return progress.Update(list, file, bytes, size, names);
     };
+    m_engine.ReferenceSets().SetHolding(settings::ReadInt(m_store, settings::kHoldListSets) != 0);
+    hooks.loadList = [this](const RunPreparation::ListLoad& what,
+                            const std::function<ReferenceFiles::Result()>& load) {
+        return m_engine.LoadReferenceSet(what, load);
+    };
     RunPreparation preparation(std::move(request), std::move(hooks));
     RunPreparationResult prepared = preparation.Prepare();
     progress.Close();
@@ -1180,8 +1196,14 @@ void CMainDlg::OnGo() {
     m_runSuffixList = settings.m_strSuffixList;
     m_lookalikeRules.reset();
     if (settings.m_nLookalikes == kLookalikesKeep && !settings.m_bStripTld &&
-        !settings.m_bAddAtStart && !settings.m_bAddAtEnd)
-        m_lookalikeRules = std::make_shared<const FilterRules>(settings, m_words);
+        !settings.m_bAddAtStart && !settings.m_bAddAtEnd) {
+        // The reasons of the rows need no reject or keep set, and holding
+        // one here would keep it past the run.
+        FilterSettings forRows = settings;
+        forRows.m_rejectNames.reset();
+        forRows.m_keepNames.reset();
+        m_lookalikeRules = std::make_shared<const FilterRules>(forRows, m_words);
+    }
     // The counts of the last run no longer describe the output list.
     m_lastRun.reset();
     m_pOutputCount->setToolTip(QString());
@@ -1292,6 +1314,7 @@ void CMainDlg::OnDestroy() {
     // file holds a whole list.
     m_engine.AbortRun();
     m_engine.WaitForRun();
+    m_engine.DropReferenceSets();
     SaveWindowPlacement(*this, m_templateSize, m_store);
     if (!m_bSavesLists)
         return;  // another copy of the program owns the file

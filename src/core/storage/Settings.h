@@ -120,7 +120,13 @@ inline constexpr SettingDef kValidHostNames = Int(kSectionSettings, "Valid Host 
 // of a name, and the path after its host, rather than wherever they stand.
 inline constexpr SettingDef kQualifyStartOnly = Int(kSectionSettings, "Qualify Start Only", 0);
 
-inline constexpr std::array<SettingDef, 39> kSettingsSection = {kMinimize,
+// 1: the window keeps the reject and keep lists' names after a run, and the
+// next Go uses them again while their files (path, size, modification time)
+// and the settings that shape the names are unchanged; 0: they are freed once
+// the run ends and read again at every Go. Not a value of the run.
+inline constexpr SettingDef kHoldListSets = Int(kSectionSettings, "Hold List Sets", 1);
+
+inline constexpr std::array<SettingDef, 40> kSettingsSection = {kMinimize,
                                                                 kTextParseTokenString,
                                                                 kIgnoreChars,
                                                                 kMaxChars,
@@ -158,7 +164,8 @@ inline constexpr std::array<SettingDef, 39> kSettingsSection = {kMinimize,
                                                                 kWatchList,
                                                                 kImportColumn,
                                                                 kValidHostNames,
-                                                                kQualifyStartOnly};
+                                                                kQualifyStartOnly,
+                                                                kHoldListSets};
 
 // Section "Window": the main window's place, kept only once the user resized
 // or maximised it (the width is 0 when nothing is kept).

@@ -89,4 +89,23 @@ bool EngineState::SaveListsFile(const std::filesystem::path& path, std::string* 
     });
 }
 
+ReferenceFiles::Result EngineState::LoadReferenceSet(
+    const RunPreparation::ListLoad& what, const std::function<ReferenceFiles::Result()>& load) {
+    return m_referenceSets.Get(
+        what.list, ReferenceSetKey::For(what.files, what.settings, what.seps, what.form), load);
+}
+
+void EngineState::DropStaleReferenceSets(const FilterSettings& settings, const SeparatorSet& seps,
+                                         InputForm form) {
+    const struct {
+        ReferenceList list;
+        const std::string& file;
+    } lists[] = {{ReferenceList::Reject, settings.m_strRejectList},
+                 {ReferenceList::Keep, settings.m_strKeepList}};
+    for (const auto& l : lists)
+        m_referenceSets.DropUnlessFor(
+            l.list,
+            l.file.empty() ? std::nullopt : ReferenceSetKey::For({l.file}, settings, seps, form));
+}
+
 }  // namespace velkarn
