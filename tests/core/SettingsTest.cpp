@@ -7,7 +7,7 @@ using namespace velkarn;
 
 TEST(Settings, TableHoldsTheDefaults) {
     EXPECT_EQ(settings::kDefaultTokens.size(), 31u);
-    EXPECT_EQ(settings::kSettingsSection.size(), 40u);
+    EXPECT_EQ(settings::kSettingsSection.size(), 39u);
     MemoryProfileStore store;
     EXPECT_EQ(settings::ReadString(store, settings::kImportColumn), "");
     EXPECT_EQ(settings::ReadString(store, settings::kIgnoreChars), "-xyz");

@@ -123,10 +123,11 @@ inline constexpr SettingDef kQualifyStartOnly = Int(kSectionSettings, "Qualify S
 // 1: the window keeps the reject and keep lists' names after a run, and the
 // next Go uses them again while their files (path, size, modification time)
 // and the settings that shape the names are unchanged; 0: they are freed once
-// the run ends and read again at every Go. Not a value of the run.
+// the run ends and read again at every Go. A value of the window, not of the
+// run, so it is none of the run's settings below.
 inline constexpr SettingDef kHoldListSets = Int(kSectionSettings, "Hold List Sets", 1);
 
-inline constexpr std::array<SettingDef, 40> kSettingsSection = {kMinimize,
+inline constexpr std::array<SettingDef, 39> kSettingsSection = {kMinimize,
                                                                 kTextParseTokenString,
                                                                 kIgnoreChars,
                                                                 kMaxChars,
@@ -164,8 +165,7 @@ inline constexpr std::array<SettingDef, 40> kSettingsSection = {kMinimize,
                                                                 kWatchList,
                                                                 kImportColumn,
                                                                 kValidHostNames,
-                                                                kQualifyStartOnly,
-                                                                kHoldListSets};
+                                                                kQualifyStartOnly};
 
 // Section "Window": the main window's place, kept only once the user resized
 // or maximised it (the width is 0 when nothing is kept).
