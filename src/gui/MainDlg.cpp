@@ -1164,6 +1164,9 @@ void CMainDlg::OnGo() {
                                      uint64_t size, uint64_t names) {
         return progress.Update(list, file, bytes, size, names);
     };
+    // A list no longer named (or changed by hand since) is let go now: it
+    // would not be read again, and would stay held past this run.
+    DropStaleListSets();
     m_engine.ReferenceSets().SetHolding(settings::ReadInt(m_store, settings::kHoldListSets) != 0);
     hooks.loadList = [this](const RunPreparation::ListLoad& what,
                             const std::function<ReferenceFiles::Result()>& load) {

@@ -14,6 +14,8 @@
 #include "ModalDialog.h"
 #include "core/filters/ReferenceNames.h"
 #include "core/input/ImportNames.h"
+#include "core/list/ListFiles.h"
+#include "core/list/WordLists.h"
 #include "core/storage/Settings.h"
 #include "core/workspace/ReferenceSetCache.h"
 #include "gui/Resource.h"
@@ -220,12 +222,36 @@ TEST_F(MainDlgListSetsTest, WipeAndSettingsThatNoLongerFitLetTheHeldSetGo) {
         [](COutputProcDlg& dlg) { dlg.QDialog::done(QDialog::Rejected); });
     EXPECT_TRUE(m_lastSet.expired());
 
-    // The list no longer named: nothing is kept for it.
+    // Read and held again by the next Go.
     RunToEnd();
     ASSERT_FALSE(m_lastSet.expired());
+    // The list no longer named, by hand: the next Go lets it go.
     m_store.WriteProfileString(settings::kRejectList.section, settings::kRejectList.name, "");
-    m_engine.DropStaleReferenceSets(FilterSettings::Load(m_store), DefaultSeparators(m_store));
+    RunToEnd();
     EXPECT_TRUE(m_lastSet.expired());
+    EXPECT_EQ(Names(m_engine, ListId::Output),
+              (std::vector<std::string>{"hello.com", "world.net", "newer.com", "fresh.org"}));
+}
+
+// A run that keeps lookalikes leaves the window able to tell each output
+// row's watch word; that takes no reject set, so none stays behind it.
+TEST_F(MainDlgListSetsTest, TheLookalikeReasonsOfTheRowsHoldNoSet) {
+    using namespace settings;
+    WordLists words;
+    words.m_watchWords.AddName("hello");
+    ASSERT_TRUE(SaveWordLists(Folder() / kWordListsFileName, words));
+    m_store.WriteProfileInt(kLookalikes.section, kLookalikes.name, kLookalikesKeep);
+    m_store.WriteProfileString(kIgnoreChars.section, kIgnoreChars.name, "");
+    m_store.WriteProfileString(kMaxChars.section, kMaxChars.name, "255");
+    FillList(m_engine, ListId::Input, {"he1lo.com", "hello.com", "newer.com"});
+    RunToEnd();
+    EXPECT_EQ(Names(m_engine, ListId::Output), std::vector<std::string>{"he1lo.com"});
+    EXPECT_FALSE(m_dlg->OutputRowToolTip(0).isEmpty());
+    ASSERT_FALSE(m_lastSet.expired());
+    // Only the held set is let go: the output list and its reasons stay.
+    m_engine.DropReferenceSets();
+    EXPECT_TRUE(m_lastSet.expired());
+    EXPECT_FALSE(m_dlg->OutputRowToolTip(0).isEmpty());
 }
 
 }  // namespace
