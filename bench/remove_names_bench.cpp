@@ -154,16 +154,28 @@ void ResetPeak() {
 // itself, x_copy the time against one plain copy of the list.
 void BM_DeleteSelected(benchmark::State& state) {
     const auto names = static_cast<size_t>(state.range(0));
-    const auto step = static_cast<size_t>(state.range(1));
+    // A negative step selects every row but every -step-th.
+    const bool allBut = state.range(1) < 0;
+    const auto step = static_cast<size_t>(allBut ? -state.range(1) : state.range(1));
     const bool noDuplicates = state.range(2) != 0;
     const bool byRows = state.range(3) != 0;
     const CSerStringArray& list = CorpusList(names, noDuplicates);
     std::vector<CSerStringArray::RowRange> ranges;
-    if (step == 1)
+    if (allBut) {
+        size_t from = 0;
+        for (size_t i = step / 2; i < list.GetSize(); i += step) {
+            if (i > from)
+                ranges.push_back({from, i - 1});
+            from = i + 1;
+        }
+        if (from < list.GetSize())
+            ranges.push_back({from, list.GetSize() - 1});
+    } else if (step == 1) {
         ranges.push_back({0, list.GetSize() - 1});
-    else
+    } else {
         for (size_t i = step / 2; i < list.GetSize(); i += step)
             ranges.push_back({i, i});
+    }
     double copySeconds = 0;
     double removeSeconds = 0;
     size_t removed = 0;
@@ -201,7 +213,10 @@ void BM_DeleteSelected(benchmark::State& state) {
     }
     const auto iterations = static_cast<double>(state.iterations());
     state.counters["list_MB"] = static_cast<double>(list.MemoryBytes()) / 1e6;
-    state.counters["selected"] = static_cast<double>((list.GetSize() + step - 1 - step / 2) / step);
+    size_t selected = 0;
+    for (const auto& r : ranges)
+        selected += r.last - r.first + 1;
+    state.counters["selected"] = static_cast<double>(selected);
     state.counters["removed"] = static_cast<double>(removed);
     state.counters["extra_MB"] = static_cast<double>(extra) / 1e6;
     state.counters["copy_ms"] = copySeconds / iterations * 1e3;
@@ -210,9 +225,11 @@ void BM_DeleteSelected(benchmark::State& state) {
 
 }  // namespace
 
-// The window's Delete Selected, by texts (old) and by rows, on all and on
-// one in ten of 10 million rows of either list.
+// The window's Delete Selected, by texts (old) and by rows, on all, on all
+// but one in ten and on one in ten of 10 million rows of either list.
 BENCHMARK(BM_DeleteSelected)
+    ->Args({10'000'000, -10, 0, 1})
+    ->Args({10'000'000, -10, 1, 1})
     ->Args({10'000'000, 1, 0, 0})
     ->Args({10'000'000, 1, 0, 1})
     ->Args({10'000'000, 1, 1, 0})

@@ -22,6 +22,7 @@
 #include <QTimerEvent>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <filesystem>
 #include <new>
@@ -644,6 +645,9 @@ void CMainDlg::Wipe(CStyledListCtrl& view, ListId list, const QString& question)
     if (list == ListId::Output)
         StopDistribution();
     m_engine.EmptyList(list);
+    // Whoever frees the lists wants the memory back: the reject and keep
+    // sets held for the next Go go too.
+    m_engine.DropReferenceSets();
     ResetView(view, m_engine.GetCount(list));
 }
 
@@ -823,16 +827,24 @@ void CMainDlg::ImportIntoInput(std::string_view text) {
 void CMainDlg::OnFilterSetup() {
     CFilterSetupDlg dlg(m_words, m_store, ProgramFolder() / kWordListsFileName, this);
     dlg.exec();
+    DropStaleListSets();
 }
 
 void CMainDlg::OnProcessor() {
     COutputProcDlg dlg(m_store, this);
     dlg.exec();
+    DropStaleListSets();
 }
 
 void CMainDlg::OnMoreFilters() {
     CMoreFiltersDlg dlg(m_words, m_store, ProgramFolder() / kWordListsFileName, this);
     dlg.exec();
+    DropStaleListSets();
+}
+
+void CMainDlg::DropStaleListSets() {
+    // A set the next Go would not use is not kept until then.
+    m_engine.DropStaleReferenceSets(FilterSettings::Load(m_store), DefaultSeparators(m_store));
 }
 
 // ---------------------------------------------------------------- window menu
@@ -1321,6 +1333,14 @@ void CMainDlg::OnGo() {
                                      uint64_t size, uint64_t names) {
         return progress.Update(list, file, bytes, size, names);
     };
+    // A list no longer named (or changed by hand since) is let go now: it
+    // would not be read again, and would stay held past this run.
+    DropStaleListSets();
+    m_engine.ReferenceSets().SetHolding(settings::ReadInt(m_store, settings::kHoldListSets) != 0);
+    hooks.loadList = [this](const RunPreparation::ListLoad& what,
+                            const std::function<ReferenceFiles::Result()>& load) {
+        return m_engine.LoadReferenceSet(what, load);
+    };
     RunPreparation preparation(std::move(request), std::move(hooks));
     RunPreparationResult prepared = preparation.Prepare();
     progress.Close();
@@ -1351,8 +1371,14 @@ void CMainDlg::OnGo() {
         settings.m_nLookalikes == kLookalikesKeep || settings.m_nLookalikes == kLookalikesReject;
     m_lookalikeRules.reset();
     if (settings.m_nLookalikes == kLookalikesKeep && !settings.m_bStripTld &&
-        !settings.m_bAddAtStart && !settings.m_bAddAtEnd)
-        m_lookalikeRules = std::make_shared<const FilterRules>(settings, m_words);
+        !settings.m_bAddAtStart && !settings.m_bAddAtEnd) {
+        // The reasons of the rows need no reject or keep set, and holding
+        // one here would keep it past the run.
+        FilterSettings forRows = settings;
+        forRows.m_rejectNames.reset();
+        forRows.m_keepNames.reset();
+        m_lookalikeRules = std::make_shared<const FilterRules>(forRows, m_words);
+    }
     // The counts of the last run no longer describe the output list.
     m_lastRun.reset();
     m_pOutputCount->setToolTip(QString());
@@ -1417,27 +1443,75 @@ void CMainDlg::OnPrevList() {
         ShowMessageBox(this, Str(kPrevListQuestion), MsgButtons::YesNoCancel) != MsgAnswer::Yes)
         return;
 
-    // The file is read into lists of our own, so that no message box is
-    // shown while the lists lock is held (the refresh timer keeps taking it).
+    // As the question says, the lists are wiped first, so that the old lists
+    // and the loaded ones are never held together.
+    StopDistribution();
+    m_engine.EmptyList(ListId::Input);
+    m_engine.EmptyList(ListId::Output);
+    m_engine.DropReferenceSets();
+    m_lookalikeRules.reset();  // the names are another run's
+    ResetView(*m_pInputView, 0);
+    ResetView(*m_pOutputView, 0);
+
+    // The file is read on a thread of its own, so that the window stays
+    // painted, into lists of our own, so that no message box is shown while
+    // the lists lock is held (the refresh timer keeps taking it). Meanwhile
+    // the window may not end: its end saves the lists.
+    const std::filesystem::path path = ProgramFolder() / kListsFileName;
+    std::error_code sizeError;
+    uint64_t size = std::filesystem::file_size(path, sizeError);
+    if (sizeError)
+        size = 0;
     CSerStringArray input(false);
     CSerStringArray output(true);
     LoadResult result;
     QString failure;
-    {
-        CWaitCursor wait;
-        try {
-            result = LoadListsFile(ProgramFolder() / kListsFileName, input, output);
-        } catch (const ArchiveError& error) {
-            failure = QString::fromUtf8(error.what());
-        }
-        StopDistribution();
-        m_engine.SwapLists(input, output);
-        m_lookalikeRules.reset();  // the names are another run's
-        // Both lists were replaced. The output view shows its new rows at the
-        // next refresh tick.
-        ResetView(*m_pInputView, m_engine.GetCount(ListId::Input));
-        ResetView(*m_pOutputView, 0);
+    bool outOfMemory = false;
+    std::atomic<uint64_t> bytesRead{0};
+    const QLocale grouped(QLocale::English);
+    m_bImporting = true;
+    const bool cancelled = RunJobWithProgress(
+        [&](const std::atomic<bool>& cancel) {
+            try {
+                result = LoadListsFile(path, input, output, [&](uint64_t bytes) {
+                    bytesRead.store(bytes, std::memory_order_relaxed);
+                    return !cancel.load(std::memory_order_relaxed);
+                });
+            } catch (const ArchiveError& error) {
+                failure = QString::fromUtf8(error.what());
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+            } catch (const std::length_error&) {
+                outOfMemory = true;
+            }
+        },
+        [&] {
+            return QStringLiteral("Loading the lists: %1 of %2 KB read")
+                .arg(grouped.toString(static_cast<qulonglong>(
+                         bytesRead.load(std::memory_order_relaxed) / 1024)),
+                     grouped.toString(static_cast<qulonglong>(size / 1024)));
+        },
+        size == 0 ? std::function<int()>()
+                  : [&] {
+                        return static_cast<int>(
+                            std::min(bytesRead.load(std::memory_order_relaxed), size) * 1000 /
+                            size);
+                    },
+        QStringLiteral("Cancelled: the lists stay empty."), this);
+    m_bImporting = false;
+    if (cancelled || outOfMemory) {
+        // Part of the lists would pass for the lists: they stay empty.
+        input.RemoveAll();
+        output.RemoveAll();
+        if (outOfMemory)
+            ShowMessageBox(this, QStringLiteral("Not enough memory.\nThe lists are empty."));
+        return;
     }
+    m_engine.SwapLists(input, output);
+    // Both lists were replaced. The output view shows its new rows at the
+    // next refresh tick.
+    ResetView(*m_pInputView, m_engine.GetCount(ListId::Input));
+    ResetView(*m_pOutputView, 0);
 
     // A file cut short gives part of the lists: the user learns which file,
     // that they are incomplete, and how much came back.
@@ -1463,6 +1537,7 @@ void CMainDlg::OnDestroy() {
     // file holds a whole list.
     m_engine.AbortRun();
     m_engine.WaitForRun();
+    m_engine.DropReferenceSets();
     SaveWindowPlacement(*this, m_templateSize, m_store);
     if (!m_bSavesLists)
         return;  // another copy of the program owns the file

@@ -220,6 +220,9 @@ private:
     void ExportOutput(bool selectedOnly, bool toFile);
     void DeleteSelected(CStyledListCtrl& view, ListId list);
     void Wipe(CStyledListCtrl& view, ListId list, const QString& question);
+    // Lets go of a reject or keep set held for the next Go that the settings
+    // no longer ask for.
+    void DropStaleListSets();
 
     EngineState& m_engine;
     WordLists& m_words;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -62,6 +63,44 @@ TEST(ListsFile, SavesInputThenOutputAndRestoresThem) {
     EXPECT_EQ(in2.GetItem(1), "twice.com");
     ASSERT_EQ(out2.GetSize(), 1u);
     EXPECT_EQ(CountFiles(dir.path()), 1u);  // no temporary file left behind
+}
+
+// The hook sees the bytes grow to the file's size; asked to stop, the reader
+// meets the end of the data there and the lists keep what was read by then.
+TEST(ListsFile, ALoadToldOfEachReadEndsWhereItsHookSaysStop) {
+    TempDir dir;
+    const auto path = dir / kListsFileName;
+    CSerStringArray input(false), output(true);
+    for (int i = 0; i < 5000; ++i)
+        input.AddName("name" + std::to_string(i) + ".com");
+    output.AddName("out.com");
+    ASSERT_TRUE(SaveListsFile(path, input, output));
+    const uint64_t size = std::filesystem::file_size(path);
+
+    std::vector<uint64_t> seen;
+    CSerStringArray in2(false), out2(true);
+    LoadResult r = LoadListsFile(path, in2, out2, [&](uint64_t bytes) {
+        seen.push_back(bytes);
+        return true;
+    });
+    EXPECT_TRUE(r.messages.empty());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), size);
+    EXPECT_EQ(in2.GetSize(), 5000u);
+    EXPECT_EQ(out2.GetItem(0), "out.com");
+
+    CSerStringArray in3(false), out3(true);
+    size_t calls = 0;
+    r = LoadListsFile(path, in3, out3, [&](uint64_t) { return ++calls < 2; });
+    EXPECT_EQ(calls, 2u);  // not asked again once it said stop
+    ASSERT_EQ(r.messages.size(), 2u);
+    EXPECT_EQ(r.messages[0], kEndOfDataMessage);
+    EXPECT_GT(in3.GetSize(), 0u);
+    EXPECT_LT(in3.GetSize(), 5000u);
+    for (size_t i = 0; i < in3.GetSize(); ++i)
+        ASSERT_EQ(in3.GetItem(static_cast<int64_t>(i)), input.GetItem(static_cast<int64_t>(i)));
+    EXPECT_EQ(out3.GetSize(), 0u);
 }
 
 TEST(ListsFile, MissingFileLeavesTheListsAlone) {

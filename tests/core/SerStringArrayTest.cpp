@@ -10,6 +10,7 @@
 
 #include "TestUtil.h"
 #include "core/base/CaseFold.h"
+#include "core/workspace/EngineState.h"
 
 using velkarn::CSerStringArray;
 
@@ -530,6 +531,99 @@ TEST(SerStringArray, RemoveNamesOfRowsMatchesRemovingTheRowsTexts) {
         ExpectSameList(rows, single, names);
         if (HasFatalFailure())
             return;
+    }
+}
+
+// The shapes a selection takes in the window, each against removing the
+// selected rows' texts one at a time: the list of 2,000 names holds equal
+// names in other cases before and after one another, so that a row's name may
+// take an earlier element than its own. Selections of more rows than not
+// (everything, all but one, most) go another way than smaller ones.
+TEST(SerStringArray, RemoveNamesOfRowsForEachShapeOfSelection) {
+    using Range = CSerStringArray::RowRange;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < 2000; ++i) {
+        const size_t k = (i * 7919) % 700;  // about three of each, scattered
+        names.push_back((i % 3 ? "name" : "NAME") + std::to_string(k) + ".com");
+    }
+    const size_t n = names.size();
+    auto every = [](size_t from, size_t step, size_t to) {
+        std::vector<Range> r;
+        for (size_t i = from; i <= to; i += step)
+            r.push_back({i, i});
+        return r;
+    };
+    const struct {
+        const char* shape;
+        std::vector<Range> rows;
+    } cases[] = {
+        {"none", {}},
+        {"all", {{0, n - 1}}},
+        {"all, in pieces out of order", {{1000, n - 1}, {0, 63}, {64, 999}}},
+        {"all and beyond the end", {{0, n + 50}}},
+        {"the first row", {{0, 0}}},
+        {"the last row", {{n - 1, n - 1}}},
+        {"first and last", {{0, 0}, {n - 1, n - 1}}},
+        {"alternate rows", every(0, 2, n - 1)},
+        {"the other alternate rows", every(1, 2, n - 1)},
+        {"a range", {{300, 1299}}},
+        {"all but the first", {{1, n - 1}}},
+        {"all but the last", {{0, n - 2}}},
+        {"all but one inside", {{0, 1233}, {1235, n - 1}}},
+        {"most, in two ranges", {{0, 899}, {1000, n - 1}}},
+        {"every third row but more of the end", every(0, 3, n - 1)},
+    };
+    for (const Kind kind : {Kind::Input, Kind::Unique, Kind::SwitchedOn}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.shape) + ", kind " + std::to_string(static_cast<int>(kind)));
+            CSerStringArray single = MakeList(kind, names);
+            single.SetCurrent(17);
+            CSerStringArray rows = single;
+            const size_t size = single.GetSize();
+            std::vector<bool> chosen(size);
+            for (const Range& r : c.rows)
+                for (size_t i = r.first; i <= r.last && i < size; ++i)
+                    chosen[i] = true;
+            std::vector<std::string> texts;
+            for (size_t i = 0; i < size; ++i)
+                if (chosen[i])
+                    texts.emplace_back(single.ItemView(i));
+            size_t expected = 0;
+            for (const std::string& t : texts)
+                expected += single.RemoveName(t);
+            EXPECT_EQ(rows.RemoveNamesOfRows(c.rows.data(), c.rows.size()), expected);
+            ExpectSameList(rows, single, names);
+            // The list goes on working: a name it no longer holds is added.
+            EXPECT_EQ(rows.AddName("new.com"), single.AddName("new.com"));
+            EXPECT_EQ(rows.FindName("NEW.com"), single.FindName("NEW.com"));
+        }
+    }
+}
+
+// The window's Delete Selected of every row goes as Wipe goes (the list
+// swapped out and freed outside the lock), with the list record as the
+// removal by rows leaves it: empty, its current index kept.
+TEST(SerStringArray, EngineRemovalOfEveryRowLeavesWhatTheRowRemovalLeaves) {
+    using Range = CSerStringArray::RowRange;
+    const std::vector<std::vector<Range>> shapes = {{{0, 9}}, {{5, 9}, {0, 4}}, {{0, 3}, {2, 20}},
+                                                    {{0, 8}}, {{1, 9}},         {{0, 3}, {5, 9}}};
+    for (const velkarn::ListId id : {velkarn::ListId::Input, velkarn::ListId::Output}) {
+        for (const std::vector<Range>& rows : shapes) {
+            velkarn::EngineState engine;
+            CSerStringArray expected(id == velkarn::ListId::Output);
+            engine.WithList(id, [&](CSerStringArray& list) {
+                for (int i = 0; i < 10; ++i)
+                    list.AddName((i % 2 ? "a" : "b") + std::to_string(i % 4) + ".com");
+                list.SetCurrent(7);
+                expected = list;
+            });
+            const size_t removed = expected.RemoveNamesOfRows(rows.data(), rows.size());
+            EXPECT_EQ(engine.RemoveNamesOfRows(id, rows), removed);
+            engine.WithList(id, [&](CSerStringArray& list) {
+                EXPECT_EQ(velkarn::test::Store(list), velkarn::test::Store(expected));
+            });
+            EXPECT_TRUE(engine.LockIsFree());
+        }
     }
 }
 

@@ -150,7 +150,8 @@ TEST_F(MainDlgFaultTest, OutOfMemoryEndsTheCommandNotTheProgramAndKeepsTheLists)
     EXPECT_EQ(dlg.InputView().GetItemCount(), static_cast<int>(kept));
     EXPECT_TRUE(dlg.isVisible());
 
-    // Prev List leaves both lists as they were.
+    // Prev List has wiped both lists, as its question says, before memory
+    // runs out: they stay empty, and the message says so.
     FillList(m_engine, ListId::Output, {"out.com"});
     ASSERT_TRUE(
         SaveListsFile(Folder() / kListsFileName, CSerStringArray(false), CSerStringArray(true)));
@@ -160,15 +161,16 @@ TEST_F(MainDlgFaultTest, OutOfMemoryEndsTheCommandNotTheProgramAndKeepsTheLists)
     Click(res::IDC_PREV_LIST);
     const QStringList asked = seam::TakeMessageBoxTexts();
     ASSERT_EQ(asked.size(), 2);
-    EXPECT_EQ(asked[1], kNoMemory);
-    EXPECT_EQ(Names(m_engine, ListId::Input).size(), kept);
-    EXPECT_EQ(Names(m_engine, ListId::Output), (Strings{"out.com"}));
+    EXPECT_EQ(asked[1], kNoMemory + QStringLiteral("\nThe lists are empty."));
+    EXPECT_EQ(Names(m_engine, ListId::Input).size(), 0u);
+    EXPECT_EQ(Names(m_engine, ListId::Output).size(), 0u);
+    EXPECT_EQ(dlg.InputView().GetItemCount(), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // The window still works.
     seam::QueueChooserFile(WriteNamesFile("more.txt", 10));
     Click(res::IDC_IMPORT_NAMES);
-    EXPECT_EQ(Names(m_engine, ListId::Input).size(), kept + 10);
+    EXPECT_EQ(Names(m_engine, ListId::Input).size(), 10u);
 }
 
 // No thread to be had for the run: Go says so and leaves both lists as they

@@ -253,6 +253,15 @@ TEST_F(MainDlgTest, DeleteSelectedRemovesTheFirstEqualNameOfEachSelectedText) {
     Click(res::IDC_DELETE_INPUT);
     EXPECT_EQ(Size(m_engine, ListId::Input), 3u);
 
+    // Every row selected: the list is empty, without a question, as Wipe leaves it.
+    ClickRow(dlg.InputView(), 0);
+    ClickRow(dlg.InputView(), 2, Qt::ShiftModifier);
+    ASSERT_EQ(dlg.InputView().GetSelectedCount(), 3);
+    Click(res::IDC_DELETE_INPUT);
+    EXPECT_EQ(Size(m_engine, ListId::Input), 0u);
+    EXPECT_EQ(dlg.InputView().GetItemCount(), 0);
+    EXPECT_TRUE(mb::TakeMessageBoxTexts().isEmpty());
+
     FillList(m_engine, ListId::Output, {"a.com", "b.com"});
     dlg.OnTimer(res::IDT_REFRESH);
     ClickRow(dlg.OutputView(), 1);

@@ -1,5 +1,7 @@
 #include "core/list/ListFiles.h"
 
+#include <optional>
+
 #include "core/base/FaultInjection.h"
 #include "core/list/WordLists.h"
 #include "core/storage/Archive.h"
@@ -22,9 +24,13 @@ ListRecordsWriter::ListRecordsWriter(const fs::path& path) : m_path(path) {
 
 ListRecordsWriter::~ListRecordsWriter() = default;
 
-bool ListRecordsWriter::IsOpen() const { return m_sink->IsOpen(); }
+bool ListRecordsWriter::IsOpen() const {
+    return m_sink->IsOpen();
+}
 
-const std::string& ListRecordsWriter::Refusal() const { return m_sink->Refusal(); }
+const std::string& ListRecordsWriter::Refusal() const {
+    return m_sink->Refusal();
+}
 
 void ListRecordsWriter::Write(const CSerStringArray& list) {
     try {
@@ -43,7 +49,9 @@ void ListRecordsWriter::SyncWritten() {
     }
 }
 
-void ListRecordsWriter::ReleaseReplaced() noexcept { m_sink->ReleaseReplaced(); }
+void ListRecordsWriter::ReleaseReplaced() noexcept {
+    m_sink->ReleaseReplaced();
+}
 
 void ListRecordsWriter::Commit() {
     try {
@@ -72,19 +80,57 @@ bool SaveListRecords(const fs::path& path, std::initializer_list<const CSerStrin
     return true;
 }
 
-LoadResult LoadListRecords(const fs::path& path, std::initializer_list<CSerStringArray*> lists) {
+namespace {
+
+// The file as the lists' reader sees it: each read told to the hook, and the
+// data ending at once when the hook asks to stop.
+class WatchedSource final : public ByteSource {
+public:
+    WatchedSource(ByteSource& in, const std::function<bool(uint64_t)>& onRead)
+        : m_in(in), m_onRead(onRead) {}
+    size_t Read(void* dst, size_t n) override {
+        if (m_bStopped)
+            return 0;
+        const size_t got = m_in.Read(dst, n);
+        m_read += got;
+        if (!m_onRead(m_read))
+            m_bStopped = true;
+        return got;
+    }
+    std::optional<uint64_t> Remaining() const override {
+        return m_bStopped ? std::optional<uint64_t>(0) : m_in.Remaining();
+    }
+
+private:
+    ByteSource& m_in;
+    const std::function<bool(uint64_t)>& m_onRead;
+    uint64_t m_read = 0;
+    bool m_bStopped = false;
+};
+
+LoadResult LoadRecords(const fs::path& path, std::initializer_list<CSerStringArray*> lists,
+                       const std::function<bool(uint64_t)>* onRead) {
     LoadResult result;
-    FileSource source(path);
-    if (!source.IsOpen())
+    FileSource file(path);
+    if (!file.IsOpen())
         return result;
     result.opened = true;
-    Archive ar(source);
+    std::optional<WatchedSource> watched;
+    if (onRead)
+        watched.emplace(file, *onRead);
+    Archive ar(watched ? static_cast<ByteSource&>(*watched) : file);
     for (CSerStringArray* list : lists) {
         ThrowIfFaultDue(FaultSite::ListLoad);
         list->Serialize(ar);
     }
     result.messages = ar.Messages();
     return result;
+}
+
+}  // namespace
+
+LoadResult LoadListRecords(const fs::path& path, std::initializer_list<CSerStringArray*> lists) {
+    return LoadRecords(path, lists, nullptr);
 }
 
 bool SaveListsFile(const fs::path& path, const CSerStringArray& input,
@@ -94,6 +140,11 @@ bool SaveListsFile(const fs::path& path, const CSerStringArray& input,
 
 LoadResult LoadListsFile(const fs::path& path, CSerStringArray& input, CSerStringArray& output) {
     return LoadListRecords(path, {&input, &output});
+}
+
+LoadResult LoadListsFile(const fs::path& path, CSerStringArray& input, CSerStringArray& output,
+                         const std::function<bool(uint64_t bytesRead)>& onRead) {
+    return LoadRecords(path, {&input, &output}, &onRead);
 }
 
 LoadResult LoadWordLists(const fs::path& path, WordLists& words) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -75,6 +77,13 @@ bool SaveListsFile(const std::filesystem::path& path, const CSerStringArray& inp
                    const CSerStringArray& output);
 LoadResult LoadListsFile(const std::filesystem::path& path, CSerStringArray& input,
                          CSerStringArray& output);
+// The same, onRead told the bytes read from the file so far after each read
+// (on the loading thread). When it returns false the file ends there for the
+// reader: the lists keep what was read, and the end of data is reported as
+// for a file cut short.
+LoadResult LoadListsFile(const std::filesystem::path& path, CSerStringArray& input,
+                         CSerStringArray& output,
+                         const std::function<bool(uint64_t bytesRead)>& onRead);
 
 // The word lists file: start words, end words, any words (in this order),
 // then the exclude words when that list is not empty. A file of three records

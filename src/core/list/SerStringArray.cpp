@@ -833,6 +833,12 @@ size_t CSerStringArray::RemoveNamesOfRows(const RowRange* ranges, size_t count) 
         given += static_cast<size_t>(std::popcount(marks[w]));
     if (given == 0)
         return 0;
+    if (given == n) {
+        // Every row: each name takes all its equals with it, and the list
+        // goes as a wipe does, without a table of what it held.
+        RemoveAll();
+        return n;
+    }
 
     PodBuffer<uint32_t> before;
     before.Resize(marks.size());
@@ -882,6 +888,8 @@ size_t CSerStringArray::RemoveNamesOfRows(const RowRange* ranges, size_t count) 
     // first k elements equal to it, in list order, as removing the texts one
     // by one would.
     auto item = [this](size_t i) { return ItemView(i); };
+    if (given > n - given)
+        return RemoveAllButLastOfRows(marks, given, before);
     RowCounts counts(given);
     for (size_t w = 0; w < marks.size(); ++w)
         for (uint64_t bits = marks[w]; bits; bits &= bits - 1) {
@@ -919,6 +927,58 @@ size_t CSerStringArray::RemoveNamesOfRows(const RowRange* ranges, size_t count) 
     if (removed)
         RemoveMarked(marks, removed, before);
     return removed;
+}
+
+size_t CSerStringArray::RemoveAllButLastOfRows(PodBuffer<uint64_t>& marks, size_t given,
+                                               PodBuffer<uint32_t>& before) {
+    // A name given k times of the m elements equal to it loses its first k,
+    // so its last m - k stay, and m - k is the number of its rows not given.
+    // The table counts those rows, the fewer when most rows are given: from
+    // the end of the list, each element whose name still has rows to keep
+    // stays, and all others go.
+    const size_t n = GetSize();
+    auto item = [this](size_t i) { return ItemView(i); };
+    RowCounts counts(n - given);
+    for (size_t w = 0; w < marks.size(); ++w) {
+        uint64_t bits = ~marks[w];
+        if (w == marks.size() - 1 && n % 64)
+            bits &= (uint64_t{1} << (n % 64)) - 1;
+        for (; bits; bits &= bits - 1) {
+            const size_t row = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+            counts.Add(row, FoldedHash(ItemView(row)), item);
+        }
+    }
+    std::memset(marks.data(), 0xFF, marks.size() * sizeof(uint64_t));
+    if (n % 64)
+        marks[marks.size() - 1] = (uint64_t{1} << (n % 64)) - 1;
+    size_t left = n - given;
+    constexpr size_t kBlock = 32;
+    size_t candidates[kBlock];
+    uint64_t hashes[kBlock];
+    for (size_t end = n; end > 0 && left;) {
+        const size_t begin = end > kBlock ? end - kBlock : 0;
+        size_t c = 0;
+        for (size_t i = end; i-- > begin;) {
+            const uint64_t h = FoldedHash(ItemView(i));
+            if (counts.MayHold(h)) {
+                counts.PrefetchSlot(h);
+                candidates[c] = i;
+                hashes[c++] = h;
+            }
+        }
+        for (size_t k = 0; k < c && left; ++k) {
+            const size_t i = candidates[k];
+            uint32_t* remaining = counts.Find(ItemView(i), hashes[k], item);
+            if (!remaining || *remaining == 0)
+                continue;
+            --*remaining;
+            --left;
+            marks[i / 64] &= ~(uint64_t{1} << (i % 64));
+        }
+        end = begin;
+    }
+    RemoveMarked(marks, given, before);
+    return given;
 }
 
 bool CSerStringArray::RemoveName(std::string_view name) {

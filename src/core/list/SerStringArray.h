@@ -163,6 +163,10 @@ private:
     // numbers, and only the names move.
     void RemoveMarked(const PodBuffer<uint64_t>& marks, size_t removed, PodBuffer<uint32_t>& before,
                       bool indexDone = false);
+    // RemoveNamesOfRows where most rows are given (marks: the rows given, of
+    // which there are more than not): the table is made of the rows not given.
+    size_t RemoveAllButLastOfRows(PodBuffer<uint64_t>& marks, size_t given,
+                                  PodBuffer<uint32_t>& before);
     int64_t Lookup(std::string_view name, uint64_t hash) const;
     size_t AddNamesIndexed(const std::string_view* names, const uint64_t* hashes, size_t count,
                            bool* added);

@@ -208,6 +208,10 @@ void FilterPipeline::SetOnEnd(std::function<void()> onEnd) {
 }
 
 void FilterPipeline::End(bool failed) {
+    // The reject and keep sets are let go with the run: whoever loaded them
+    // decides whether they stay for the next one.
+    m_settings.m_rejectNames.reset();
+    m_settings.m_keepNames.reset();
     FilterStats stats = m_sinkStats;
     stats += m_readerStats;
     m_stats = stats;

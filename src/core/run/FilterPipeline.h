@@ -86,7 +86,8 @@ public:
     // The failure of the last run, reported once: true the first time after
     // a failed run.
     bool TakeFailure() { return m_failed.exchange(false); }
-    // The snapshot the last run was started on.
+    // The snapshot the last run was started on, without its reject and keep
+    // sets once it has ended.
     const FilterSettings& Settings() const { return m_settings; }
     const WordLists& Words() const { return m_words; }
 

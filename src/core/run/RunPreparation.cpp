@@ -145,7 +145,7 @@ void RunPreparation::StartLists(const FilterSettings& settings) {
     };
     m_lists.reserve(2);  // the reads keep pointers into it
     for (const auto& l : lists) {
-        ListRead read{l.list, {}, std::nullopt, {}};
+        ListRead read{l.list, {}, settings, std::nullopt, {}};
         if (!l.setting.empty())
             read.files.push_back(l.setting);
         read.files.insert(read.files.end(), l.more.begin(), l.more.end());
@@ -176,12 +176,22 @@ void RunPreparation::Read(ListRead& read) {
             return false;
         return !m_hooks.listProgress || m_hooks.listProgress(read.list, file, bytes, size, names);
     });
-    if (m_stop.load(std::memory_order_relaxed) ||
-        (m_hooks.listProgress && !m_hooks.listProgress(read.list, read.files.front(), 0, 0, 0))) {
+    if (m_stop.load(std::memory_order_relaxed)) {
         read.result.cancelled = true;
         return;
     }
-    read.result = reader.Load(read.files);
+    const std::function<ReferenceFiles::Result()> load = [this, &read, &reader] {
+        ReferenceFiles::Result result;
+        if (m_hooks.listProgress && !m_hooks.listProgress(read.list, read.files.front(), 0, 0, 0))
+            result.cancelled = true;
+        else
+            result = reader.Load(read.files);
+        return result;
+    };
+    read.result = m_hooks.loadList
+                      ? m_hooks.loadList(
+                            {read.list, read.files, read.settings, *m_seps, m_request.form}, load)
+                      : load();
     // A list that cannot be read stops the run: the other one, maybe still
     // waiting on a pipe, is stopped rather than waited for.
     if (!read.result.names && !read.result.cancelled && m_hooks.runner) {

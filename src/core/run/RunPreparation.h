@@ -114,6 +114,16 @@ struct RunPreparationResult {
 // threads from the moment the settings are checked, while the rest goes on.
 class RunPreparation {
 public:
+    // What a list's set is made from: its files, the settings and separators
+    // its reader was made with, and the form its files are read as.
+    struct ListLoad {
+        ReferenceList list;
+        const std::vector<std::string>& files;
+        const FilterSettings& settings;
+        const SeparatorSet& seps;
+        InputForm form;
+    };
+
     struct Hooks {
         // Each warning, as it is found (those of the lists once they are read).
         std::function<void(const RunWarning&)> warn;
@@ -136,6 +146,13 @@ public:
         std::function<void()> beforeListsWait;
         // Where the lists are read; none: on the calling thread.
         JobRunner* runner = nullptr;
+        // Gives a list's set of names; none: load() each time. load reads
+        // the files (telling listProgress); a hook that holds sets between
+        // runs hands out one made from the same files and settings instead.
+        // Called on the thread reading the list.
+        std::function<ReferenceFiles::Result(const ListLoad& what,
+                                             const std::function<ReferenceFiles::Result()>& load)>
+            loadList;
     };
 
     RunPreparation(RunRequest request, Hooks hooks);
@@ -150,6 +167,7 @@ private:
     struct ListRead {
         ReferenceList list;
         std::vector<std::string> files;
+        FilterSettings settings;  // those the reader was made with
         std::optional<ReferenceFiles> reader;
         ReferenceFiles::Result result;
     };

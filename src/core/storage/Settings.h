@@ -120,6 +120,13 @@ inline constexpr SettingDef kValidHostNames = Int(kSectionSettings, "Valid Host 
 // of a name, and the path after its host, rather than wherever they stand.
 inline constexpr SettingDef kQualifyStartOnly = Int(kSectionSettings, "Qualify Start Only", 0);
 
+// 1: the window keeps the reject and keep lists' names after a run, and the
+// next Go uses them again while their files (path, size, modification time)
+// and the settings that shape the names are unchanged; 0: they are freed once
+// the run ends and read again at every Go. A value of the window, not of the
+// run, so it is none of the run's settings below.
+inline constexpr SettingDef kHoldListSets = Int(kSectionSettings, "Hold List Sets", 1);
+
 inline constexpr std::array<SettingDef, 39> kSettingsSection = {kMinimize,
                                                                 kTextParseTokenString,
                                                                 kIgnoreChars,

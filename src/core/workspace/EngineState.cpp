@@ -1,5 +1,7 @@
 #include "core/workspace/EngineState.h"
 
+#include <algorithm>
+
 #include "core/base/FreedMemory.h"
 #include "core/input/ImportNames.h"
 #include "core/list/ListFiles.h"
@@ -42,14 +44,45 @@ size_t EngineState::RemoveNames(ListId list, const std::vector<std::string>& tex
     return removed;
 }
 
+namespace {
+
+// Whether the ranges together take in every row of a list of n.
+bool CoversAll(std::vector<CSerStringArray::RowRange> rows, size_t n) {
+    std::sort(rows.begin(), rows.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t next = 0;  // the first row not yet covered
+    for (const CSerStringArray::RowRange& r : rows) {
+        if (r.first > next)
+            return false;
+        next = std::max(next, r.last + 1);
+        if (next >= n)
+            return true;
+    }
+    return next >= n;
+}
+
+}  // namespace
+
 size_t EngineState::RemoveNamesOfRows(ListId list,
                                       const std::vector<CSerStringArray::RowRange>& rows) {
     size_t removed = 0;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        removed = List(list).RemoveNamesOfRows(rows.data(), rows.size());
-        if (removed)
-            List(list).ShrinkToFit();
+        CSerStringArray gone(List(list).NoDuplicates());
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            CSerStringArray& names = List(list);
+            if (!names.IsEmpty() && CoversAll(rows, names.GetSize())) {
+                // Every name goes: the list is emptied as Wipe empties it,
+                // its names freed once the lock is let go.
+                removed = names.GetSize();
+                names.Swap(gone);
+                names.m_nCurrent = gone.m_nCurrent;  // left as a removal leaves it
+            } else {
+                removed = names.RemoveNamesOfRows(rows.data(), rows.size());
+                if (removed)
+                    names.ShrinkToFit();
+            }
+        }
     }
     ReturnFreedMemory();
     return removed;
@@ -87,6 +120,25 @@ bool EngineState::SaveListsFile(const std::filesystem::path& path, std::string* 
     return WithLists([&path, refusal](const CSerStringArray& input, const CSerStringArray& output) {
         return SaveListRecords(path, {&input, &output}, nullptr, refusal);
     });
+}
+
+ReferenceFiles::Result EngineState::LoadReferenceSet(
+    const RunPreparation::ListLoad& what, const std::function<ReferenceFiles::Result()>& load) {
+    return m_referenceSets.Get(
+        what.list, ReferenceSetKey::For(what.files, what.settings, what.seps, what.form), load);
+}
+
+void EngineState::DropStaleReferenceSets(const FilterSettings& settings, const SeparatorSet& seps,
+                                         InputForm form) {
+    const struct {
+        ReferenceList list;
+        const std::string& file;
+    } lists[] = {{ReferenceList::Reject, settings.m_strRejectList},
+                 {ReferenceList::Keep, settings.m_strKeepList}};
+    for (const auto& l : lists)
+        m_referenceSets.DropUnlessFor(
+            l.list,
+            l.file.empty() ? std::nullopt : ReferenceSetKey::For({l.file}, settings, seps, form));
 }
 
 }  // namespace velkarn

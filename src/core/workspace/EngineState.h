@@ -18,6 +18,8 @@
 #include "core/run/FilterThreads.h"
 #include "core/run/InputListSource.h"
 #include "core/run/OutputListSink.h"
+#include "core/run/RunPreparation.h"
+#include "core/workspace/ReferenceSetCache.h"
 
 namespace velkarn {
 
@@ -119,6 +121,21 @@ public:
     // See FilterPipeline::SetOnEnd.
     void SetOnRunEnd(std::function<void()> onEnd) { m_run.SetOnEnd(std::move(onEnd)); }
 
+    // ---- The reject and keep sets held between runs (see ReferenceSetCache).
+
+    // For RunPreparation::Hooks::loadList: the set held for these files and
+    // settings, else the one load gives.
+    ReferenceFiles::Result LoadReferenceSet(const RunPreparation::ListLoad& what,
+                                            const std::function<ReferenceFiles::Result()>& load);
+    // Lets go of a held set that the settings no longer ask for: another
+    // file, a file changed since, or other settings that shape the names.
+    void DropStaleReferenceSets(const FilterSettings& settings, const SeparatorSet& seps,
+                                InputForm form = InputForm::Detect);
+    // Lets go of both held sets (a run's own copy goes when it ends).
+    void DropReferenceSets() { m_referenceSets.Drop(); }
+    ReferenceSetCache& ReferenceSets() { return m_referenceSets; }
+    const ReferenceSetCache& ReferenceSets() const { return m_referenceSets; }
+
 private:
     CSerStringArray& List(ListId list) { return list == ListId::Input ? m_input : m_output; }
     const CSerStringArray& List(ListId list) const {
@@ -130,6 +147,7 @@ private:
     mutable std::mutex m_lock;
     InputListSource m_source{m_input, m_lock};
     OutputListSink m_sink{m_output, m_lock};
+    ReferenceSetCache m_referenceSets;
     // Last, so that it is destroyed first: its destructor ends a run still
     // going while the lists are still there.
     FilterPipeline m_run;

@@ -5,8 +5,11 @@
 #include <QProgressBar>
 #include <QString>
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
+#include "core/base/JobThreads.h"
 #include "core/input/ImportNames.h"
 #include "gui/Resource.h"
 #include "gui/dialogs/ProgressDlg.h"
@@ -19,6 +22,11 @@ namespace {
 testing::ImportClock& InjectedClock() {
     static testing::ImportClock clock;
     return clock;
+}
+
+std::function<void()>& JobStartHook() {
+    static std::function<void()> hook;
+    return hook;
 }
 
 std::chrono::steady_clock::time_point Now() {
@@ -105,12 +113,78 @@ size_t ImportNamesWithProgress(CSerStringArray& target, std::string_view text,
         store, owner, refresh);
 }
 
+bool RunJobWithProgress(const std::function<void(const std::atomic<bool>& cancel)>& job,
+                        const std::function<QString()>& status,
+                        const std::function<int()>& permille, const QString& cancelText,
+                        QWidget* owner, std::chrono::milliseconds refresh) {
+    CWaitCursor wait;
+    CProgressDlg dlg;
+    dlg.Create(owner);
+    dlg.SetStatusText(status());
+    if (permille) {
+        dlg.Bar()->setRange(0, 1000);
+        dlg.Bar()->setValue(0);
+    } else {
+        dlg.Bar()->hide();
+    }
+    if (auto* percent = dlg.findChild<QLabel*>(QLatin1String(res::IDC_PROGDLG_PERCENT.name)))
+        percent->hide();
+
+    std::atomic<bool> cancel{false};
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    JobThreads thread;
+    const std::function<void()> startHook = JobStartHook();
+    const bool started = thread.Start([&] {
+        if (startHook)
+            startHook();
+        job(cancel);
+        const std::lock_guard<std::mutex> guard(lock);
+        done = true;
+        ended.notify_all();
+    });
+    if (!started) {
+        job(cancel);
+        done = true;
+    }
+    // The job's end wakes this thread at once; between two looks at the
+    // clock it sleeps a fraction of the interval.
+    const auto nap = std::max(refresh / 8, std::chrono::milliseconds(1));
+    auto last = Now();
+    bool cancelled = false;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            if (ended.wait_for(guard, nap, [&] { return done; }))
+                break;
+        }
+        const auto now = Now();
+        if (now - last < refresh)
+            continue;
+        last = now;
+        if (dlg.IsCancelled() && !cancelled) {
+            cancelled = true;
+            cancel.store(true);
+        }
+        dlg.SetStatusText(cancelled ? cancelText : status());
+        if (permille)
+            dlg.Bar()->setValue(std::clamp(permille(), 0, 1000));
+    }
+    thread.Join();
+    dlg.DestroyWindow();
+    return cancelled;
+}
+
 namespace testing {
 void SetImportClock(ImportClock clock) {
     InjectedClock() = std::move(clock);
 }
 void ClearImportClock() {
     InjectedClock() = nullptr;
+}
+void SetJobStartHook(std::function<void()> hook) {
+    JobStartHook() = std::move(hook);
 }
 }  // namespace testing
 

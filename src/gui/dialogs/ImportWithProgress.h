@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
 
+class QString;
 class QWidget;
 
 namespace velkarn {
@@ -36,6 +38,20 @@ size_t ImportNamesWithProgress(CSerStringArray& target, std::string_view text,
                                const ProfileStore& store, QWidget* owner = nullptr,
                                std::chrono::milliseconds refresh = kImportRefreshInterval);
 
+// Runs job on a thread of its own under the wait cursor and the same progress
+// dialog, for work that cannot stop between names on this thread (a lists
+// file read whole): the window stays painted. Once a refresh interval (read on
+// the import clock) the pending events are let through and the dialog shows
+// status() and, when given, permille() on its bar; Cancel sets the flag the
+// job is handed, and the dialog says cancelText until the job has ended.
+// Returns whether Cancel was pressed before then. Where no thread can be had,
+// job runs on this one. job must not throw.
+bool RunJobWithProgress(const std::function<void(const std::atomic<bool>& cancel)>& job,
+                        const std::function<QString()>& status,
+                        const std::function<int()>& permille, const QString& cancelText,
+                        QWidget* owner = nullptr,
+                        std::chrono::milliseconds refresh = kImportRefreshInterval);
+
 namespace testing {
 // While set, a running import reads the time from this clock instead of the
 // system's, so that a test, not the machine's speed, decides after how many
@@ -43,6 +59,9 @@ namespace testing {
 using ImportClock = std::function<std::chrono::steady_clock::time_point()>;
 void SetImportClock(ImportClock clock);
 void ClearImportClock();
+// While set, called on the job's thread of RunJobWithProgress before the job
+// starts: a test holds the job there and looks at the window meanwhile.
+void SetJobStartHook(std::function<void()> hook);
 }  // namespace testing
 
 }  // namespace velkarn
