@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "TestUtil.h"
@@ -89,6 +90,43 @@ TEST(Presets, LookalikeHuntLetsEveryNameReachTheLookalikesFilter) {
     EXPECT_GE(DecimalValue(fs.m_strMaxChars), 255);
     EXPECT_FALSE(fs.m_bIgnoreDoubleChar);
     EXPECT_EQ(fs.m_nLookalikes, 1);
+}
+
+// Without a stored "Lookalike Distance" each watch word has the distance its
+// length gives; a stored 1 gives every word 1. A preset keeps which of the
+// two it was made with, and the built-ins give the distance by length.
+TEST(Presets, TheLookalikeDistanceStaysByLengthUnlessThePresetSetsOne) {
+    const auto distanceSet = [](const ProfileStore& store) {
+        return FilterSettings::Load(store).m_bLookalikeDistanceSet;
+    };
+    for (const Preset& builtIn : presets::BuiltIns()) {
+        SCOPED_TRACE(builtIn.name);
+        MemoryProfileStore store = ChangedStore();  // a distance of 8 stored
+        ASSERT_TRUE(distanceSet(store));
+        presets::Apply(builtIn, store);
+        EXPECT_FALSE(distanceSet(store));
+    }
+    struct Case {
+        const char* what;
+        std::optional<int> stored;  // none: by length
+    };
+    for (const Case& c : {Case{"by length", std::nullopt}, Case{"one for every word", 1},
+                          Case{"two for every word", 2}}) {
+        SCOPED_TRACE(c.what);
+        MemoryProfileStore made;
+        if (c.stored)
+            s::Write(made, s::kLookalikeDistance, *c.stored);
+        const Preset preset = presets::Capture(made, "mine");
+        // Through the user presets file and back, then applied over a store
+        // that holds another distance.
+        std::vector<Preset> read = presets::Parse(presets::Serialize({preset}));
+        ASSERT_EQ(read.size(), 1u);
+        MemoryProfileStore applied = ChangedStore();
+        presets::Apply(read[0], applied);
+        EXPECT_EQ(distanceSet(applied), c.stored.has_value());
+        if (c.stored)
+            EXPECT_EQ(FilterSettings::Load(applied).m_nLookalikeDistance, *c.stored);
+    }
 }
 
 TEST(Presets, SavedPresetsComeBackWithTheirValuesByteForByte) {

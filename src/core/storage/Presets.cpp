@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -25,7 +26,18 @@ bool IsHeld(const SettingDef& def) {
     return true;
 }
 
+// A setting whose absence from the store means something its default value
+// does not: without "Lookalike Distance" each watch word has the distance its
+// length gives, while a stored 1 gives every word 1. A preset holds such a
+// setting as the empty text while it is unset, and applying it removes the
+// value.
+bool UnsetHasAMeaning(const SettingDef& def) {
+    return def.name == s::kLookalikeDistance.name;
+}
+
 std::string DefaultText(const SettingDef& def) {
+    if (UnsetHasAMeaning(def))
+        return {};
     return def.kind == SettingKind::Integer ? std::to_string(def.intDefault)
                                             : std::string(def.strDefault);
 }
@@ -139,7 +151,9 @@ void Apply(const Preset& preset, ProfileStore& store) {
     for (const SettingDef* def : HeldSettings()) {
         const std::string value = preset.ValueOf(*def);
         int number = def->intDefault;
-        if (def->kind == SettingKind::Integer) {
+        if (value.empty() && UnsetHasAMeaning(*def)) {
+            store.RemoveValue(def->section, def->name);
+        } else if (def->kind == SettingKind::Integer) {
             // A hand-edited file's value that is no number gives the default.
             if (!ParseWholeInt(value, number))
                 number = def->intDefault;
@@ -152,10 +166,15 @@ void Apply(const Preset& preset, ProfileStore& store) {
 
 Preset Capture(const ProfileStore& store, std::string name) {
     Preset preset{std::move(name), {}, false};
-    for (const SettingDef* def : HeldSettings())
-        preset.values.emplace_back(def, def->kind == SettingKind::Integer
-                                            ? std::to_string(s::ReadInt(store, *def))
-                                            : s::ReadString(store, *def));
+    for (const SettingDef* def : HeldSettings()) {
+        if (UnsetHasAMeaning(*def) &&
+            store.GetProfileInt(def->section, def->name, INT_MIN) == INT_MIN)
+            preset.values.emplace_back(def, std::string());
+        else
+            preset.values.emplace_back(def, def->kind == SettingKind::Integer
+                                                ? std::to_string(s::ReadInt(store, *def))
+                                                : s::ReadString(store, *def));
+    }
     return preset;
 }
 
