@@ -280,6 +280,45 @@ TEST(RunStatsDlg, TheWatchWordsChartShowsTheNamesEachWordMatched) {
     EXPECT_EQ(off.findChild<QWidget*>(Name(res::IDC_STATS_WATCH_CHART)), nullptr);
 }
 
+// A narrow range of lengths, as a run with tight length bounds gives: every
+// bar's length is numbered under it, not a lone "15" among eight bars; a
+// wide range is numbered every fifth.
+TEST(RunStatsDlg, TheLengthAxisNumbersEveryBarOfANarrowRange) {
+    struct Case {
+        size_t first, last;
+        const char* numbers;
+    };
+    for (const Case& c :
+         {Case{12, 19, "12 13 14 15 16 17 18 19"}, Case{3, 30, "5 10 15 20 25 30"}}) {
+        SCOPED_TRACE(c.first);
+        CRunStatsDlg::Summary summary;
+        OutputDistribution d;
+        d.byLength.assign(c.last + 1, 0);
+        for (size_t k = c.first; k <= c.last; ++k)
+            d.byLength[k] = 100 + k;
+        d.names = 1000;
+        summary.outputNames = 1000;
+        summary.distribution = d;
+        CRunStatsDlg dlg(summary);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        QChart* chart = ChartOf(dlg, res::IDC_STATS_LENGTH_CHART);
+        ASSERT_NE(chart, nullptr);
+        const qreal bottom = chart->mapToScene(chart->plotArea().bottomLeft()).y();
+        QStringList under;  // the numbers drawn below the bars, left to right
+        std::vector<std::pair<qreal, QString>> drawn;
+        for (const QGraphicsItem* item : chart->scene()->items()) {
+            const auto* text = dynamic_cast<const QGraphicsTextItem*>(item);
+            if (text && text->isVisible() && text->sceneBoundingRect().top() >= bottom)
+                drawn.emplace_back(text->sceneBoundingRect().center().x(), text->toPlainText());
+        }
+        std::sort(drawn.begin(), drawn.end());
+        for (const auto& [x, t] : drawn)
+            under << t;
+        EXPECT_EQ(under.join(QLatin1Char(' ')).toStdString(), c.numbers);
+    }
+}
+
 // A zone-sized run: every chart's count axis numbers its steps as the rows
 // count, with thousands separators, never as 12760000 or 1.276e+07.
 TEST(RunStatsDlg, CountAxesNumberLargeCountsWithThousandsSeparators) {

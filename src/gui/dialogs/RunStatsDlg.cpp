@@ -142,7 +142,7 @@ QChart* HorizontalBars(const QStringList& labels, const std::vector<uint64_t>& v
 }
 
 // The bar of length k stands at k on a numbered axis, so that the axis can
-// label every fifth length rather than crowd every one.
+// label every fifth length of a wide range rather than crowd every one.
 QChart* LengthHistogram(const std::vector<uint64_t>& bars) {
     size_t first = 0;
     while (first + 1 < bars.size() && bars[first] == 0)
@@ -160,7 +160,10 @@ QChart* LengthHistogram(const std::vector<uint64_t>& bars) {
     lengths->setRange(static_cast<double>(first) - 0.5, static_cast<double>(bars.size()) - 0.5);
     lengths->setTickType(QValueAxis::TicksDynamic);
     lengths->setTickAnchor(0);
-    lengths->setTickInterval(bars.size() - first > 30 ? 10 : 5);
+    // A step a bar while the bars are few, so that no bar of a narrow range
+    // (lengths 12 to 19) is left to be counted from a lone "15".
+    const size_t span = bars.size() - first;
+    lengths->setTickInterval(span <= 12 ? 1 : span <= 30 ? 5 : 10);
     lengths->setGridLineVisible(false);
     chart->addAxis(lengths, Qt::AlignBottom);
     series->attachAxis(lengths);
