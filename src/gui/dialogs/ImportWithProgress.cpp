@@ -77,6 +77,22 @@ private:
     uint64_t m_bytes = 0;
 };
 
+// The progress dialog of a long job: its text, and a bar in thousandths
+// when the job can tell how far it is (none otherwise); the count in the
+// text says the rest, so the percent label stays hidden.
+void OpenProgressDialog(CProgressDlg& dlg, QWidget* owner, const QString& status, bool withBar) {
+    dlg.Create(owner);
+    dlg.SetStatusText(status);
+    if (withBar) {
+        dlg.Bar()->setRange(0, 1000);
+        dlg.Bar()->setValue(0);
+    } else {
+        dlg.Bar()->hide();
+    }
+    if (auto* percent = dlg.findChild<QLabel*>(QLatin1String(res::IDC_PROGDLG_PERCENT.name)))
+        percent->hide();
+}
+
 }  // namespace
 
 size_t ImportNamesWithProgress(const ImportFunction& import, const ProfileStore& store,
@@ -86,16 +102,7 @@ size_t ImportNamesWithProgress(const ImportFunction& import, const ProfileStore&
     const SeparatorSet seps = DefaultSeparators(store);
 
     CProgressDlg dlg;
-    dlg.Create(owner);
-    dlg.SetStatusText(QStringLiteral("Importing Domain Names"));
-    if (totalBytes != 0) {
-        dlg.Bar()->setRange(0, 1000);
-        dlg.Bar()->setValue(0);
-    } else {
-        dlg.Bar()->hide();
-    }
-    if (auto* percent = dlg.findChild<QLabel*>(QLatin1String(res::IDC_PROGDLG_PERCENT.name)))
-        percent->hide();
+    OpenProgressDialog(dlg, owner, QStringLiteral("Importing Domain Names"), totalBytes != 0);
 
     ThrottledImportObserver observer(dlg, refresh, totalBytes);
     const size_t added = import(seps, observer);
@@ -119,16 +126,7 @@ bool RunJobWithProgress(const std::function<void(const std::atomic<bool>& cancel
                         QWidget* owner, std::chrono::milliseconds refresh) {
     CWaitCursor wait;
     CProgressDlg dlg;
-    dlg.Create(owner);
-    dlg.SetStatusText(status());
-    if (permille) {
-        dlg.Bar()->setRange(0, 1000);
-        dlg.Bar()->setValue(0);
-    } else {
-        dlg.Bar()->hide();
-    }
-    if (auto* percent = dlg.findChild<QLabel*>(QLatin1String(res::IDC_PROGDLG_PERCENT.name)))
-        percent->hide();
+    OpenProgressDialog(dlg, owner, status(), static_cast<bool>(permille));
 
     std::atomic<bool> cancel{false};
     std::mutex lock;
