@@ -353,6 +353,56 @@ class DaskJob(Fixture):
         self.assertIn("--reject-list", taking)
         self.assertEqual(taking, velkarn_dask.VALUE_OPTIONS)
 
+    def test_scheduler_with_two_workers_on_loopback(self):
+        # A scheduler without TLS that the user started on this machine.
+        sched_file = os.path.join(self.dir, "scheduler.json")
+        procs = []
+        try:
+            procs.append(subprocess.Popen(
+                ["/usr/bin/dask-scheduler", "--host", "127.0.0.1", "--port", "0",
+                 "--dashboard-address", "127.0.0.1:0", "--scheduler-file", sched_file],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            deadline = time.monotonic() + BOUND
+            while not os.path.exists(sched_file):
+                self.assertLess(time.monotonic(), deadline, "the scheduler did not start")
+                time.sleep(0.1)
+            for _ in range(2):
+                procs.append(subprocess.Popen(
+                    ["/usr/bin/dask-worker", "--host", "127.0.0.1", "--nthreads", "1",
+                     "--dashboard-address", "127.0.0.1:0", "--scheduler-file", sched_file],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=self.dir))
+            import json
+            with open(sched_file) as f:
+                address = json.load(f)["address"]
+            self.assertTrue(address.startswith("tcp://127.0.0.1:"), address)
+            wait = run([PYTHON, "-c", "import distributed, os, sys; "
+                        "c = distributed.Client(sys.argv[1]); c.wait_for_workers(2); "
+                        "print(*c.run(os.getpid).values()); c.close()",
+                        address], self.dir)
+            self.assertEqual(wait.returncode, 0, wait.stderr)
+            # The scheduler, the nannies and the workers listen on the
+            # loopback address only.
+            pids = [p.pid for p in procs] + [int(w) for w in wait.stdout.split()]
+            sockets = run(["ss", "-ltnpH"], self.dir).stdout.decode().splitlines()
+            ours = [line.split()[3] for line in sockets
+                    if any("pid=%d," % pid in line for pid in pids)]
+            self.assertGreaterEqual(len(ours), 5, sockets)
+            for local in ours:
+                self.assertTrue(local.startswith("127.0.0.1:"), ours)
+            self.assertSameAsOneMachine(
+                ["--defaults", "--words", "none.flt"],
+                ["g%d.txt.gz" % i for i in range(8)] + ["a.txt", "b.txt", "c.txt"],
+                where=("--scheduler", address))
+        finally:
+            for p in reversed(procs):
+                p.terminate()
+            for p in procs:
+                try:
+                    p.wait(timeout=30)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+
     def strangers(self):
         """Clients that lack the cluster's credentials: plain tcp://, TLS
         without a certificate, and a certificate of another CA."""
@@ -401,6 +451,12 @@ class DaskJob(Fixture):
             self.assertOnlyKeyHoldersGetIn(
                 peers, cluster.security.get_connection_args("client")["ssl_context"],
                 self.strangers())
+            # The key reaches the workers by their pipes, not their command
+            # lines, which every user of the machine may read.
+            secret = cluster.security.tls_client_key.splitlines()[1].encode()
+            for pid in pids[1:]:
+                with open("/proc/%d/cmdline" % pid, "rb") as f:
+                    self.assertNotIn(secret, f.read())
         finally:
             cluster.close()
 
