@@ -7,13 +7,17 @@ the tests start has a time bound so a hung cluster fails the test instead of
 the run.
 """
 
+import asyncio
 import gzip
+import json
 import os
 import re
 import shutil
 import subprocess
+import ssl
 import sys
 import tempfile
+import textwrap
 import time
 import unittest
 
@@ -31,9 +35,76 @@ STAGE_TEST = os.path.join(HERE, "velkarn-stage-test.sh")
 DOCS = os.path.join(HERE, "..", "docs", "cluster.md")
 
 
-def run(cmd, cwd):
+def run(cmd, cwd, env=None):
     return subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          timeout=BOUND)
+                          timeout=BOUND, env=env)
+
+
+def make_certificates(folder):
+    """Runs the openssl recipe of docs/cluster.md, as written there, in folder."""
+    with open(DOCS, encoding="utf-8") as f:
+        text = f.read()
+    section = text[text.index("## On a real cluster"):]
+    code = section[section.index("```sh\n") + 6:]
+    code = textwrap.dedent(code[:code.index("```")])
+    os.makedirs(folder, exist_ok=True)
+    made = subprocess.run(["/bin/sh", "-e", "-c", code], cwd=folder, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, timeout=BOUND)
+    if made.returncode != 0:
+        raise AssertionError("the certificate recipe failed: %s" % made.stdout.decode())
+    return folder
+
+
+def tls_context(ca=None, cert=None, key=None):
+    """A client's TLS context that takes any server (so that only the server's
+    check of the client decides), showing cert if given."""
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+    context.check_hostname = False
+    context.verify_mode = ssl.CERT_NONE
+    if cert:
+        context.load_cert_chain(cert, key)
+    return context
+
+
+def dask_greeting(address, context):
+    """What a dask server at address says first to a client that connects
+    with context (None: plain tcp://): its handshake, or the error that ended
+    the connection. One attempt, no retry: a peer that refuses the client
+    ends the connection at once; the bound only stops a hung test."""
+    from distributed.comm import registry
+    from distributed.comm.addressing import parse_address
+
+    async def greet():
+        scheme, location = parse_address(address)
+        if context is None:
+            scheme = "tcp"
+        connector = registry.get_backend(scheme).get_connector()
+        extra = {} if context is None else {"ssl_context": context}
+        comm = await asyncio.wait_for(connector.connect(location, deserialize=True, **extra),
+                                      BOUND)
+        try:
+            await asyncio.wait_for(comm.write(comm.handshake_info()), BOUND)
+            return await asyncio.wait_for(comm.read(), BOUND)
+        finally:
+            comm.abort()
+
+    try:
+        return asyncio.run(greet())
+    except asyncio.TimeoutError:
+        raise AssertionError("%s neither answered nor refused" % address)
+    except (OSError, registry_errors()) as e:
+        return e
+
+
+def registry_errors():
+    from distributed.comm.core import CommClosedError
+    return CommClosedError
+
+
+def listening(pids):
+    """The local addresses of the TCP sockets the processes listen on."""
+    sockets = run(["ss", "-ltnpH"], "/").stdout.decode().splitlines()
+    return [line.split()[3] for line in sockets if any("pid=%d," % pid in line for pid in pids)]
 
 
 class Fixture(unittest.TestCase):
@@ -283,6 +354,7 @@ class DaskJob(Fixture):
         self.assertEqual(taking, velkarn_dask.VALUE_OPTIONS)
 
     def test_scheduler_with_two_workers_on_loopback(self):
+        # A scheduler without TLS that the user started on this machine.
         sched_file = os.path.join(self.dir, "scheduler.json")
         procs = []
         try:
@@ -321,6 +393,211 @@ class DaskJob(Fixture):
                 ["--defaults", "--words", "none.flt"],
                 ["g%d.txt.gz" % i for i in range(8)] + ["a.txt", "b.txt", "c.txt"],
                 where=("--scheduler", address))
+        finally:
+            for p in reversed(procs):
+                p.terminate()
+            for p in procs:
+                try:
+                    p.wait(timeout=30)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+
+    def strangers(self):
+        """Clients that lack the cluster's credentials: plain tcp://, TLS
+        without a certificate, and a certificate of another CA."""
+        import distributed
+        other = distributed.Security.temporary()
+        cert, key = os.path.join(self.dir, "other.pem"), os.path.join(self.dir, "other.key")
+        for path, text in ((cert, other.tls_client_cert), (key, other.tls_client_key)):
+            with open(path, "w") as f:
+                f.write(text)
+        return {"plain tcp": None, "TLS without a certificate": tls_context(),
+                "a certificate of another CA": tls_context(cert=cert, key=key)}
+
+    def assertOnlyKeyHoldersGetIn(self, peers, key_holder, strangers):
+        for address in peers:
+            with self.subTest(address=address):
+                self.assertTrue(address.startswith("tls://127.0.0.1:"), address)
+                greeting = dask_greeting(address, key_holder)
+                self.assertIsInstance(greeting, dict)
+                self.assertIn("pickle-protocol", greeting)
+            for who, context in strangers.items():
+                with self.subTest(address=address, client=who):
+                    greeting = dask_greeting(address, context)
+                    self.assertIsInstance(greeting, Exception, greeting)
+
+    def test_local_cluster_takes_only_peers_with_its_key(self):
+        import distributed
+        cluster = velkarn_dask.start_local_cluster(2)
+        try:
+            with distributed.Client(cluster, timeout=BOUND) as client:
+                # The job's own client holds the key and runs work.
+                self.assertEqual(client.submit(sum, [1, 2, 3]).result(timeout=BOUND), 6)
+                info = client.scheduler_info()
+                pids = [os.getpid()] + list(client.run(os.getpid).values())
+            nannies = [nanny.address for nanny in cluster.workers.values()]
+            peers = [cluster.scheduler_address] + nannies + list(info["workers"])
+            dashboards = [info["services"]["dashboard"]] + \
+                [w["services"]["dashboard"] for w in info["workers"].values()]
+            self.assertEqual(len(peers), 5)
+            # Every socket of the cluster is on the loopback address, and each
+            # but the web servers is one of the peers checked below.
+            ours = listening(pids)
+            for local in ours:
+                self.assertTrue(local.startswith("127.0.0.1:"), ours)
+            self.assertEqual(sorted(ours), sorted([a[len("tls://"):] for a in peers]
+                                                  + ["127.0.0.1:%d" % p for p in dashboards]))
+            self.assertOnlyKeyHoldersGetIn(
+                peers, cluster.security.get_connection_args("client")["ssl_context"],
+                self.strangers())
+            # The key reaches the workers by their pipes, not their command
+            # lines, which every user of the machine may read.
+            secret = cluster.security.tls_client_key.splitlines()[1].encode()
+            for pid in pids[1:]:
+                with open("/proc/%d/cmdline" % pid, "rb") as f:
+                    self.assertNotIn(secret, f.read())
+        finally:
+            cluster.close()
+
+    def test_scheduler_address_without_tls_only_on_loopback(self):
+        import dask
+        import distributed
+        temporary = distributed.Security.temporary()
+        cert, key = os.path.join(self.dir, "client.pem"), os.path.join(self.dir, "client.key")
+        both = os.path.join(self.dir, "client-and-key.pem")
+        for path, text in ((cert, temporary.tls_client_cert), (key, temporary.tls_client_key),
+                           (both, temporary.tls_client_cert + temporary.tls_client_key)):
+            with open(path, "w") as f:
+                f.write(text)
+        no_config = {"distributed.comm.tls.ca-file": None,
+                     "distributed.comm.tls.client.cert": None,
+                     "distributed.comm.tls.client.key": None}
+        files = (cert, cert, key)
+        # (address, TLS files, the start of the refusal or None)
+        cases = [
+            ("tcp://127.0.0.1:8786", (None,) * 3, None),
+            ("127.0.0.2:8786", (None,) * 3, None),
+            ("tcp://[::1]:8786", (None,) * 3, None),
+            ("tcp://localhost:8786", (None,) * 3, None),
+            ("tcp://10.0.0.5:8786", (None,) * 3, "refusing tcp://10.0.0.5:8786"),
+            ("10.0.0.5:8786", (None,) * 3, "refusing 10.0.0.5:8786"),
+            ("tcp://0.0.0.0:8786", (None,) * 3, "refusing"),
+            ("tcp://sched.example:8786", (None,) * 3, "refusing"),
+            ("ws://10.0.0.5:8786", (None,) * 3, "refusing"),
+            ("tcp://127.0.0.1:8786", files, "the TLS files are for a tls://"),
+            ("tls://10.0.0.5:8786", files, None),
+            ("tls://10.0.0.5:8786", (cert, both, None), None),  # the key in the certificate's file
+            ("tls://10.0.0.5:8786", (cert, cert, None), "cannot use the TLS files"),
+            ("tls://10.0.0.5:8786", (None,) * 3, "a tls:// scheduler needs"),
+            ("tls://10.0.0.5:8786", (None, cert, key), "a tls:// scheduler needs"),
+            ("tls://10.0.0.5:8786", (cert, os.path.join(self.dir, "nothing.pem"), None),
+             "cannot use the TLS files"),
+        ]
+        with dask.config.set(no_config):
+            for address, (ca, crt, k), refusal in cases:
+                with self.subTest(address=address, files=(ca, crt, k)):
+                    if refusal is None:
+                        security = velkarn_dask.scheduler_security(address, ca, crt, k)
+                        self.assertEqual(security.require_encryption, ca is not None)
+                        self.assertEqual((security.tls_ca_file, security.tls_client_cert,
+                                          security.tls_client_key), (ca, crt, k))
+                    else:
+                        with self.assertRaises(velkarn_dask.UsageError) as refused:
+                            velkarn_dask.scheduler_security(address, ca, crt, k)
+                        self.assertTrue(str(refused.exception).startswith(refusal),
+                                        refused.exception)
+        # Where the options are not given, dask's configuration names the files.
+        with dask.config.set({"distributed.comm.tls.ca-file": cert,
+                              "distributed.comm.tls.client.cert": cert,
+                              "distributed.comm.tls.client.key": key}):
+            security = velkarn_dask.scheduler_security("tls://10.0.0.5:8786", None, None, None)
+            self.assertTrue(security.require_encryption)
+            self.assertEqual((security.tls_ca_file, security.tls_client_cert,
+                              security.tls_client_key), (cert, cert, key))
+        # On the command line: one line and status 2, before any connection.
+        for where, told in ((["--scheduler", "tcp://10.0.0.5:8786"], b"--tls-ca-file FILE"),
+                            (["--local", "2", "--tls-cert", cert], b"a --local cluster")):
+            with self.subTest(where=where):
+                job = self.job(["--defaults"], ["a.txt"], where=where)
+                self.assertEqual(job.returncode, 2)
+                self.assertEqual(job.stdout, b"")
+                self.assertEqual(job.stderr.count(b"\n"), 1, job.stderr)
+                self.assertTrue(job.stderr.startswith(b"velkarn_dask.py: "), job.stderr)
+                self.assertIn(told, job.stderr)
+
+    def test_tls_scheduler_with_two_workers_on_loopback(self):
+        # The certificates of the recipe in docs/cluster.md, and those of a
+        # second run of it: another CA, certificates of the same names.
+        certs = make_certificates(os.path.join(self.dir, "tls"))
+        others = make_certificates(os.path.join(self.dir, "tls-other"))
+        tls = {role: ["--tls-ca-file", os.path.join(certs, "ca.pem"),
+                      "--tls-cert", os.path.join(certs, role + ".pem"),
+                      "--tls-key", os.path.join(certs, role + ".key")]
+               for role in ("scheduler", "worker", "client")}
+        sched_file = os.path.join(self.dir, "scheduler.json")
+        procs = []
+        try:
+            procs.append(subprocess.Popen(
+                ["/usr/bin/dask-scheduler", "--host", "tls://127.0.0.1", "--port", "0",
+                 "--dashboard-address", "127.0.0.1:0", "--scheduler-file", sched_file]
+                + tls["scheduler"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            deadline = time.monotonic() + BOUND
+            while not os.path.exists(sched_file):
+                self.assertLess(time.monotonic(), deadline, "the scheduler did not start")
+                time.sleep(0.1)
+            for _ in range(2):
+                procs.append(subprocess.Popen(
+                    ["/usr/bin/dask-worker", "--host", "127.0.0.1", "--nthreads", "1",
+                     "--dashboard-address", "127.0.0.1:0", "--scheduler-file", sched_file]
+                    + tls["worker"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                    cwd=self.dir))
+            with open(sched_file) as f:
+                address = json.load(f)["address"]
+            self.assertTrue(address.startswith("tls://127.0.0.1:"), address)
+            wait = run([PYTHON, "-c", "import distributed, json, os, sys; "
+                        "s = distributed.Security(tls_ca_file=sys.argv[2], "
+                        "tls_client_cert=sys.argv[3], tls_client_key=sys.argv[4], "
+                        "require_encryption=True); "
+                        "c = distributed.Client(sys.argv[1], security=s); c.wait_for_workers(2); "
+                        "print(json.dumps([c.run(os.getpid), "
+                        "[w['nanny'] for w in c.scheduler_info()['workers'].values()]])); "
+                        "c.close()",
+                        address] + tls["client"][1::2], self.dir)
+            self.assertEqual(wait.returncode, 0, wait.stderr)
+            workers, nannies = json.loads(wait.stdout)
+            # The scheduler, the nannies and the workers listen on the
+            # loopback address only.
+            ours = listening([p.pid for p in procs] + list(workers.values()))
+            self.assertGreaterEqual(len(ours), 5, ours)
+            for local in ours:
+                self.assertTrue(local.startswith("127.0.0.1:"), ours)
+            # And take only peers with a certificate of the cluster's CA.
+            strangers = self.strangers()
+            strangers["a certificate of the same name from another CA"] = tls_context(
+                cert=os.path.join(others, "client.pem"), key=os.path.join(others, "client.key"))
+            self.assertOnlyKeyHoldersGetIn(
+                [address] + list(workers) + nannies,
+                tls_context(cert=os.path.join(certs, "client.pem"),
+                            key=os.path.join(certs, "client.key")), strangers)
+            self.assertSameAsOneMachine(
+                ["--defaults", "--words", "none.flt"],
+                ["g%d.txt.gz" % i for i in range(8)] + ["a.txt", "b.txt", "c.txt"],
+                where=["--scheduler", address] + tls["client"])
+            # The files may come from dask's configuration instead.
+            env = dict(os.environ,
+                       DASK_DISTRIBUTED__COMM__TLS__CA_FILE=tls["client"][1],
+                       DASK_DISTRIBUTED__COMM__TLS__CLIENT__CERT=tls["client"][3],
+                       DASK_DISTRIBUTED__COMM__TLS__CLIENT__KEY=tls["client"][5])
+            options, files = ["--defaults", "--words", "none.flt"], ["a.txt", "b.txt", "c.txt"]
+            job = run([PYTHON, JOB, "--scheduler", address, "--cli", CLI, "filter"] + options
+                      + files, self.dir, env=env)
+            self.assertEqual(job.returncode, 0, job.stderr)
+            self.assertEqual(job.stdout, self.one_machine(options, files).stdout)
+            # Without them, the job says what it needs before it connects.
+            job = self.job(options, files, where=["--scheduler", address])
+            self.assertEqual(job.returncode, 2)
+            self.assertIn(b"a tls:// scheduler needs --tls-ca-file FILE", job.stderr)
         finally:
             for p in reversed(procs):
                 p.terminate()

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """velkarn-cli filter as a Dask job that prints what one machine prints.
 
-    velkarn_dask.py (--local N | --scheduler ADDRESS) [--cli PATH]
+    velkarn_dask.py (--local N | --scheduler ADDRESS [--tls-ca-file FILE
+                    --tls-cert FILE --tls-key FILE]) [--cli PATH]
                     [--block-size BYTES] [--partitions P] [--timings]
                     filter [velkarn-cli filter options] FILE...
 
@@ -11,10 +12,12 @@ line starts; gzip and zone files whole). Each block goes through
 hash of their folded name so that the duplicates of a name meet in one
 partition, where `velkarn-cli filter --stage=dedup` keeps the first of each.
 The partitions' survivors are gathered by block, each block's put in input
-order by the dedup stage again, and the blocks' names printed in order. See docs/cluster.md.
+order by the dedup stage again, and the blocks' names printed in order. The
+job speaks TLS with every peer that can run its code (docs/cluster.md).
 """
 
 import argparse
+import ipaddress
 import operator
 import os
 import re
@@ -65,6 +68,12 @@ distributed = None  # imported once the command line is sound
 
 class UsageError(Exception):
     pass
+
+
+# The schemes of dask's comms that encrypt and authenticate both ends with the
+# TLS files; every other one (tcp://, ws://, ...) lets anyone who reaches the
+# port in.
+TLS_SCHEMES = ("tls", "wss")
 
 
 class StageFailed(Exception):
@@ -513,13 +522,92 @@ def run_job(client, cli, options, operands, block_size, partitions, timings):
                             t4 - t3, t5 - t4))
 
 
+def start_local_cluster(workers):
+    """A cluster of worker processes on 127.0.0.1 for one job.
+
+    A dask scheduler runs what any client that connects submits, and so do
+    its workers and nannies; 127.0.0.1 keeps other machines out but not the
+    other users of this one. So the cluster speaks only TLS, with a key and
+    certificate made for it in memory: the scheduler, nannies and workers
+    take only peers that hold them (this process and the workers it starts),
+    and show their own."""
+    import distributed
+    return distributed.LocalCluster(
+        n_workers=workers, threads_per_worker=1, processes=True,
+        host="127.0.0.1", protocol="tls://", security=distributed.Security.temporary(),
+        silence_logs=40,
+        # Their web servers too: without an address they listen on every
+        # interface, dashboard or not.
+        dashboard_address="127.0.0.1:0", worker_dashboard_address="127.0.0.1:0")
+
+
+def is_loopback(host):
+    if host == "localhost":
+        return True
+    try:
+        return ipaddress.ip_address(host).is_loopback
+    except ValueError:
+        return False  # a name other than localhost may lead anywhere
+
+
+def scheduler_security(address, ca_file, cert, key):
+    """The security the client connects to the scheduler at address with.
+
+    A tls:// scheduler is reached with the client's certificate and key, and
+    must show a certificate of the CA (the files given, or dask's
+    configuration where they are not). A scheduler without encryption is
+    taken only on a loopback address: one that the user started on this
+    machine."""
+    from distributed.comm.addressing import parse_address, parse_host_port
+    from distributed.security import Security
+    given = {field: value for field, value in (("tls_ca_file", ca_file),
+                                               ("tls_client_cert", cert),
+                                               ("tls_client_key", key))
+             if value is not None}
+    try:
+        scheme, location = parse_address(address)
+        host = parse_host_port(location)[0] if scheme != "inproc" else ""
+    except ValueError as e:
+        raise UsageError("cannot read the scheduler address '%s': %s" % (address, e))
+    if scheme not in TLS_SCHEMES:
+        if not is_loopback(host):
+            raise UsageError(
+                "refusing %s: a scheduler without TLS runs the code of anyone who reaches it; "
+                "start it and its workers with TLS and give its tls:// address with "
+                "--tls-ca-file FILE --tls-cert FILE --tls-key FILE (see docs/cluster.md)"
+                % address)
+        if given:
+            raise UsageError("the TLS files are for a tls:// scheduler address, not %s" % address)
+        return Security()
+    security = Security(require_encryption=True, **given)
+    if not security.tls_ca_file or not security.tls_client_cert:
+        raise UsageError(
+            "a tls:// scheduler needs --tls-ca-file FILE and --tls-cert FILE (with --tls-key "
+            "FILE unless the certificate file holds the key), or distributed.comm.tls.ca-file "
+            "and distributed.comm.tls.client.cert in dask's configuration")
+    try:
+        security.get_connection_args("client")  # reads the files
+    except (OSError, ValueError) as e:
+        used = [name for name in (security.tls_ca_file, security.tls_client_cert,
+                                  security.tls_client_key) if name]
+        raise UsageError("cannot use the TLS files %s: %s" % (", ".join(used), e))
+    return security
+
+
 def parse_args(argv):
     parser = argparse.ArgumentParser(prog=PROG, add_help=True)
     where = parser.add_mutually_exclusive_group(required=True)
     where.add_argument("--local", type=int, metavar="N",
                        help="start a local cluster of N worker processes on 127.0.0.1")
     where.add_argument("--scheduler", metavar="ADDRESS",
-                       help="the address of a running dask scheduler (tcp://host:8786)")
+                       help="the address of a running dask scheduler (tls://host:8786)")
+    # The client's side of TLS, as dask's own programs name the files.
+    parser.add_argument("--tls-ca-file", metavar="FILE",
+                        help="the CA certificate that the scheduler's certificate is signed by")
+    parser.add_argument("--tls-cert", metavar="FILE",
+                        help="the client's certificate, signed by the CA")
+    parser.add_argument("--tls-key", metavar="FILE",
+                        help="the client certificate's private key")
     parser.add_argument("--cli", default="velkarn-cli",
                         help="the velkarn-cli program the workers run (default: velkarn-cli)")
     parser.add_argument("--block-size", type=int, default=DEFAULT_BLOCK_SIZE, metavar="BYTES",
@@ -541,6 +629,8 @@ def main(argv=None):
             raise UsageError("name the input files")
         if args.block_size < 1:
             raise UsageError("--block-size must be at least 1")
+        if args.local is not None and (args.tls_ca_file or args.tls_cert or args.tls_key):
+            raise UsageError("the TLS files are for --scheduler: a --local cluster makes its own")
     except UsageError as e:
         sys.stderr.write("%s: %s\n" % (PROG, e))
         return 2
@@ -550,18 +640,26 @@ def main(argv=None):
 
     global distributed
     import distributed  # only once the command line is sound
+    security = None
+    if args.scheduler is not None:
+        try:
+            security = scheduler_security(args.scheduler, args.tls_ca_file, args.tls_cert,
+                                          args.tls_key)
+        except UsageError as e:
+            sys.stderr.write("%s: %s\n" % (PROG, e))
+            return 2
     cluster = None
     try:
         if args.local is not None:
-            cluster = distributed.LocalCluster(
-                n_workers=args.local, threads_per_worker=1, processes=True,
-                host="127.0.0.1", silence_logs=40,
-                # Their web servers too: without an address they listen on
-                # every interface, dashboard or not.
-                dashboard_address="127.0.0.1:0", worker_dashboard_address="127.0.0.1:0")
+            cluster = start_local_cluster(args.local)
             client = distributed.Client(cluster)
         else:
-            client = distributed.Client(args.scheduler)
+            try:
+                client = distributed.Client(args.scheduler, security=security)
+            except OSError as e:
+                sys.stderr.write("%s: cannot connect to the scheduler at %s: %s\n"
+                                 % (PROG, args.scheduler, e))
+                return 1
         with client:
             threads = sum(client.nthreads().values()) or 1
             partitions = args.partitions or 2 * threads

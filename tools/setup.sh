@@ -15,7 +15,7 @@ packages=(
   libisal-dev zlib1g-dev
   clang libclang-rt-14-dev
   desktop-file-utils appstream man-db dpkg-dev file
-  python3-distributed python3-dask iproute2
+  python3-distributed python3-dask python3-cryptography iproute2
 )
 
 missing=()
