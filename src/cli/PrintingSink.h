@@ -29,6 +29,9 @@ public:
     size_t Add(const std::string_view* names, const uint64_t* hashes, size_t n) override;
     size_t AddInParts(const std::string_view* names, const uint64_t* hashes, size_t n,
                       unsigned parts, const PartRunner& runParts) override;
+    // The list's pages mapped ahead are in place: the names may be read and
+    // saved.
+    void Finish() override { m_add.Settle(); }
 
     // Each name printed as format makes its line (the line end is then "\n").
     using Format = std::function<void(std::string_view name, std::string& line)>;

@@ -1,9 +1,15 @@
 #include "core/list/ShardedAdd.h"
 
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <type_traits>
+#include <utility>
 
 #include "core/base/CaseFold.h"
+#include "core/base/JobThreads.h"
+#include "core/base/LargeBlocks.h"
 #include "core/base/Prefetch.h"
 #include "core/list/SerStringArray.h"
 
@@ -12,12 +18,111 @@ namespace velkarn {
 namespace {
 // Below this many names the threads would cost more than they save.
 constexpr size_t kMinParallel = 64;
+// Pages are mapped ahead only for a list this large: a smaller one takes
+// few of them, and is not worth a thread.
+constexpr size_t kMapAheadFrom = size_t{8} << 20;
 
 }  // namespace
+
+class ShardedAdd::MapAheadThread {
+public:
+    // False when no thread could be had: the appending thread then maps
+    // its pages itself, as it always did.
+    bool Start() {
+        return m_thread.Start([this] { Loop(); });
+    }
+    ~MapAheadThread() {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_end = true;
+        }
+        m_wake.notify_one();
+        m_thread.Join();
+    }
+    void Post(std::pair<void*, size_t> a, std::pair<void*, size_t> b) {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_work[0] = a;
+            m_work[1] = b;
+            m_busy = true;
+        }
+        m_wake.notify_one();
+    }
+    // Returns once the pages posted are mapped.
+    void Wait() {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_done.wait(lock, [this] { return !m_busy; });
+    }
+
+private:
+    void Loop() {
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_busy || m_end; });
+            if (m_end)
+                return;
+            const std::pair<void*, size_t> work[2] = {m_work[0], m_work[1]};
+            lock.unlock();
+            for (const auto& [p, bytes] : work)
+                if (p)
+                    PrefaultForWrite(p, bytes);
+            lock.lock();
+            m_busy = false;
+            m_done.notify_one();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::pair<void*, size_t> m_work[2] = {};
+    bool m_busy = false;
+    bool m_end = false;
+    JobThreads m_thread;
+};
+
+ShardedAdd::ShardedAdd() = default;
+ShardedAdd::~ShardedAdd() = default;
+
+void ShardedAdd::Settle() {
+    if (m_mapAhead)
+        m_mapAhead->Wait();
+}
+
+void ShardedAdd::MapAhead(size_t bytes, size_t count) {
+    CSerStringArray& list = *m_list;
+    if (list.m_bytes.capacity() < kMapAheadFrom)
+        return;
+    // Mapped once a few runs' worth is left, a few more runs' worth at a
+    // time (at least a large page): the appends of this run wait for none
+    // of it, and the thread maps each page once.
+    auto take = [](auto& buffer, size_t n) -> std::pair<void*, size_t> {
+        using T = std::remove_reference_t<decltype(buffer[0])>;
+        const size_t page = kLargePage / sizeof(T);
+        const size_t low = 2 * n + page;
+        if (buffer.MappedAhead() >= low)
+            return {nullptr, 0};
+        const auto [p, values] = buffer.TakeUnmapped(buffer.size() + 2 * low);
+        return {p, values * sizeof(T)};
+    };
+    if (!m_mapAhead) {
+        auto thread = std::make_unique<MapAheadThread>();
+        if (!thread->Start())
+            return;
+        m_mapAhead = std::move(thread);
+    }
+    const std::pair<void*, size_t> forBytes = take(list.m_bytes, bytes);
+    const std::pair<void*, size_t> forOffsets = take(list.m_offsets, count);
+    if (forBytes.first || forOffsets.first)
+        m_mapAhead->Post(forBytes, forOffsets);
+}
 
 unsigned ShardedAdd::Begin(CSerStringArray& list, const std::string_view* names,
                            const uint64_t* hashes, size_t count, unsigned shards,
                            const PartRunner* runParts) {
+    // The pages mapped ahead after the last run are done before anything
+    // here may move the list.
+    Settle();
     m_list = &list;
     m_names = names;
     m_hashes = hashes;
@@ -239,6 +344,10 @@ size_t ShardedAdd::Finish(bool* added, const PartRunner* runParts) {
     else
         for (unsigned p = 0; p < parts; ++p)
             part(p);
+    // While the names are printed and the next run is tested, the pages the
+    // next runs will take are mapped.
+    if (runParts)
+        MapAhead(bytes, next - m_base);
     return next - m_base;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,11 @@ class CSerStringArray;
 // Finish; the names and the list must not change in between.
 class ShardedAdd {
 public:
+    ShardedAdd();
+    ~ShardedAdd();
+    ShardedAdd(const ShardedAdd&) = delete;
+    ShardedAdd& operator=(const ShardedAdd&) = delete;
+
     // Prepares adding count names (hashes[i]: FoldedHash(names[i])) to the
     // list in up to `shards` shards and returns the number of shards to run.
     // Every allocation the add makes in the list happens here, so when memory
@@ -39,11 +45,24 @@ public:
     // runParts when given) and returns how many they were; added[i], when
     // given, says whether names[i] was added.
     size_t Finish(bool* added = nullptr, const PartRunner* runParts = nullptr);
+    // Returns once the pages a Finish with runParts had mapped ahead of the
+    // list's end (on a thread of its own) are mapped: until then the list
+    // must not move, shrink or go (Begin and the end of this object settle
+    // by themselves).
+    void Settle();
     // Names of the last Finish whose probe ran past the end of their shard.
     size_t LeftOver() const { return m_leftOver; }
 
 private:
     enum : uint8_t { kDuplicate, kNew, kLeftOver };
+    // A thread of its own that maps the fresh pages the list's names and
+    // offsets are about to take while the shards are decided, so the
+    // thread that appends finds them ready (a fresh page costs the kernel
+    // more to clear than the names cost to copy).
+    class MapAheadThread;
+    // With a large list: hands the pages ahead of the list's end to that
+    // thread, enough for a few more runs of this size.
+    void MapAhead(size_t bytes, size_t count);
 
     std::string_view NameOf(uint32_t index1) const;
     size_t ShardBegin(unsigned shard) const;
@@ -87,6 +106,8 @@ private:
     uint64_t m_bytesBefore = 0;  // the list's bytes before the new names
     char* m_toBytes = nullptr;   // where the new names' bytes go
     uint64_t* m_toOffsets = nullptr;
+    // Started at the first large list.
+    std::unique_ptr<MapAheadThread> m_mapAhead;
 };
 
 }  // namespace velkarn

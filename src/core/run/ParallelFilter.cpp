@@ -82,6 +82,7 @@ bool ParallelFilter::Submit() {
     m_cur->m_seq = m_submitted++;
     m_todo.push_back(m_cur);
     m_cur = nullptr;
+    ChangedLocked();
     WakeOneLocked();
     WorkUntil(lock, [this] { return !m_free.empty(); });
     ThrowIfFailedLocked();
@@ -121,6 +122,7 @@ void ParallelFilter::EndThreads(bool stop) noexcept {
         m_ending = true;
         if (stop)
             m_stopped = true;
+        ChangedLocked();
     }
     m_workerWake.notify_all();
     m_sinkerWake.notify_all();
@@ -130,6 +132,7 @@ void ParallelFilter::EndThreads(bool stop) noexcept {
 
 void ParallelFilter::StopLocked() {
     m_stopped = true;
+    ChangedLocked();
     m_workerWake.notify_all();
     m_sinkerWake.notify_all();
     m_callerWake.notify_all();
@@ -176,6 +179,7 @@ bool ParallelFilter::StepLocked(std::unique_lock<std::mutex>& lock, bool maySink
         SinkLocked(lock, batch);
     } else {
         m_done[batch->m_seq % m_done.size()] = batch;
+        ChangedLocked();
         if (batch->m_seq == m_sunk && !m_sinking)
             SinkReadyLocked();
     }
@@ -216,6 +220,7 @@ void ParallelFilter::SinkLocked(std::unique_lock<std::mutex>& lock, FilterBatch*
     batch->Reset();
     ++m_sunk;
     m_free.push_back(batch);
+    ChangedLocked();
     if (cut) {
         StopLocked();
         return;
@@ -230,6 +235,7 @@ void ParallelFilter::SinkLocked(std::unique_lock<std::mutex>& lock, FilterBatch*
 
 template <typename Ready>
 void ParallelFilter::WorkUntil(std::unique_lock<std::mutex>& lock, Ready ready) {
+    bool spun = false;
     for (;;) {
         if (m_stopped)
             return;
@@ -248,6 +254,13 @@ void ParallelFilter::WorkUntil(std::unique_lock<std::mutex>& lock, Ready ready) 
             lock.lock();
             continue;
         }
+        if (!spun) {
+            spun = true;
+            if (SpinForWork(lock))
+                spun = false;
+            continue;
+        }
+        spun = false;
         m_callerWaits = true;
         m_callerWake.wait(lock);
         m_callerWaits = false;
@@ -257,17 +270,28 @@ void ParallelFilter::WorkUntil(std::unique_lock<std::mutex>& lock, Ready ready) 
 void ParallelFilter::WorkerLoop(bool first) {
     const bool sinker = first && m_oneSinker;
     std::unique_lock<std::mutex> lock(m_mutex);
+    bool spun = false;
     for (;;) {
-        if (StepLocked(lock, sinker || !m_oneSinker))
+        if (StepLocked(lock, sinker || !m_oneSinker)) {
+            spun = false;
             continue;
+        }
         if (m_stopped || m_ending)
             return;
         if (m_helpWanted.load(std::memory_order_relaxed)) {
             lock.unlock();
             HelpWithParts();
             lock.lock();
+            spun = false;
             continue;
         }
+        if (!spun) {
+            spun = true;
+            if (SpinForWork(lock))
+                spun = false;
+            continue;
+        }
+        spun = false;
         if (sinker) {
             m_sinkerIdle = true;
             m_sinkerWake.wait(lock);
@@ -278,6 +302,25 @@ void ParallelFilter::WorkerLoop(bool first) {
             --m_idleWorkers;
         }
     }
+}
+
+bool ParallelFilter::SpinForWork(std::unique_lock<std::mutex>& lock) {
+    if (!m_spinForParts)
+        return false;
+    // The sink posts parts and hands batches on every few dozen
+    // microseconds; a thread put to sleep would have to be woken through the
+    // system each time, on the sink's time. So a thread with a core of its
+    // own looks, outside the lock, for a while before it sleeps.
+    const uint64_t seen = m_changes.load(std::memory_order_relaxed);
+    lock.unlock();
+    const bool changed = SpinUntil(
+        [this, seen] {
+            return m_changes.load(std::memory_order_relaxed) != seen ||
+                   m_helpWanted.load(std::memory_order_relaxed);
+        },
+        kSpinForWork);
+    lock.lock();
+    return changed;
 }
 
 bool ParallelFilter::HelpIfAsked() {
@@ -298,6 +341,7 @@ bool ParallelFilter::HelpIfAsked() {
     if (!batch)
         return true;
     m_done[batch->m_seq % m_done.size()] = batch;
+    ChangedLocked();
     // Whoever sinks goes on to it; a thread asleep would not look.
     if (batch->m_seq == m_sunk && !m_sinking)
         SinkReadyLocked();
