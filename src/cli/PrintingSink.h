@@ -57,6 +57,9 @@ public:
 private:
     bool* AddedRoom(size_t n);
     size_t Print(const std::string_view* names, size_t n, size_t added);
+    // The names from `first` on, just added, printed in parts on the run's
+    // threads into one block, which then goes out at once.
+    void PrintInParts(size_t first, unsigned parts, const PartRunner& runParts);
 
     OutputBuffer* m_out;
     std::string_view m_lineEnd;
@@ -66,6 +69,8 @@ private:
     ShardedAdd m_add;
     std::unique_ptr<bool[]> m_added;
     size_t m_addedRoom = 0;
+    std::unique_ptr<char[]> m_block;  // the lines PrintInParts makes
+    size_t m_blockRoom = 0;
     std::atomic<uint64_t> m_count{0};
     bool m_explain = false;
     KeptMore m_keptMore;
