@@ -468,6 +468,7 @@ void ParallelFilter::Test(FilterBatch& batch) {
     batch.m_verdicts.resize(i);
     batch.m_outHashes.resize(passed);
     batch.m_outEnds.resize(passed);
+    batch.MakePassedViews();
 }
 
 }  // namespace velkarn
