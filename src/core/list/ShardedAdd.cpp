@@ -94,16 +94,16 @@ void ShardedAdd::MapAhead(size_t bytes, size_t count) {
     CSerStringArray& list = *m_list;
     if (list.m_bytes.capacity() < kMapAheadFrom)
         return;
-    // Mapped once a few runs' worth is left, a few more runs' worth at a
-    // time (at least a large page): the appends of this run wait for none
-    // of it, and the thread maps each page once.
+    // Mapped once less than two runs' worth is left, up to two runs and a
+    // large page ahead: the next run's appends wait for none of it, and
+    // little more lies mapped and unused than the appending thread itself
+    // used to map ahead.
     auto take = [](auto& buffer, size_t n) -> std::pair<void*, size_t> {
         using T = std::remove_reference_t<decltype(buffer[0])>;
         const size_t page = kLargePage / sizeof(T);
-        const size_t low = 2 * n + page;
-        if (buffer.MappedAhead() >= low)
+        if (buffer.MappedAhead() >= 2 * n)
             return {nullptr, 0};
-        const auto [p, values] = buffer.TakeUnmapped(buffer.size() + 2 * low);
+        const auto [p, values] = buffer.TakeUnmapped(buffer.size() + 2 * n + page);
         return {p, values * sizeof(T)};
     };
     if (!m_mapAhead) {

@@ -56,18 +56,6 @@ struct FilterBatch {
         return {m_outBytes.data() + begin, m_outEnds[i] - begin};
     }
     const uint64_t* PassedHashes() const { return m_outHashes.data(); }
-    // Views of the names that passed, made by the thread that tested them
-    // (the sink works on one thread, in order, and should do no more than
-    // it must).
-    std::vector<std::string_view> m_outViews;
-    void MakePassedViews() {
-        m_outViews.resize(m_outEnds.size());
-        size_t begin = 0;
-        for (size_t i = 0; i < m_outEnds.size(); ++i) {
-            m_outViews[i] = {m_outBytes.data() + begin, m_outEnds[i] - begin};
-            begin = m_outEnds[i];
-        }
-    }
 
     // Cuts the batch before the name that gave the passed name kept (after
     // every name when kept is PassedCount()), as if the run had been aborted
@@ -95,7 +83,6 @@ struct FilterBatch {
         m_text.clear();
         m_outEnds.clear();
         m_outHashes.clear();
-        m_outViews.clear();
         m_verdicts.clear();
         m_stats = FilterStats{};
         m_bCut = false;

@@ -134,11 +134,12 @@ void FilterPipeline::Body(NameSource& source, NameSink& sink) {
 }
 
 void FilterPipeline::Sink(FilterBatch& batch, NameSink& sink, ParallelFilter& run) {
-    // Views into the batch, made by the thread that tested it: the sink
-    // takes them a step at a time, as large as it takes them.
-    if (batch.m_outViews.size() != batch.PassedCount())
-        batch.MakePassedViews();
-    const std::vector<std::string_view>& passed = batch.m_outViews;
+    // Views into the batch, gathered once: the sink takes them a step at a
+    // time, as large as it takes them.
+    std::vector<std::string_view>& passed = m_passed;
+    passed.resize(batch.PassedCount());
+    for (size_t i = 0; i < passed.size(); ++i)
+        passed[i] = batch.Passed(i);
     const size_t step = std::max<size_t>(sink.MaxStep(), 1);
     // A few parts a thread, so that a thread that comes late to help still
     // finds some, and none waits long for the last. A run on one thread adds

@@ -127,6 +127,9 @@ private:
     // names it judges itself; summed into m_stats at the end.
     FilterStats m_sinkStats;
     FilterStats m_readerStats;
+    // The survivors of the batch in the sink's hands; only the thread in the
+    // sink touches it, one batch at a time.
+    std::vector<std::string_view> m_passed;
     std::vector<std::string_view> m_inputs;  // the names as read, for a sink told the verdicts
     NameSink* m_sink = nullptr;
     ParallelFilter* m_run = nullptr;

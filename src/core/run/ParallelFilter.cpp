@@ -22,10 +22,11 @@ ParallelFilter::ParallelFilter(const FilterRules& rules, Sink sink, const Filter
         m_cur = m_pool[0].get();
         return;
     }
-    // Two batches a thread (one tested, one waiting), one being filled and
-    // one in the sink's hands, and at least eight, so that on two cores the
-    // caller reads on while both threads test and hand on.
-    const size_t poolSize = std::max<size_t>(8, 2 * size_t{Threads()} + 2);
+    // A batch a thread, one being filled, one in the sink's hands and two
+    // waiting, and at least eight, so that on two cores the caller reads on
+    // while both threads test and hand on. (Batches are large: two a
+    // thread would hold more memory than the output list's own slack.)
+    const size_t poolSize = std::max<size_t>(8, size_t{Threads()} + 4);
     for (size_t i = 0; i < poolSize; ++i)
         m_pool.push_back(std::make_unique<FilterBatch>());
     m_cur = m_pool[0].get();
@@ -424,8 +425,15 @@ void ParallelFilter::Test(FilterBatch& batch) {
         });
         batch.m_text.clear();
     }
-    if (batch.m_outBytes.size() < 4096)
-        batch.m_outBytes.resize(4096);
+    // Room for about what the names take as read, asked for exactly: grown
+    // name by name (doubling) the buffer would end up twice that, in every
+    // batch of the pool.
+    const size_t want =
+        std::max<size_t>(4096, batch.m_inBytes.size() + batch.m_inBytes.size() / 8 + 256);
+    if (batch.m_outBytes.size() < want) {
+        batch.m_outBytes.reserve(want);
+        batch.m_outBytes.resize(want);
+    }
     const size_t count = batch.InputCount();
     // What this test writes was last read, most likely, by the thread that
     // added the batch before to the output list, often on another core.
@@ -468,7 +476,6 @@ void ParallelFilter::Test(FilterBatch& batch) {
     batch.m_verdicts.resize(i);
     batch.m_outHashes.resize(passed);
     batch.m_outEnds.resize(passed);
-    batch.MakePassedViews();
 }
 
 }  // namespace velkarn

@@ -42,7 +42,9 @@ class FilterRules;
 // to do, or a worker between two names, takes parts until none is left.
 // Waking is targeted: a batch handed on wakes one idle worker, a posted step
 // wakes as many idle workers as it has parts beyond the first, and nothing
-// wakes a thread to tell it what it would find by itself.
+// wakes a thread to tell it what it would find by itself. Where every thread
+// has a core of its own, a thread with nothing to do looks for a while before
+// it sleeps (SpinForWork), so that the sink seldom has to wake anyone.
 //
 // The rules are only read, by every thread at once. An exception thrown by a
 // test or the sink stops the run; the caller's next Submit, Drain or Finish
