@@ -33,6 +33,20 @@ public:
         m_buf.append(end);
     }
 
+    // Text that holds its own line ends: a large one goes to the stream as
+    // it is, after what the buffer holds, rather than through the buffer.
+    void Write(std::string_view text) {
+        if (m_buf.size() + text.size() <= kCapacity) {
+            m_buf.append(text);
+            return;
+        }
+        if (!m_buf.empty()) {
+            m_out.write(m_buf.data(), static_cast<std::streamsize>(m_buf.size()));
+            m_buf.clear();
+        }
+        m_out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+
     // False when the stream refused the data.
     bool Flush() {
         if (!m_buf.empty()) {

@@ -29,6 +29,9 @@ public:
     size_t Add(const std::string_view* names, const uint64_t* hashes, size_t n) override;
     size_t AddInParts(const std::string_view* names, const uint64_t* hashes, size_t n,
                       unsigned parts, const PartRunner& runParts) override;
+    // The list's pages mapped ahead are in place: the names may be read and
+    // saved.
+    void Finish() override { m_add.Settle(); }
 
     // Each name printed as format makes its line (the line end is then "\n").
     using Format = std::function<void(std::string_view name, std::string& line)>;
@@ -54,6 +57,9 @@ public:
 private:
     bool* AddedRoom(size_t n);
     size_t Print(const std::string_view* names, size_t n, size_t added);
+    // The names from `first` on, just added, printed in parts on the run's
+    // threads into one block, which then goes out at once.
+    void PrintInParts(size_t first, unsigned parts, const PartRunner& runParts);
 
     OutputBuffer* m_out;
     std::string_view m_lineEnd;
@@ -63,6 +69,8 @@ private:
     ShardedAdd m_add;
     std::unique_ptr<bool[]> m_added;
     size_t m_addedRoom = 0;
+    std::unique_ptr<char[]> m_block;  // the lines PrintInParts makes
+    size_t m_blockRoom = 0;
     std::atomic<uint64_t> m_count{0};
     bool m_explain = false;
     KeptMore m_keptMore;

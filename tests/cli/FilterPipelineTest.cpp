@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CliTestSupport.h"
@@ -20,6 +22,7 @@
 #include "cli/OutputBuffer.h"
 #include "cli/PrintingSink.h"
 #include "cli/StreamSource.h"
+#include "core/base/CaseFold.h"
 #include "core/base/FaultInjection.h"
 #include "core/input/ImportNames.h"
 #include "core/input/NameReader.h"
@@ -220,9 +223,8 @@ TEST_F(FilterRunPipeline, EverySourceAndSinkGivesTheResultOfOneNameAtATime) {
     ASSERT_GT(want.output.size(), 5000u);
     ASSERT_EQ(std::count(want.output.begin(), want.output.end(), "longshop.com"), 1);
 
-    for (const FilterThreads threads :
-         {FilterThreads{0, 4096}, FilterThreads{1, 97}, FilterThreads{3, 500},
-          FilterThreads{1, 500}}) {
+    for (const FilterThreads threads : {FilterThreads{0, 4096}, FilterThreads{1, 97},
+                                        FilterThreads{3, 500}, FilterThreads{1, 500}}) {
         const std::string shape = std::to_string(threads.workers) + " workers";
         for (const bool stream : {false, true})
             for (const bool printing : {false, true}) {
@@ -273,8 +275,8 @@ TEST_F(FilterRunPipeline, NamesAcrossChunkEndsKeepTheirPlacesInTheStream) {
     const Expected want = OneAtATime(read);
     for (const size_t chunk : {size_t{4096}, size_t{1000}}) {
         m_chunk = chunk;
-        for (const FilterThreads threads : {FilterThreads{0, 4096}, FilterThreads{3, 97},
-                                            FilterThreads{1, 500}}) {
+        for (const FilterThreads threads :
+             {FilterThreads{0, 4096}, FilterThreads{3, 97}, FilterThreads{1, 500}}) {
             SCOPED_TRACE(std::to_string(chunk) + "-byte chunks, " +
                          std::to_string(threads.workers) + " workers");
             ExpectSame(Run(threads, true, true), want, read.size());
@@ -357,8 +359,8 @@ TEST_F(FilterRunPipeline, SavingTheListsConvertsNamesOnEveryThreadCount) {
 TEST_F(FilterRunPipeline, AbortKeepsAConsistentStart) {
     const Strings names = MakeNames(60000, 7);
     const Expected want = OneAtATime(names);
-    for (const FilterThreads threads : {FilterThreads{0, 256}, FilterThreads{2, 256},
-                                        FilterThreads{1, 256}}) {
+    for (const FilterThreads threads :
+         {FilterThreads{0, 256}, FilterThreads{2, 256}, FilterThreads{1, 256}}) {
         SCOPED_TRACE(std::to_string(threads.workers) + " workers");
         FilterPipeline pipeline;
         pipeline.SetThreads(threads);
@@ -394,8 +396,8 @@ TEST_F(FilterRunPipeline, AbortKeepsAConsistentStart) {
 TEST_F(FilterRunPipeline, FailuresEndTheRunAndSaySo) {
     const Strings names = MakeNames(30000, 9);
     const Expected want = OneAtATime(names);
-    for (const FilterThreads threads : {FilterThreads{0, 1000}, FilterThreads{3, 1000},
-                                        FilterThreads{1, 1000}}) {
+    for (const FilterThreads threads :
+         {FilterThreads{0, 1000}, FilterThreads{3, 1000}, FilterThreads{1, 1000}}) {
         SCOPED_TRACE(std::to_string(threads.workers) + " workers");
         FilterPipeline pipeline;
         pipeline.SetThreads(threads);
@@ -430,6 +432,56 @@ TEST_F(FilterRunPipeline, FailuresEndTheRunAndSaySo) {
         EXPECT_EQ(pipeline.Run(FilterSettings(), WordLists(), source, sink),
                   FilterPipeline::Result::Whole);
         EXPECT_TRUE(Items(output) == want.output);
+    }
+}
+
+// The printing sink makes its plain lines on the run's threads once a step
+// is large enough to be shared: the same bytes as printed name by name on
+// one thread, for both line ends and over steps that add nothing.
+TEST(PrintingSinkParts, PrintsOnThreadsWhatOneThreadPrints) {
+    const Strings names = MakeNames(30000, 5);
+    const PartRunner onThreads = [](unsigned parts, const std::function<void(unsigned)>& task) {
+        std::atomic<unsigned> next{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 3; ++t)
+            threads.emplace_back([&] {
+                for (unsigned p; (p = next++) < parts;)
+                    task(p);
+            });
+        for (std::thread& t : threads)
+            t.join();
+    };
+    for (const std::string_view lineEnd : {std::string_view("\n"), std::string_view("\t\r\n")}) {
+        SCOPED_TRACE(lineEnd.size() == 1 ? "one name a line" : "the export text");
+        std::string printed[2];
+        for (const bool threaded : {false, true}) {
+            std::ostringstream out;
+            {
+                cli::OutputBuffer buffer(out);
+                cli::PrintingSink sink(&buffer, lineEnd);
+                std::vector<std::string_view> views;
+                std::vector<uint64_t> hashes;
+                // The second pass adds only names already taken.
+                for (int pass = 0; pass < 2; ++pass)
+                    for (size_t at = 0; at < names.size(); at += 3000) {
+                        views.assign(names.begin() + static_cast<std::ptrdiff_t>(at),
+                                     names.begin() + static_cast<std::ptrdiff_t>(
+                                                         std::min(at + 3000, names.size())));
+                        hashes.clear();
+                        for (const std::string_view v : views)
+                            hashes.push_back(FoldedHash(v));
+                        if (threaded)
+                            sink.AddInParts(views.data(), hashes.data(), views.size(), 8,
+                                            onThreads);
+                        else
+                            sink.Add(views.data(), hashes.data(), views.size());
+                    }
+                sink.Finish();
+            }
+            printed[threaded] = out.str();
+        }
+        EXPECT_GT(std::count(printed[0].begin(), printed[0].end(), '\n'), 10000);
+        EXPECT_EQ(printed[1], printed[0]);
     }
 }
 

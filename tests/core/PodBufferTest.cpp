@@ -109,3 +109,22 @@ TEST(PodBuffer, CopiesSwapsAndReleasesLargeBlocks) {
     moved.push_back(ValueAt(0));
     EXPECT_TRUE(HoldsValues(moved, 1));
 }
+
+// Values counted as mapped ahead by another thread are not mapped again by
+// the appends, and keep what is written into them; the span handed out ends
+// at the capacity and is handed out once.
+TEST(PodBuffer, ValuesTakenToMapAheadAreHandedOutOnceAndWriteAsAny) {
+    PodBuffer<uint64_t> b;
+    b.Reserve(kLarge);
+    b.Extend(10)[0] = ValueAt(0);
+    const auto [p, n] = b.TakeUnmapped(b.capacity() + 100);
+    EXPECT_EQ(p, b.data() + b.MappedAhead() - n + 10);
+    EXPECT_EQ(b.MappedAhead(), b.capacity() - 10);
+    EXPECT_EQ(p + n, b.data() + b.capacity());
+    EXPECT_EQ(b.TakeUnmapped(b.capacity()).second, 0u);
+    b.clear();
+    for (size_t i = 0; i < kLarge; ++i)
+        b.push_back(ValueAt(i));
+    EXPECT_TRUE(HoldsValues(b, kLarge));
+    EXPECT_EQ(b.MappedAhead(), b.capacity() - kLarge);
+}

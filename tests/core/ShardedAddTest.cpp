@@ -165,6 +165,50 @@ TEST(ShardedAdd, GivesWhatAddNamesGives) {
     EXPECT_GT(leftOverSeen, 0u);
 }
 
+// A list large enough that the pages ahead of its end are mapped on a thread
+// of the add's own while the names are added (and the list moves into a
+// larger range meanwhile) comes out as AddNames makes it, and can be shrunk
+// once settled.
+TEST(ShardedAdd, ALargeListMappedAheadGivesWhatAddNamesGives) {
+    const std::vector<std::string> names = CaseVariants(1400000, 1200000, 11);
+    CSerStringArray single(true);
+    CSerStringArray sharded(true);
+    const PartRunner onThreads = [](unsigned parts, const std::function<void(unsigned)>& task) {
+        std::atomic<unsigned> next{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 3; ++t)
+            threads.emplace_back([&] {
+                for (unsigned s; (s = next++) < parts;)
+                    task(s);
+            });
+        for (std::thread& t : threads)
+            t.join();
+    };
+    ShardedAdd add;
+    std::vector<std::string_view> views;
+    std::vector<uint64_t> hashes;
+    constexpr size_t kBatch = 16384;
+    for (size_t at = 0; at < names.size(); at += kBatch) {
+        views.clear();
+        hashes.clear();
+        for (size_t i = at; i < names.size() && i < at + kBatch; ++i) {
+            views.emplace_back(names[i]);
+            hashes.push_back(FoldedHash(names[i]));
+        }
+        const size_t want = single.AddNames(views.data(), hashes.data(), views.size());
+        const unsigned shards =
+            add.Begin(sharded, views.data(), hashes.data(), views.size(), 16, &onThreads);
+        onThreads(shards, [&add](unsigned s) { add.RunShard(s); });
+        ASSERT_EQ(add.Finish(nullptr, &onThreads), want) << "at " << at;
+    }
+    add.Settle();
+    // Past the size from which the pages are mapped ahead.
+    EXPECT_GT(sharded.NameBytes(), size_t{8} << 20);
+    sharded.ShrinkToFit();
+    EXPECT_EQ(Items(sharded), Items(single));
+    ExpectIndexSound(sharded);
+}
+
 // A list that keeps equal names takes them all, as AddNames does.
 TEST(ShardedAdd, ListWithDuplicatesTakesEveryName) {
     const std::vector<std::string> names = CaseVariants(5000, 100, 3);

@@ -16,6 +16,7 @@
 #include "core/list/ListFiles.h"
 #include "core/list/WordLists.h"
 #include "core/run/FilterRun.h"
+#include "core/run/FilterThreads.h"
 #include "core/storage/MemoryProfileStore.h"
 #include "core/workspace/EngineState.h"
 #include "gui/MainDlg.h"
@@ -111,10 +112,11 @@ TEST_F(MainDlgFaultTest, ListsEmptiedOrReplacedDropTheirSelectionAndRows) {
 }
 
 TEST_F(MainDlgFaultTest, ARunThatRunsOutOfMemorySaysSoAtTheNextRefresh) {
-    // Three batches of the run (4096 names each, the last one short): the
-    // output list grows once a batch.
+    // Three batches of the run (the last one short): the output list grows
+    // once a batch.
+    const int total = static_cast<int>(FilterThreads{}.batchNames * 5 / 2);
     std::vector<std::string> names;
-    for (int i = 0; i < 10000; ++i)
+    for (int i = 0; i < total; ++i)
         names.push_back("name" + std::to_string(i) + ".com");
     FillList(m_engine, ListId::Input, names);
     CMainDlg& dlg = Open();
@@ -126,13 +128,13 @@ TEST_F(MainDlgFaultTest, ARunThatRunsOutOfMemorySaysSoAtTheNextRefresh) {
     EXPECT_EQ(shown[0], QStringLiteral("The filter run stopped early: not enough memory. The "
                                        "output list holds the names found until then."));
     EXPECT_GT(dlg.OutputView().GetItemCount(), 0);
-    EXPECT_LT(dlg.OutputView().GetItemCount(), 10000);
+    EXPECT_LT(dlg.OutputView().GetItemCount(), total);
     EXPECT_EQ(dlg.GoButton().text(), QStringLiteral("&Go >>"));
     // Said once; a whole run afterwards says nothing.
     dlg.OnTimer(res::IDT_REFRESH);
     GoAndShow();
     EXPECT_TRUE(seam::TakeMessageBoxTexts().isEmpty());
-    EXPECT_EQ(dlg.OutputView().GetItemCount(), 10000);
+    EXPECT_EQ(dlg.OutputView().GetItemCount(), total);
 }
 
 TEST_F(MainDlgFaultTest, OutOfMemoryEndsTheCommandNotTheProgramAndKeepsTheLists) {

@@ -122,6 +122,24 @@ public:
         std::memcpy(Extend(n), src, n * sizeof(T));
     }
 
+    // For a caller that maps the values past the end ahead of their writing
+    // on another thread (PrefaultForWrite), so that the thread that appends
+    // does not: counts the values up to `to` (at most the capacity) as
+    // mapped, so that Extend and push_back map none of them again, and
+    // returns those newly counted (null and 0 when none). Pages that were
+    // not mapped after all are only taken at their first write, as ever.
+    std::pair<T*, size_t> TakeUnmapped(size_t to) {
+        const size_t from = m_mapped > m_size ? m_mapped : m_size;
+        if (to > m_capacity)
+            to = m_capacity;
+        if (to <= from)
+            return {nullptr, 0};
+        m_mapped = to;
+        return {m_data + from, to - from};
+    }
+    // Values past the end known to lie on mapped pages.
+    size_t MappedAhead() const { return m_mapped > m_size ? m_mapped - m_size : 0; }
+
     void Resize(size_t n) {
         Reserve(n);
         m_size = n;

@@ -13,7 +13,7 @@ struct FilterThreads {
     // Names handed to a worker at a time: large enough that handing them
     // over costs little beside testing them, small enough that every worker
     // has some while the output keeps its order.
-    size_t batchNames = 4096;
+    size_t batchNames = 8192;
     // A batch is also handed on once its names hold this many bytes, so a
     // file of very long names does not make batches of gigabytes.
     size_t batchBytes = size_t{1} << 20;

@@ -31,7 +31,10 @@ size_t OutputListSink::AddInParts(const std::string_view* names, const uint64_t*
     const unsigned shards = m_add.Begin(m_list, names, hashes, n, parts, &runParts);
     if (shards > 0)
         runParts(shards, [this](unsigned shard) { m_add.RunShard(shard); });
-    return m_add.Finish(nullptr, shards > 0 ? &runParts : nullptr);
+    const size_t added = m_add.Finish(nullptr, shards > 0 ? &runParts : nullptr);
+    // The window may change the list as soon as the lock is let go.
+    m_add.Settle();
+    return added;
 }
 
 }  // namespace velkarn

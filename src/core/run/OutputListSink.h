@@ -18,8 +18,7 @@ public:
     void Begin() override;
     size_t Add(const std::string_view* names, const uint64_t* hashes, size_t n) override;
     // The lookups of the step shared by the run's threads, under the same
-    // one lock: the window waits at most one step, a fraction of a
-    // millisecond.
+    // one lock: the window waits at most one step, about a millisecond.
     size_t AddInParts(const std::string_view* names, const uint64_t* hashes, size_t n,
                       unsigned parts, const PartRunner& runParts) override;
     // What the emptied list kept for a larger output goes back to the system.

@@ -22,10 +22,11 @@ ParallelFilter::ParallelFilter(const FilterRules& rules, Sink sink, const Filter
         m_cur = m_pool[0].get();
         return;
     }
-    // Two batches a thread (one tested, one waiting), one being filled and
-    // one in the sink's hands, and at least eight, so that on two cores the
-    // caller reads on while both threads test and hand on.
-    const size_t poolSize = std::max<size_t>(8, 2 * size_t{Threads()} + 2);
+    // A batch a thread, one being filled, one in the sink's hands and two
+    // waiting, and at least eight, so that on two cores the caller reads on
+    // while both threads test and hand on. (Batches are large: two a
+    // thread would hold more memory than the output list's own slack.)
+    const size_t poolSize = std::max<size_t>(8, size_t{Threads()} + 4);
     for (size_t i = 0; i < poolSize; ++i)
         m_pool.push_back(std::make_unique<FilterBatch>());
     m_cur = m_pool[0].get();
@@ -82,6 +83,7 @@ bool ParallelFilter::Submit() {
     m_cur->m_seq = m_submitted++;
     m_todo.push_back(m_cur);
     m_cur = nullptr;
+    ChangedLocked();
     WakeOneLocked();
     WorkUntil(lock, [this] { return !m_free.empty(); });
     ThrowIfFailedLocked();
@@ -121,6 +123,7 @@ void ParallelFilter::EndThreads(bool stop) noexcept {
         m_ending = true;
         if (stop)
             m_stopped = true;
+        ChangedLocked();
     }
     m_workerWake.notify_all();
     m_sinkerWake.notify_all();
@@ -130,6 +133,7 @@ void ParallelFilter::EndThreads(bool stop) noexcept {
 
 void ParallelFilter::StopLocked() {
     m_stopped = true;
+    ChangedLocked();
     m_workerWake.notify_all();
     m_sinkerWake.notify_all();
     m_callerWake.notify_all();
@@ -176,6 +180,7 @@ bool ParallelFilter::StepLocked(std::unique_lock<std::mutex>& lock, bool maySink
         SinkLocked(lock, batch);
     } else {
         m_done[batch->m_seq % m_done.size()] = batch;
+        ChangedLocked();
         if (batch->m_seq == m_sunk && !m_sinking)
             SinkReadyLocked();
     }
@@ -216,6 +221,7 @@ void ParallelFilter::SinkLocked(std::unique_lock<std::mutex>& lock, FilterBatch*
     batch->Reset();
     ++m_sunk;
     m_free.push_back(batch);
+    ChangedLocked();
     if (cut) {
         StopLocked();
         return;
@@ -230,6 +236,7 @@ void ParallelFilter::SinkLocked(std::unique_lock<std::mutex>& lock, FilterBatch*
 
 template <typename Ready>
 void ParallelFilter::WorkUntil(std::unique_lock<std::mutex>& lock, Ready ready) {
+    bool spun = false;
     for (;;) {
         if (m_stopped)
             return;
@@ -248,6 +255,13 @@ void ParallelFilter::WorkUntil(std::unique_lock<std::mutex>& lock, Ready ready) 
             lock.lock();
             continue;
         }
+        if (!spun) {
+            spun = true;
+            if (SpinForWork(lock))
+                spun = false;
+            continue;
+        }
+        spun = false;
         m_callerWaits = true;
         m_callerWake.wait(lock);
         m_callerWaits = false;
@@ -257,17 +271,28 @@ void ParallelFilter::WorkUntil(std::unique_lock<std::mutex>& lock, Ready ready) 
 void ParallelFilter::WorkerLoop(bool first) {
     const bool sinker = first && m_oneSinker;
     std::unique_lock<std::mutex> lock(m_mutex);
+    bool spun = false;
     for (;;) {
-        if (StepLocked(lock, sinker || !m_oneSinker))
+        if (StepLocked(lock, sinker || !m_oneSinker)) {
+            spun = false;
             continue;
+        }
         if (m_stopped || m_ending)
             return;
         if (m_helpWanted.load(std::memory_order_relaxed)) {
             lock.unlock();
             HelpWithParts();
             lock.lock();
+            spun = false;
             continue;
         }
+        if (!spun) {
+            spun = true;
+            if (SpinForWork(lock))
+                spun = false;
+            continue;
+        }
+        spun = false;
         if (sinker) {
             m_sinkerIdle = true;
             m_sinkerWake.wait(lock);
@@ -278,6 +303,25 @@ void ParallelFilter::WorkerLoop(bool first) {
             --m_idleWorkers;
         }
     }
+}
+
+bool ParallelFilter::SpinForWork(std::unique_lock<std::mutex>& lock) {
+    if (!m_spinForParts)
+        return false;
+    // The sink posts parts and hands batches on every few dozen
+    // microseconds; a thread put to sleep would have to be woken through the
+    // system each time, on the sink's time. So a thread with a core of its
+    // own looks, outside the lock, for a while before it sleeps.
+    const uint64_t seen = m_changes.load(std::memory_order_relaxed);
+    lock.unlock();
+    const bool changed = SpinUntil(
+        [this, seen] {
+            return m_changes.load(std::memory_order_relaxed) != seen ||
+                   m_helpWanted.load(std::memory_order_relaxed);
+        },
+        kSpinForWork);
+    lock.lock();
+    return changed;
 }
 
 bool ParallelFilter::HelpIfAsked() {
@@ -298,6 +342,7 @@ bool ParallelFilter::HelpIfAsked() {
     if (!batch)
         return true;
     m_done[batch->m_seq % m_done.size()] = batch;
+    ChangedLocked();
     // Whoever sinks goes on to it; a thread asleep would not look.
     if (batch->m_seq == m_sunk && !m_sinking)
         SinkReadyLocked();
@@ -380,8 +425,15 @@ void ParallelFilter::Test(FilterBatch& batch) {
         });
         batch.m_text.clear();
     }
-    if (batch.m_outBytes.size() < 4096)
-        batch.m_outBytes.resize(4096);
+    // Room for about what the names take as read, asked for exactly: grown
+    // name by name (doubling) the buffer would end up twice that, in every
+    // batch of the pool.
+    const size_t want =
+        std::max<size_t>(4096, batch.m_inBytes.size() + batch.m_inBytes.size() / 8 + 256);
+    if (batch.m_outBytes.size() < want) {
+        batch.m_outBytes.reserve(want);
+        batch.m_outBytes.resize(want);
+    }
     const size_t count = batch.InputCount();
     // What this test writes was last read, most likely, by the thread that
     // added the batch before to the output list, often on another core.

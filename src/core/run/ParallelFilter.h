@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -41,7 +42,9 @@ class FilterRules;
 // to do, or a worker between two names, takes parts until none is left.
 // Waking is targeted: a batch handed on wakes one idle worker, a posted step
 // wakes as many idle workers as it has parts beyond the first, and nothing
-// wakes a thread to tell it what it would find by itself.
+// wakes a thread to tell it what it would find by itself. Where every thread
+// has a core of its own, a thread with nothing to do looks for a while before
+// it sleeps (SpinForWork), so that the sink seldom has to wake anyone.
 //
 // The rules are only read, by every thread at once. An exception thrown by a
 // test or the sink stops the run; the caller's next Submit, Drain or Finish
@@ -135,6 +138,16 @@ private:
     void HelpWithParts();
     // Wakes one idle worker, if any sleeps.
     void WakeOneLocked();
+    // Something a waiting thread may be waiting for has happened (a batch
+    // handed on, tested, sunk; the end). Called with m_mutex held.
+    void ChangedLocked() {
+        m_changes.store(m_changes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+    // Where every thread has a core of its own: looks without the lock
+    // until something changes or parts are posted, for a while; true when
+    // something did. Called with m_mutex held, let go meanwhile.
+    bool SpinForWork(std::unique_lock<std::mutex>& lock);
+    static constexpr std::chrono::microseconds kSpinForWork{200};
     // Records the first error and stops everything. Called with m_mutex held.
     void FailLocked(std::exception_ptr error);
     void StopLocked();
@@ -183,7 +196,9 @@ private:
     std::atomic<bool> m_helpWanted{false};
     // Parts posted and not yet done; RunParts watches it before it sleeps.
     std::atomic<unsigned> m_partsUnfinished{0};
-    bool m_spinForParts = false;  // RunParts looks before it sleeps
+    bool m_spinForParts = false;  // RunParts looks before it sleeps, and so do idle threads
+    // Counts ChangedLocked: a thread that looks before it sleeps watches it.
+    std::atomic<uint64_t> m_changes{0};
     JobThreads m_workerThreads;
 };
 
