@@ -238,18 +238,36 @@ TEST(RunStatsDlg, TheWatchWordsChartShowsTheNamesEachWordMatched) {
         ExpectNothingClipped(dlg);
         QChart* chart = ChartOf(dlg, res::IDC_STATS_WATCH_CHART);
         ASSERT_NE(chart, nullptr);
-        const QStringList expected = {
+        // The words most matched first, as many as there are bars but the
+        // last, which sums the rest: no name is lost from the chart.
+        const QStringList ordered = {
             QStringLiteral("brand3  1,234,567"), QStringLiteral("brand14  15"),
             QStringLiteral("brand13  14"),       QStringLiteral("brand12  13"),
             QStringLiteral("brand11  12"),       QStringLiteral("brand10  11"),
             QStringLiteral("brand9  10"),        QStringLiteral("brand8  9"),
             QStringLiteral("brand7  8"),         QStringLiteral("brand6  7"),
-            QStringLiteral("brand4  5"),         QStringLiteral("others (3 words)  6"),
+            QStringLiteral("brand4  5"),
         };
-        ASSERT_EQ(expected.size(), static_cast<qsizetype>(CRunStatsDlg::kWatchWordBars));
-        EXPECT_EQ(TopDown(CategoriesOf(chart)), expected);
-        EXPECT_EQ(TopDown(BarsOf(chart)),
-                  (std::vector<double>{1234567, 15, 14, 13, 12, 11, 10, 9, 8, 7, 5, 6}));
+        const std::vector<double> orderedBars = {1234567, 15, 14, 13, 12, 11, 10, 9, 8, 7, 5};
+        const QStringList got = TopDown(CategoriesOf(chart));
+        const std::vector<double> bars = TopDown(BarsOf(chart));
+        ASSERT_GE(got.size(), static_cast<qsizetype>(CRunStatsDlg::kFewestWatchWordBars));
+        ASSERT_LE(got.size(), static_cast<qsizetype>(CRunStatsDlg::kWatchWordBars));
+        const qsizetype named = got.size() - 1;
+        QStringList expected = ordered.mid(0, named);
+        double rest = 0;
+        for (size_t i = 0; i < hits.size(); ++i)
+            rest += static_cast<double>(hits[i]);
+        for (qsizetype i = 0; i < named; ++i)
+            rest -= orderedBars[static_cast<size_t>(i)];
+        const qsizetype others = 14 - named;  // 14 words matched a name
+        expected << QStringLiteral("%1 others  %2")
+                        .arg(others)
+                        .arg(QLocale(QLocale::English).toString(static_cast<qulonglong>(rest)));
+        EXPECT_EQ(got, expected);
+        std::vector<double> expectedBars(orderedBars.begin(), orderedBars.begin() + named);
+        expectedBars.push_back(rest);
+        EXPECT_EQ(bars, expectedBars);
         // Every bar's label is drawn, in the order of the bars.
         auto* view = dlg.findChild<QChartView*>(Name(res::IDC_STATS_WATCH_CHART));
         ASSERT_NE(view, nullptr);
@@ -261,13 +279,23 @@ TEST(RunStatsDlg, TheWatchWordsChartShowsTheNamesEachWordMatched) {
             if (wanted.contains(t.simplified()))
                 drawn << t.simplified();
         EXPECT_EQ(drawn, wanted);
-        // Below the other charts, inside the dialog, above its button.
-        const auto* reject = dlg.findChild<QWidget*>(Name(res::IDC_STATS_LENGTH_CHART));
+        // In the counts' column, below the counts and left of the other
+        // charts, inside the dialog, above its button.
+        const auto* reject = dlg.findChild<QWidget*>(Name(res::IDC_STATS_REJECT_CHART));
+        const auto* counts = dlg.findChild<QWidget*>(Name(res::IDC_STATIC_STATS_GROUP));
         ASSERT_NE(reject, nullptr);
-        EXPECT_GT(view->geometry().top(), reject->geometry().bottom());
+        ASSERT_NE(counts, nullptr);
+        EXPECT_GT(view->geometry().top(), counts->geometry().bottom());
+        EXPECT_LT(view->geometry().right(), reject->geometry().left());
         EXPECT_LT(view->geometry().bottom(),
                   dlg.findChild<QWidget*>(Name(res::ID_OK))->geometry().top());
     }
+    // The chart makes the dialog no taller than it is without it: with many
+    // watch words it still fits the screens the dialog fits.
+    summary.lookalikes = false;
+    CRunStatsDlg without(summary);
+    EXPECT_EQ(first.height(), without.size().height());
+    summary.lookalikes = true;
 
     summary.stats.m_lookalikeHits.assign(words.size(), 0);
     CRunStatsDlg none(summary);

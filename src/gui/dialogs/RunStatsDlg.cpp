@@ -267,27 +267,6 @@ CRunStatsDlg::CRunStatsDlg(const Summary& summary, QWidget* parent) : QDialog(pa
     while (units.Y(rejectHeight) < rejectPixels)
         rejectHeight += 5;
     const int chartsBottom = 7 + rejectHeight + 5 + kChartHeight;
-    // The names each watch word matched, most first, each bar its word and
-    // count, the words beyond the last bar but one summed on the last.
-    QStringList watchLabels;
-    std::vector<uint64_t> watchNames;
-    for (const LookalikeWordHits& h : LookalikeHitsByWord(summary.stats, kWatchWordBars)) {
-        const QString word = h.word.empty()
-                                 ? QStringLiteral("others (%1 words)").arg(Count(h.words))
-                                 : QString::fromStdString(h.word);
-        watchLabels << word + QStringLiteral("  ") + Count(h.names);
-        watchNames.push_back(h.names);
-    }
-    const bool watchChart = summary.lookalikes && !summary.failed;
-    int watchHeight = kWatchNoteHeight;
-    if (!watchLabels.isEmpty()) {
-        const int watchPixels = lineHeight * (static_cast<int>(watchLabels.size()) + 4);
-        watchHeight = kChartHeight / 2;
-        while (units.Y(watchHeight) < watchPixels)
-            watchHeight += 5;
-    }
-    const int watchY = chartsBottom + 5;
-    const int lowest = watchChart ? watchY + watchHeight : chartsBottom;
     // A failed run has no counts to draw either: the narrow dialog says so.
     const bool charts = !summary.failed;
     const int width = charts ? kWideWidth : kCountsWidth;
@@ -297,6 +276,33 @@ CRunStatsDlg::CRunStatsDlg(const Summary& summary, QWidget* parent) : QDialog(pa
     if (!note.isEmpty())
         y += 20;
     const int figuresNoteY = y;
+    // The watch words' chart stands in the counts' column, below them and
+    // beside the other charts (below those, the dialog would be taller than
+    // a laptop's screen, its OK button out of reach), with as many bars as
+    // the column has room for a line each, 5 at the least: the names each
+    // watch word matched, most first, each bar its word and count, the words
+    // beyond the last bar but one summed on the last.
+    const int watchY = figuresNoteY + 30;
+    const bool watchChart = summary.lookalikes && !summary.failed;
+    const int room = units.Y(chartsBottom - watchY) / lineHeight - 4;
+    const size_t watchBars = std::clamp<size_t>(room > 0 ? static_cast<size_t>(room) : 0,
+                                                kFewestWatchWordBars, kWatchWordBars);
+    QStringList watchLabels;
+    std::vector<uint64_t> watchNames;
+    for (const LookalikeWordHits& h : LookalikeHitsByWord(summary.stats, watchBars)) {
+        const QString word = h.word.empty() ? QStringLiteral("%1 others").arg(Count(h.words))
+                                            : QString::fromStdString(h.word);
+        watchLabels << word + QStringLiteral("  ") + Count(h.names);
+        watchNames.push_back(h.names);
+    }
+    int watchHeight = kWatchNoteHeight;
+    if (!watchLabels.isEmpty()) {
+        const int watchPixels = lineHeight * (static_cast<int>(watchLabels.size()) + 4);
+        watchHeight = kChartHeight / 2;
+        while (units.Y(watchHeight) < watchPixels)
+            watchHeight += 5;
+    }
+    const int lowest = watchChart ? std::max(chartsBottom, watchY + watchHeight) : chartsBottom;
     if (charts)
         y = std::max(y + 30, lowest + 4);
     const int buttonY = y;
@@ -386,15 +392,13 @@ CRunStatsDlg::CRunStatsDlg(const Summary& summary, QWidget* parent) : QDialog(pa
         if (watchLabels.isEmpty()) {
             watch = CentredNote(QStringLiteral("No name matched a watch word."), this);
         } else {
-            const QString title = watchLabels.size() == 1
-                                      ? QStringLiteral("Names matched per watch word")
-                                      : QStringLiteral("Names matched per watch word, most first");
+            // Short enough for the counts' column.
+            const QString title = QStringLiteral("Names per watch word");
             watch = NewChartView(this, HorizontalBars(watchLabels, watchNames), title);
         }
-        place(watch, IDC_STATS_WATCH_CHART, kChartsX, watchY, kWideWidth - 7 - kChartsX,
-              watchHeight);
-        // It keeps its height below the charts that grow, and takes the width.
-        anchor(watch, 0, 1, 1, 0);
+        place(watch, IDC_STATS_WATCH_CHART, 7, watchY, kCountsWidth - 14, lowest - watchY);
+        // It keeps the column's width and grows with the dialog's height.
+        anchor(watch, 0, 0, 0, 1);
     }
     ShowDistribution(summary);
 }

@@ -59,8 +59,11 @@ public:
     static std::vector<uint64_t> LengthBars(const OutputDistribution& d);
     static constexpr size_t kLongestLengthBar = 64;
     // The bars of the watch words chart at most, the last one summing the
-    // words beyond the others when there are more.
+    // words beyond the others when there are more; fewer where the counts'
+    // column beside the other charts has no room for them, but never fewer
+    // than the least.
     static constexpr size_t kWatchWordBars = 12;
+    static constexpr size_t kFewestWatchWordBars = 5;
 
 protected:
     // The charts share a larger dialog; the counts keep their place.
