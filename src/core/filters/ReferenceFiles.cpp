@@ -144,7 +144,8 @@ private:
             : m_load(load),
               m_rules(load.m_settings, m_noWords),
               m_bytes(load.m_locks.size()),
-              m_names(load.m_locks.size()) {}
+              m_names(load.m_locks.size()),
+              m_first(load.m_cleaners++ * 4 % load.m_locks.size()) {}
 
         void Take(const Block& block) {
             if (block.ends.empty()) {
@@ -183,41 +184,62 @@ private:
                 {static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(len), hash});
         }
 
-        // Each shard's names under its lock, starting from a shard of this
-        // block's own so that threads done at once do not queue on the same one.
+        // Each shard's names under its lock. Each thread starts at a shard of
+        // its own, and a shard another thread holds (maybe while its table
+        // grows) is left for later while others are free.
         void Add() {
             const size_t shards = m_names.size();
-            const size_t first = m_turn++ % shards;
+            m_left.clear();
             for (size_t k = 0; k < shards; ++k) {
-                const size_t s = (first + k) % shards;
-                std::vector<Name>& names = m_names[s];
-                if (names.empty())
-                    continue;
-                const std::string& bytes = m_bytes[s];
-                auto view = [&](const Name& n) {
-                    return std::string_view(bytes.data() + n.end - n.size, n.size);
-                };
-                uint64_t added = 0;
-                {
-                    const std::lock_guard<std::mutex> lock(m_load.m_locks[s]);
-                    ReferenceNames& set = m_load.m_names->Shards()
-                                              ? m_load.m_names->Shard(static_cast<unsigned>(s))
-                                              : *m_load.m_names;
-                    // Each name is added a few names after its slot is
-                    // prefetched: the table is far larger than the caches.
-                    constexpr size_t kAhead = 8;
-                    for (size_t i = 0; i < names.size() && i < kAhead; ++i)
-                        set.Prefetch(names[i].hash);
-                    for (size_t i = 0; i < names.size(); ++i) {
-                        if (i + kAhead < names.size())
-                            set.Prefetch(names[i + kAhead].hash);
-                        added += set.Add(view(names[i]), names[i].hash) ? 1 : 0;
-                    }
-                }
-                m_load.m_added.fetch_add(added, std::memory_order_relaxed);
-                names.clear();
-                m_bytes[s].clear();
+                const size_t s = (m_first + k) % shards;
+                if (!m_names[s].empty())
+                    m_left.push_back(s);
             }
+            m_first = (m_first + 1) % shards;
+            while (!m_left.empty()) {
+                size_t kept = 0;
+                for (const size_t s : m_left) {
+                    std::unique_lock<std::mutex> lock(m_load.m_locks[s], std::try_to_lock);
+                    if (lock)
+                        AddShard(s);
+                    else
+                        m_left[kept++] = s;
+                }
+                if (kept == m_left.size()) {
+                    // Every shard left is held: wait for the first.
+                    const std::lock_guard<std::mutex> lock(m_load.m_locks[m_left.front()]);
+                    AddShard(m_left.front());
+                    m_left.erase(m_left.begin());
+                    continue;
+                }
+                m_left.resize(kept);
+            }
+        }
+
+        // Under the shard's lock.
+        void AddShard(size_t s) {
+            std::vector<Name>& names = m_names[s];
+            const std::string& bytes = m_bytes[s];
+            ReferenceNames& set = m_load.m_names->Shards()
+                                      ? m_load.m_names->Shard(static_cast<unsigned>(s))
+                                      : *m_load.m_names;
+            // Each name is added a few names after its slot is prefetched:
+            // the table is far larger than the caches.
+            constexpr size_t kAhead = 8;
+            for (size_t i = 0; i < names.size() && i < kAhead; ++i)
+                set.Prefetch(names[i].hash);
+            uint64_t added = 0;
+            for (size_t i = 0; i < names.size(); ++i) {
+                if (i + kAhead < names.size())
+                    set.Prefetch(names[i + kAhead].hash);
+                const Name& n = names[i];
+                added += set.Add(std::string_view(bytes.data() + n.end - n.size, n.size), n.hash)
+                             ? 1
+                             : 0;
+            }
+            m_load.m_added.fetch_add(added, std::memory_order_relaxed);
+            names.clear();
+            m_bytes[s].clear();
         }
 
         BlockLoad& m_load;
@@ -226,7 +248,8 @@ private:
         std::string m_buf;
         std::vector<std::string> m_bytes;  // by shard
         std::vector<std::vector<Name>> m_names;
-        size_t m_turn = 0;
+        std::vector<size_t> m_left;  // shards still to add to
+        size_t m_first;              // the shard this thread starts at
     };
 
     void Help() noexcept {
@@ -282,6 +305,7 @@ private:
     std::shared_ptr<ReferenceNames> m_names;
     std::vector<std::mutex> m_locks;  // by shard
     std::atomic<uint64_t> m_added{0};
+    std::atomic<size_t> m_cleaners{0};  // made so far, each starting at other shards
 
     std::mutex m_queueLock;
     std::condition_variable m_wake;
