@@ -51,6 +51,10 @@ public:
     // Pipes are opened with this, so that another thread can stop a read
     // that waits for a writer: the load then ends as cancelled.
     void SetCancel(const ReadCancel* cancel) { m_cancel = cancel; }
+    // The threads a load cleans and adds the names on, the reading one among
+    // them; 0 (the default): as many as the CPUs the process may use. The
+    // set is the same on any number.
+    void SetThreads(unsigned threads) { m_threads = threads; }
 
     // The union of the names of the files. Fails, naming the file, when one
     // cannot be opened or read, holds broken compressed data, or memory runs out.
@@ -62,6 +66,7 @@ public:
 
 private:
     PipePolicy Pipes() const;
+    unsigned Threads() const;
 
     FilterSettings m_settings;
     const SeparatorSet& m_seps;
@@ -70,6 +75,7 @@ private:
     std::function<void(const std::string&)> m_warn;
     bool m_bAllowPipes = false;
     const ReadCancel* m_cancel = nullptr;
+    unsigned m_threads = 0;
 };
 
 }  // namespace velkarn

@@ -1,6 +1,7 @@
 #include "core/filters/ReferenceNames.h"
 
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "core/base/CaseFold.h"
@@ -29,6 +30,24 @@ ReferenceNames::ReferenceNames() {
     Rehash(kFirstSlots);
 }
 
+ReferenceNames::ReferenceNames(unsigned shardBits) : ReferenceNames() {
+    if (shardBits > kMaxShardBits)
+        shardBits = kMaxShardBits;
+    if (shardBits == 0)
+        return;
+    m_shards.reserve(size_t{1} << shardBits);
+    for (size_t i = 0; i < (size_t{1} << shardBits); ++i)
+        m_shards.push_back(std::make_unique<ReferenceNames>());
+    m_shardMask = (1u << shardBits) - 1;
+}
+
+size_t ReferenceNames::Size() const {
+    size_t size = m_count + m_long.size();
+    for (const auto& shard : m_shards)
+        size += shard->Size();
+    return size;
+}
+
 // The names are cleaned before they get here, so their bytes are compared
 // as they are.
 uint64_t ReferenceNames::Hash(std::string_view s) {
@@ -48,6 +67,8 @@ uint64_t ReferenceNames::Hash(std::string_view s) {
 }
 
 void ReferenceNames::Prefetch(uint64_t hash) const {
+    if (!m_shards.empty())
+        return m_shards[ShardOf(hash)]->Prefetch(hash);
 #if defined(__GNUC__)
     __builtin_prefetch(m_slots.get() + (static_cast<size_t>(hash) & m_mask) * kSlotBytes);
 #else
@@ -57,6 +78,8 @@ void ReferenceNames::Prefetch(uint64_t hash) const {
 
 size_t ReferenceNames::MemoryBytes() const {
     size_t bytes = m_blocks.size() * kBlockSize + (m_mask + 1) * kSlotBytes;
+    for (const auto& shard : m_shards)
+        bytes += shard->MemoryBytes();
     for (const std::string& name : m_long)
         bytes += name.capacity() + sizeof(name);
     return bytes;
@@ -95,12 +118,24 @@ void ReferenceNames::Place(size_t i, uint8_t tag, uint32_t offset) {
 }
 
 bool ReferenceNames::Contains(std::string_view name) const {
+    return Contains(name, Hash(name));
+}
+
+bool ReferenceNames::Contains(std::string_view name, uint64_t hash) const {
+    if (!m_shards.empty())
+        return m_shards[ShardOf(hash)]->Contains(name, hash);
     if (name.size() > kMaxRecordName)
         return m_long.count(std::string(name)) != 0;
-    return m_slots[Find(name, Hash(name)) * kSlotBytes] != 0;
+    return m_slots[Find(name, hash) * kSlotBytes] != 0;
 }
 
 void ReferenceNames::Reserve(size_t names) {
+    if (!m_shards.empty()) {
+        // The hash spreads names evenly; a little more room than an even share.
+        for (auto& shard : m_shards)
+            shard->Reserve(names / m_shards.size() + names / m_shards.size() / 8 + 1);
+        return;
+    }
     const size_t slots = SlotsFor(names);
     if (slots > m_mask + 1)
         Rehash(slots);
@@ -151,6 +186,8 @@ void ReferenceNames::Rehash(size_t slots) {
 bool ReferenceNames::Add(std::string_view name, uint64_t hash) {
     if (name.empty())
         return false;  // no name is empty
+    if (!m_shards.empty())
+        return m_shards[ShardOf(hash)]->Add(name, hash);
     if (name.size() > kMaxRecordName)
         return m_long.emplace(name).second;
     const size_t slot = Find(name, hash);

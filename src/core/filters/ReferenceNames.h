@@ -20,9 +20,13 @@ namespace velkarn {
 // answer is confirmed on the bytes: there is no false match.
 //
 // Filled on one thread, then only read: threads may share a set once filled.
+// A set made of shards (Sharded) is filled on many threads, each shard by one
+// at a time, a name going to the shard its hash picks; read, it is one set.
 class ReferenceNames {
 public:
     ReferenceNames();
+    // An empty set of 2^bits shards (bits at most kMaxShardBits).
+    explicit ReferenceNames(unsigned shardBits);
     ReferenceNames(const ReferenceNames&) = delete;
     ReferenceNames& operator=(const ReferenceNames&) = delete;
 
@@ -43,7 +47,17 @@ public:
     void Prefetch(uint64_t hash) const;
     bool Add(std::string_view name, uint64_t hash);
 
-    size_t Size() const { return m_count + m_long.size(); }
+    static constexpr unsigned kMaxShardBits = 8;
+    unsigned Shards() const { return static_cast<unsigned>(m_shards.size()); }
+    // The shard a name of this hash belongs in, and that shard, to be filled
+    // by Add as a set of its own. Bits that neither the slot nor the tag
+    // use pick it, so that a shard's names still spread over its table.
+    unsigned ShardOf(uint64_t hash) const {
+        return static_cast<unsigned>(hash >> 40) & m_shardMask;
+    }
+    ReferenceNames& Shard(unsigned shard) { return *m_shards[shard]; }
+
+    size_t Size() const;
     // The bytes the set holds on the heap (blocks and table), for reports.
     size_t MemoryBytes() const;
 
@@ -57,6 +71,7 @@ private:
     std::string_view NameAt(uint32_t offset) const;
     // The slot holding name, or the empty slot where it would go.
     size_t Find(std::string_view name, uint64_t hash) const;
+    bool Contains(std::string_view name, uint64_t hash) const;
     void Place(size_t slot, uint8_t tag, uint32_t offset);
     void Rehash(size_t slots);
 
@@ -68,6 +83,8 @@ private:
     size_t m_mask = 0;  // slots - 1
     size_t m_count = 0;
     std::unordered_set<std::string> m_long;
+    std::vector<std::unique_ptr<ReferenceNames>> m_shards;  // none: the set is its own table
+    unsigned m_shardMask = 0;
 };
 
 }  // namespace velkarn

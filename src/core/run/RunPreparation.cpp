@@ -10,6 +10,7 @@
 #include "core/filters/WordFilterSetup.h"
 #include "core/list/ListFiles.h"
 #include "core/list/WordLists.h"
+#include "core/run/FilterThreads.h"
 #include "core/storage/Archive.h"
 
 namespace velkarn {
@@ -155,6 +156,9 @@ void RunPreparation::StartLists(const FilterSettings& settings) {
         read.reader.emplace(settings, *m_seps, m_request.form);
         read.reader->AllowPipes(m_request.pipes == PipePolicy::Allow);
         read.reader->SetCancel(&m_cancel);
+        // A run asked to stay on one thread keeps the lists' loads there too.
+        if (FilterThreads::ForMachine().OneThread())
+            read.reader->SetThreads(1);
         m_lists.push_back(std::move(read));
     }
     if (!m_hooks.runner)
