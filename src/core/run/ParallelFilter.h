@@ -25,8 +25,9 @@ class FilterRules;
 // included, runs one loop that takes the oldest ready work: the next batch
 // in input order to the sink, when it is tested and no thread is sinking;
 // else a batch waiting to be tested; else (the caller alone) reading on.
-// So the sink receives the batches in input order, one at a time, on
-// whichever thread comes to them, and whatever it does with them (adding the
+// So the sink receives the batches in input order, one step at a time (the
+// next batch and those tested after it that wait), on whichever thread comes
+// to them, and whatever it does with them (adding the
 // survivors to an output list, writing them) happens as a run on one thread
 // would do it. The thread that tested the next batch in order sinks it
 // itself, so its names are read on the core that wrote them.
