@@ -1,7 +1,7 @@
-#include "core/workspace/EngineState.h"
-#include "core/run/FilterRun.h"
 #include "core/filters/FilterSettings.h"
 #include "core/list/WordLists.h"
+#include "core/run/FilterRun.h"
+#include "core/workspace/EngineState.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +18,13 @@
 #include <thread>
 #include <vector>
 
-#include "core/base/CpuCount.h"
 #include "core/base/CaseFold.h"
+#include "core/base/CpuCount.h"
 #include "core/base/FaultInjection.h"
-#include "core/run/FilterPipeline.h"
 #include "core/filters/FilterRules.h"
 #include "core/filters/FilterStatsRows.h"
+#include "core/input/ImportNames.h"
+#include "core/run/FilterPipeline.h"
 #include "core/run/InputListSource.h"
 #include "core/run/NameSink.h"
 #include "core/run/NameSource.h"
@@ -31,7 +32,6 @@
 #include "core/run/ParallelFilter.h"
 #include "core/run/PipelineFeed.h"
 #include "core/run/RunHold.h"
-#include "core/input/ImportNames.h"
 #include "core/storage/MemoryProfileStore.h"
 
 using namespace velkarn;
@@ -108,16 +108,7 @@ const WordLists kNoWords;
 // Shapes of the run from one thread to more workers than cores, with batches
 // small enough that a few thousand names make hundreds of them.
 const FilterThreads kShapes[] = {
-    {0, 4096},
-    {0, 1},
-    {1, 1},
-    {1, 256},
-    {2, 7},
-    {3, 64},
-    {4, 4096},
-    {8, 33},
-    {1, 4096},
-    {1, 97},
+    {0, 4096}, {0, 1}, {1, 1}, {1, 256}, {2, 7}, {3, 64}, {4, 4096}, {8, 33}, {1, 4096}, {1, 97},
 };
 
 std::string ShapeText(const FilterThreads& t) {
@@ -142,8 +133,8 @@ void ExpectOutputSound(const EngineState& engine) {
 // holds (a few of each).
 std::string Difference(const std::vector<std::string>& got,
                        const std::vector<std::string>& expected) {
-    std::string text = std::to_string(got.size()) + " names against " +
-                       std::to_string(expected.size());
+    std::string text =
+        std::to_string(got.size()) + " names against " + std::to_string(expected.size());
     const auto at = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first;
     text += "; first difference at " + std::to_string(at - got.begin());
     const std::set<std::string> gotSet(got.begin(), got.end());
@@ -342,9 +333,8 @@ TEST(FilterRun, AbortKeepsTheNamesProducedSoFar) {
     const std::vector<std::string> full = [&] {
         return OneAtATime(FilterSettings::Load(store), kNoWords, names);
     }();
-    for (const FilterThreads& shape :
-         {FilterThreads{0, 4096}, FilterThreads{2, 64}, FilterThreads{3, 4096},
-          FilterThreads{1, 64}}) {
+    for (const FilterThreads& shape : {FilterThreads{0, 4096}, FilterThreads{2, 64},
+                                       FilterThreads{3, 4096}, FilterThreads{1, 64}}) {
         SCOPED_TRACE(ShapeText(shape));
         EngineState engine;
         engine.SetRunThreads(shape);
@@ -516,9 +506,8 @@ TEST(FilterRun, NoNameIsKeptBeforeItIsCountedAsRead) {
 TEST(FilterRun, OutOfMemoryMidRunKeepsTheStartOfTheResult) {
     const std::vector<std::string> names = MakeNames(20000, 8);
     MemoryProfileStore store;
-    for (const FilterThreads& shape :
-         {FilterThreads{0, 4096}, FilterThreads{2, 100}, FilterThreads{4, 4096},
-          FilterThreads{1, 100}}) {
+    for (const FilterThreads& shape : {FilterThreads{0, 4096}, FilterThreads{2, 100},
+                                       FilterThreads{4, 4096}, FilterThreads{1, 100}}) {
         SCOPED_TRACE(ShapeText(shape));
         EngineState engine;
         engine.SetRunThreads(shape);
@@ -674,17 +663,23 @@ TEST(ParallelFilter, EachPassedNameCarriesTheHashOfItsOwnName) {
         size_t keptAtCut = 0;
         size_t hashesAtCut = 0;
         size_t batches = 0;
-        auto sink = [&](FilterBatch& batch) {
-            if (++batches == 40) {
-                keptAtCut = batch.PassedCount() / 2;
-                batch.CutBeforePassed(keptAtCut);
-                hashesAtCut = batch.m_outHashes.size();
-            }
-            if (batch.m_outHashes.size() != batch.PassedCount())
-                ++wrong;
-            for (size_t i = 0; i < batch.PassedCount() && i < batch.m_outHashes.size(); ++i) {
-                wrong += batch.PassedHashes()[i] != FoldedHash(batch.Passed(i));
-                ++passed;
+        bool cut = false;
+        auto sink = [&](FilterBatch* const* step, size_t count) {
+            EXPECT_FALSE(cut);  // nothing reaches the sink after the cut
+            for (size_t b = 0; b < count && !cut; ++b) {
+                FilterBatch& batch = *step[b];
+                if (++batches == 40) {
+                    keptAtCut = batch.PassedCount() / 2;
+                    batch.CutBeforePassed(keptAtCut);
+                    hashesAtCut = batch.m_outHashes.size();
+                    cut = true;
+                }
+                if (batch.m_outHashes.size() != batch.PassedCount())
+                    ++wrong;
+                for (size_t i = 0; i < batch.PassedCount() && i < batch.m_outHashes.size(); ++i) {
+                    wrong += batch.PassedHashes()[i] != FoldedHash(batch.Passed(i));
+                    ++passed;
+                }
             }
         };
         ParallelFilter run(rules, sink, threads);
@@ -701,6 +696,54 @@ TEST(ParallelFilter, EachPassedNameCarriesTheHashOfItsOwnName) {
     }
 }
 
+// The sink takes the tested batches that wait for it in one step: every
+// batch reaches it once, in input order, never more than sinkBatches at a
+// time, and the names that reach it are one thread's, batch for batch.
+TEST(ParallelFilter, StepsTakeConsecutiveBatchesInInputOrder) {
+    const std::vector<std::string> names = MakeNames(20000, 43);
+    const FilterSettings settings;
+    const WordLists words;
+    const FilterRules rules(settings, words);
+    auto runWith = [&](const FilterThreads& shape, size_t& worst, bool& inOrder) {
+        std::vector<std::string> out;
+        uint64_t next = 0;
+        worst = 0;
+        inOrder = true;
+        auto sink = [&](FilterBatch* const* step, size_t count) {
+            worst = std::max(worst, count);
+            for (size_t b = 0; b < count; ++b) {
+                inOrder = inOrder && step[b]->m_seq == next;
+                ++next;
+                for (size_t i = 0; i < step[b]->PassedCount(); ++i)
+                    out.emplace_back(step[b]->Passed(i));
+            }
+        };
+        ParallelFilter run(rules, sink, shape);
+        for (const std::string& name : names) {
+            run.Current().AddName(name);
+            if (run.Full() && !run.Submit())
+                break;
+        }
+        EXPECT_TRUE(run.Finish());
+        EXPECT_EQ(next, (names.size() + shape.batchNames - 1) / shape.batchNames);
+        return out;
+    };
+    size_t worst = 0;
+    bool inOrder = false;
+    const std::vector<std::string> one = runWith(FilterThreads{0, 100}, worst, inOrder);
+    EXPECT_EQ(worst, 1u);
+    ASSERT_GT(one.size(), 5000u);
+    for (const FilterThreads& shape :
+         {FilterThreads{1, 100, size_t{1} << 20, 3}, FilterThreads{2, 100, size_t{1} << 20, 1},
+          FilterThreads{5, 100, size_t{1} << 20, 4}, FilterThreads{3, 64, size_t{1} << 20, 16}}) {
+        SCOPED_TRACE(ShapeText(shape) + ", up to " + std::to_string(shape.sinkBatches));
+        EXPECT_EQ(runWith(shape, worst, inOrder), one);
+        EXPECT_TRUE(inOrder);
+        EXPECT_GE(worst, 1u);
+        EXPECT_LE(worst, shape.sinkBatches);
+    }
+}
+
 // RunParts returns only once every part has run, once, whichever thread took
 // it: parts that end at once, and parts that take longer than the sink looks
 // before it sleeps. Each batch's sink posts a round of them.
@@ -709,15 +752,17 @@ TEST(ParallelFilter, RunPartsReturnsOnceEveryPartHasRunOnce) {
     const FilterSettings settings;
     const WordLists words;
     const FilterRules rules(settings, words);
-    for (const FilterThreads& shape : {FilterThreads{2, 100}, FilterThreads{5, 100},
-                                       FilterThreads{1, 100}}) {
+    for (const FilterThreads& shape :
+         {FilterThreads{2, 100}, FilterThreads{5, 100}, FilterThreads{1, 100}}) {
         SCOPED_TRACE(ShapeText(shape));
         constexpr unsigned kParts = 8;
         std::array<std::atomic<int>, kParts> ran{};
         size_t rounds = 0;
+        size_t batches = 0;
         size_t unfinished = 0;
         ParallelFilter* self = nullptr;
-        auto sink = [&](FilterBatch&) {
+        auto sink = [&](FilterBatch* const*, size_t count) {
+            batches += count;
             for (auto& r : ran)
                 r.store(0);
             const bool slow = ++rounds % 3 == 0;
@@ -737,7 +782,8 @@ TEST(ParallelFilter, RunPartsReturnsOnceEveryPartHasRunOnce) {
                 break;
         }
         EXPECT_TRUE(run.Finish());
-        EXPECT_EQ(rounds, names.size() / 100);
+        EXPECT_EQ(batches, names.size() / 100);
+        EXPECT_GE(rounds, 1u);
         EXPECT_EQ(unfinished, 0u);
     }
 }

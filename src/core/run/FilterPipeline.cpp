@@ -1,6 +1,9 @@
 #include "core/run/FilterPipeline.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <exception>
 #include <functional>
 #include <future>
 #include <new>
@@ -116,8 +119,11 @@ void FilterPipeline::Body(NameSource& source, NameSink& sink) {
     // The sink's thread reaches the run through its own reference: m_run is
     // the reading thread's, and is forgotten while the sink may still work.
     ParallelFilter run(
-        rules, [this, &sink, &run](FilterBatch& batch) { Sink(batch, sink, run); }, m_threads,
-        &m_abort);
+        rules,
+        [this, &sink, &run](FilterBatch* const* batches, size_t count) {
+            Sink(batches, count, sink, run);
+        },
+        m_threads, &m_abort);
     m_sink = &sink;
     m_run = &run;
     struct Forget {
@@ -133,7 +139,84 @@ void FilterPipeline::Body(NameSource& source, NameSink& sink) {
     sink.Finish();
 }
 
-void FilterPipeline::Sink(FilterBatch& batch, NameSink& sink, ParallelFilter& run) {
+void FilterPipeline::Sink(FilterBatch* const* batches, size_t count, NameSink& sink,
+                          ParallelFilter& run) {
+    // A sink told the verdicts hears them a batch at a time, after the
+    // batch's names: its steps stay batches.
+    if (count == 1 || sink.WantsVerdicts() || sink.MaxStep() != SIZE_MAX) {
+        for (size_t b = 0; b < count; ++b) {
+            SinkOne(*batches[b], sink, run);
+            if (batches[b]->m_bCut)
+                return;
+        }
+        return;
+    }
+    // Every batch is gone through as a step of its own would go: an abort
+    // seen before a batch cuts it before its first name, and memory running
+    // out where a batch's names would be added ends the run after the
+    // batches before it. Those that get in are added in one step.
+    size_t take = 0;  // batches whose names are added
+    std::exception_ptr fault;
+    for (; take < count; ++take) {
+        FilterBatch& batch = *batches[take];
+        if (m_abort.load(std::memory_order_relaxed)) {
+            batch.CutBeforePassed(0);
+            break;
+        }
+        if (batch.PassedCount() > 0) {
+            try {
+                ThrowIfFaultDue(FaultSite::FilterRun);
+            } catch (...) {
+                fault = std::current_exception();
+                break;
+            }
+        }
+    }
+    // The batches read: those added, and the one that stopped the run
+    // (cut before its names, or where memory ran out); the batches after
+    // it count as never read. Each counts as read before any of its names
+    // reaches the sink, so that whoever reads the two counts (kept, then
+    // read) never sees more names kept than read.
+    const size_t read = take < count ? take + 1 : take;
+    // The batches counted: all those read but one where memory ran out.
+    const size_t seen = fault ? take : read;
+    for (size_t b = 0; b < read; ++b)
+        m_read.fetch_add(batches[b]->m_stats.Total(), std::memory_order_relaxed);
+    size_t n = 0;
+    for (size_t b = 0; b < take; ++b)
+        n += batches[b]->PassedCount();
+    std::vector<std::string_view>& passed = m_passed;
+    std::vector<uint64_t>& hashes = m_passedHashes;
+    passed.resize(n);
+    hashes.resize(n);
+    size_t at = 0;
+    for (size_t b = 0; b < take; ++b) {
+        const FilterBatch& batch = *batches[b];
+        const size_t k = batch.PassedCount();
+        for (size_t i = 0; i < k; ++i)
+            passed[at + i] = batch.Passed(i);
+        if (k > 0)
+            std::memcpy(hashes.data() + at, batch.PassedHashes(), k * sizeof(uint64_t));
+        at += k;
+    }
+    if (n > 0) {
+        const unsigned threads = run.Threads();
+        const unsigned parts = threads > 1 ? 4 * threads : 1;
+        const PartRunner runParts = [&run](unsigned p, const std::function<void(unsigned)>& task) {
+            run.RunParts(p, task);
+        };
+        const size_t added = sink.AddInParts(passed.data(), hashes.data(), n, parts, runParts);
+        m_sinkStats.m_nDuplicates += n - added;
+    }
+    for (size_t b = 0; b < seen; ++b) {
+        m_sinkStats += batches[b]->m_stats;
+        PassRunPoint(RunPoint::BatchAdded);
+    }
+    if (fault)
+        std::rethrow_exception(fault);
+}
+
+void FilterPipeline::SinkOne(FilterBatch& batch, NameSink& sink, ParallelFilter& run) {
     // Views into the batch, gathered once: the sink takes them a step at a
     // time, as large as it takes them.
     std::vector<std::string_view>& passed = m_passed;

@@ -106,8 +106,11 @@ private:
     bool Prepare(const FilterSettings& settings, const WordLists& words, NameSink& sink);
     // The whole run; throws what stopped it.
     void Body(NameSource& source, NameSink& sink);
-    // Hands the batch's survivors to the sink, on the thread in the sink.
-    void Sink(FilterBatch& batch, NameSink& sink, ParallelFilter& run);
+    // Hands the survivors of consecutive batches to the sink, on the thread
+    // in the sink.
+    void Sink(FilterBatch* const* batches, size_t count, NameSink& sink, ParallelFilter& run);
+    // The same, one batch a step (a sink told the verdicts).
+    void SinkOne(FilterBatch& batch, NameSink& sink, ParallelFilter& run);
     // A name judged on the reading thread, once every earlier one is through.
     // False when the run has stopped.
     bool TakeJudged(FilterVerdict verdict, std::string_view output);
@@ -131,6 +134,7 @@ private:
     // The survivors of the batch in the sink's hands; only the thread in the
     // sink touches it, one batch at a time.
     std::vector<std::string_view> m_passed;
+    std::vector<uint64_t> m_passedHashes;    // theirs, when a step spans batches
     std::vector<std::string_view> m_inputs;  // the names as read, for a sink told the verdicts
     NameSink* m_sink = nullptr;
     ParallelFilter* m_run = nullptr;

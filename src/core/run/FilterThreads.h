@@ -17,6 +17,11 @@ struct FilterThreads {
     // A batch is also handed on once its names hold this many bytes, so a
     // file of very long names does not make batches of gigabytes.
     size_t batchBytes = size_t{1} << 20;
+    // The most consecutive tested batches the sink takes in one step, when
+    // they are waiting for it: its fixed cost per step is paid once for all
+    // of them, while the batches stay small (every batch of the run's pool
+    // holds its names' memory).
+    size_t sinkBatches = 4;
     // One worker per CPU this process may use but one (the reading
     // thread's, which works the same loop when it cannot read on), up to a
     // cap; none on one CPU. The environment variable VELKARN_FILTER_THREADS

@@ -33,6 +33,7 @@ ParallelFilter::ParallelFilter(const FilterRules& rules, Sink sink, const Filter
     for (size_t i = 1; i < poolSize; ++i)
         m_free.push_back(m_pool[i].get());
     m_done.assign(poolSize, nullptr);
+    m_step.reserve(poolSize);
     // From three threads on, the first worker alone sinks: the sink's own
     // data (the output list's index and tail, its shard tables) stays in
     // that core's cache, and the caller never stops reading to sink.
@@ -65,7 +66,8 @@ bool ParallelFilter::Submit() {
         if (m_cur->Empty())
             return true;
         Test(*m_cur);
-        m_sink(*m_cur);
+        FilterBatch* const one = m_cur;
+        m_sink(&one, 1);
         const bool cut = m_cur->m_bCut;
         m_cur->Reset();
         if (cut)
@@ -204,9 +206,23 @@ FilterBatch* ParallelFilter::TestOldestLocked(std::unique_lock<std::mutex>& lock
 
 void ParallelFilter::SinkLocked(std::unique_lock<std::mutex>& lock, FilterBatch* batch) {
     m_sinking = true;
+    // The batches after it that are tested already go along: the sink's
+    // fixed cost (its parts posted, waited for, the list's end settled) is
+    // then paid once for all of them. Only those waiting are taken, so no
+    // batch is held back for this and none more is in use than before.
+    m_step.clear();
+    m_step.push_back(batch);
+    const size_t poolSize = m_done.size();
+    for (size_t k = 1; k < m_threads.sinkBatches && !m_step.back()->m_bCut; ++k) {
+        FilterBatch*& next = m_done[(m_sunk + k) % poolSize];
+        if (!next || next->m_seq != m_sunk + k)
+            break;
+        m_step.push_back(next);
+        next = nullptr;
+    }
     lock.unlock();
     try {
-        m_sink(*batch);
+        m_sink(m_step.data(), m_step.size());
     } catch (...) {
         lock.lock();
         m_sinking = false;
@@ -217,10 +233,16 @@ void ParallelFilter::SinkLocked(std::unique_lock<std::mutex>& lock, FilterBatch*
     m_sinking = false;
     // Cut by a test, or by the sink itself: whatever follows the cut batch
     // was read after the abort.
-    const bool cut = batch->m_bCut;
-    batch->Reset();
-    ++m_sunk;
-    m_free.push_back(batch);
+    bool cut = false;
+    for (FilterBatch* b : m_step) {
+        if (!cut) {
+            cut = b->m_bCut;
+            ++m_sunk;
+        }
+        b->Reset();
+        m_free.push_back(b);
+    }
+    m_step.clear();
     ChangedLocked();
     if (cut) {
         StopLocked();

@@ -25,8 +25,9 @@ class FilterRules;
 // included, runs one loop that takes the oldest ready work: the next batch
 // in input order to the sink, when it is tested and no thread is sinking;
 // else a batch waiting to be tested; else (the caller alone) reading on.
-// So the sink receives the batches in input order, one at a time, on
-// whichever thread comes to them, and whatever it does with them (adding the
+// So the sink receives the batches in input order, one step at a time (the
+// next batch and those tested after it that wait), on whichever thread comes
+// to them, and whatever it does with them (adding the
 // survivors to an output list, writing them) happens as a run on one thread
 // would do it. The thread that tested the next batch in order sinks it
 // itself, so its names are read on the core that wrote them.
@@ -51,9 +52,13 @@ class FilterRules;
 // throws it.
 class ParallelFilter {
 public:
-    // Called with each batch, in input order, one at a time (not always on
-    // the same thread).
-    using Sink = std::function<void(FilterBatch&)>;
+    // Called with a run of consecutive batches (batches[0] to
+    // batches[count - 1], at least one), in input order, one run at a time
+    // (not always on the same thread). The sink takes them as one step: its
+    // fixed cost per step is paid once for several batches when the testing
+    // threads are ahead of it. A batch the sink cuts (m_bCut) ends the run
+    // there: the batches after it in the same call count as never read.
+    using Sink = std::function<void(FilterBatch* const* batches, size_t count)>;
 
     // abort, when given, is looked at before each name: once it is set, the
     // batch being tested is cut there, the sink receives it, and nothing after
@@ -121,8 +126,9 @@ private:
     // meanwhile; null when the test failed or the run stopped meanwhile.
     // m_todo must not be empty. Called with m_mutex held.
     FilterBatch* TestOldestLocked(std::unique_lock<std::mutex>& lock);
-    // Sinks the next batch in order, taken out of m_done. Called with
-    // m_mutex held, let go meanwhile.
+    // Sinks the next batch in order, taken out of m_done, with the tested
+    // batches that follow it in m_done (up to m_threads.sinkBatches in all).
+    // Called with m_mutex held, let go meanwhile.
     void SinkLocked(std::unique_lock<std::mutex>& lock, FilterBatch* batch);
     // The caller's wait: works the loop until ready() holds, helping with
     // posted parts and sleeping only when there is nothing at all to do.
@@ -171,6 +177,7 @@ private:
     std::deque<FilterBatch*> m_todo;       // handed on, not yet tested, oldest first
     std::vector<FilterBatch*> m_free;
     std::vector<FilterBatch*> m_done;  // tested batches, at m_seq modulo the pool's size
+    std::vector<FilterBatch*> m_step;  // the batches of the sink's step, in order
     uint64_t m_submitted = 0;          // batches handed on
     uint64_t m_sunk = 0;               // batches the sink has finished with
     bool m_sinking = false;            // a thread is in the sink
