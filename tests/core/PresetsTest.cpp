@@ -124,8 +124,9 @@ TEST(Presets, TheLookalikeDistanceStaysByLengthUnlessThePresetSetsOne) {
         MemoryProfileStore applied = ChangedStore();
         presets::Apply(read[0], applied);
         EXPECT_EQ(distanceSet(applied), c.stored.has_value());
-        if (c.stored)
+        if (c.stored) {
             EXPECT_EQ(FilterSettings::Load(applied).m_nLookalikeDistance, *c.stored);
+        }
     }
 }
 
