@@ -55,6 +55,11 @@ public:
         return Read(text, zone, hosts, onName);
     }
 
+    // Gzip data is inflated on a thread of its own, ahead of the reading
+    // (GzipSource::InflateAhead: raw must be a regular file's bytes). To be
+    // asked before Read.
+    void InflateAhead() { m_gzip.InflateAhead(); }
+
     // Text, Zone, Hosts or Csv once Read has begun; Detect before.
     InputForm Form() const { return m_form; }
     // True when Read failed on a header row without the "Import Column" name.
