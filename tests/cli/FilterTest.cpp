@@ -979,6 +979,9 @@ TEST_F(CliFilter, AGzippedFileGivesTheOutputOfItsTextOnEveryThreadCount) {
     std::string zone = "$ORIGIN com.\n";
     for (int i = 0; i < 120000; ++i)
         zone += "name" + std::to_string(i * 7919 % 90001) + "\tin\tns\tns1.host.net.\n";
+    std::string hosts = "# blocked\n";
+    for (int i = 0; i < 150000; ++i)
+        hosts += "0.0.0.0 host" + std::to_string(i * 7919 % 90001) + ".net\n";
     auto file = [this](const std::string& name, const std::string& bytes) {
         WriteFile(m_dir / name, bytes);
         return (m_dir / name).string();
@@ -995,8 +998,12 @@ TEST_F(CliFilter, AGzippedFileGivesTheOutputOfItsTextOnEveryThreadCount) {
                                                  Gzip(text.substr(1000001, 2500000), 6) +
                                                  Gzip(text.substr(3500001), 1))}},
         {"zone", file("z.txt", zone), {file("z.gz", Gzip(zone))}},
+        {"hosts",
+         file("h.txt", hosts),
+         {file("h.gz", Gzip(hosts.substr(0, 900000)) + Gzip(hosts.substr(900000)))}},
     };
-    const std::string cut = file("cut.gz", gz.substr(0, gz.size() * 2 / 3));
+    const std::string zoneGz = Gzip(zone);
+    const std::string cut = file("cut.gz", zoneGz.substr(0, zoneGz.size() * 2 / 3));
     for (const auto& c : cases) {
         CliResult one;
         {

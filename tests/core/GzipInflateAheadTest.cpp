@@ -206,24 +206,48 @@ TEST(GzipInflateAhead, InflatesOnlyAFewChunksAheadAndEndsWithTheReader) {
     }
 
     // A text that ends at a zero byte, then broken data far beyond the
-    // chunks of the run's reading.
-    const std::string names =
-        "a.com\nb.com\n" + std::string(1, '\0') + RandomBytes(size_t{24} << 20);
-    const std::string namesGz = Gzip(names, 1) + "not gzip";
-    CountingBytes file(namesGz);
-    std::vector<std::string> read;
-    {
-        NameStream stream(file, InputForm::Text);
-        stream.InflateAhead();
-        const SeparatorSet seps = SeparatorSet::FromSetting("");
-        NameReader reader(seps);
-        ZoneReader zone;
-        EXPECT_TRUE(
-            stream.Read(reader, zone, [&read](std::string_view name) { read.emplace_back(name); }));
-        EXPECT_EQ(stream.Error(), "");
+    // chunks of the run's reading. A form this thread parses is inflated
+    // ahead, from the first read or from when the form is known; text is not.
+    const std::string beyond = Gzip(RandomBytes(size_t{24} << 20), 1) + "not gzip";
+    std::string longZone = "$ORIGIN com.\n";
+    std::vector<std::string> longZoneNames;
+    for (int i = 0; i < 6000; ++i) {
+        longZone += "owner" + std::to_string(i) + "\tin\tns\tns1.host.net.\n";
+        longZoneNames.push_back("owner" + std::to_string(i) + ".com");
     }
-    EXPECT_EQ(read, (std::vector<std::string>{"a.com", "b.com"}));
-    EXPECT_LT(file.Taken(), namesGz.size() / 2);
+    ASSERT_GT(longZone.size(), NameStream::kDetectBytes);
+    const std::vector<std::string> ab = {"a.com", "b.com"};
+    const struct {
+        const char* what;
+        InputForm form;
+        std::string text;
+        std::vector<std::string> names;
+        bool ahead;
+    } cases[] = {
+        {"zone", InputForm::Zone, "$ORIGIN com.\na\tin\tns\tx.\nb\tin\tns\tx.\n", ab, true},
+        {"hosts", InputForm::Hosts, "0.0.0.0 a.com\n0.0.0.0 b.com\n", ab, true},
+        {"text", InputForm::Text, "a.com\nb.com\n", ab, false},
+        {"zone told from its start", InputForm::Detect, longZone, longZoneNames, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = Gzip(c.text + std::string(1, '\0')) + beyond;
+        CountingBytes file(bytes);
+        std::vector<std::string> read;
+        {
+            NameStream stream(file, c.form);
+            stream.InflateAhead();
+            const SeparatorSet seps = SeparatorSet::FromSetting("");
+            NameReader reader(seps);
+            ZoneReader zone;
+            EXPECT_TRUE(stream.Read(reader, zone,
+                                    [&read](std::string_view name) { read.emplace_back(name); }));
+            EXPECT_EQ(stream.Error(), "");
+            EXPECT_EQ(stream.InflatingAhead(), c.ahead);
+        }
+        EXPECT_TRUE(read == c.names) << read.size() << " names";
+        EXPECT_LT(file.Taken(), bytes.size() / 2);
+    }
 }
 
 // Where the system has no thread to give, the data is inflated on the

@@ -63,15 +63,21 @@ GzipSource::~GzipSource() {
 }
 
 void GzipSource::InflateAhead(size_t chunkBytes, size_t chunks) {
+    if (m_ahead)
+        return;
     m_aheadChunkBytes = std::max<size_t>(chunkBytes, 1);
     // One slot the reader's, one being filled.
     m_aheadChunks = std::max<size_t>(chunks, 2);
+    m_aheadAsked = true;
 }
 
 void GzipSource::StartAhead() {
-    Detect();
-    if (m_mode != Mode::Gzip)
+    m_aheadAsked = false;
+    if (m_mode == Mode::Unknown)
+        Detect();
+    if (m_mode != Mode::Gzip || m_ended)
         return;
+    m_aheadBytesIn = m_bytesIn;
     try {
         auto ahead = std::make_unique<Ahead>();
         ahead->slots.resize(m_aheadChunks);
@@ -292,7 +298,7 @@ size_t GzipSource::Inflate(char* dst, size_t n) {
 GzipSource::int_type GzipSource::underflow() {
     if (gptr() < egptr())
         return traits_type::to_int_type(*gptr());
-    if (m_mode == Mode::Unknown && m_aheadChunkBytes > 0)
+    if (m_aheadAsked)
         StartAhead();
     if (m_ahead) {
         if (!TakeAheadChunk())
@@ -311,7 +317,8 @@ GzipSource::int_type GzipSource::underflow() {
 std::streamsize GzipSource::xsgetn(char* dst, std::streamsize count) {
     size_t n = static_cast<size_t>(std::max<std::streamsize>(count, 0));
     size_t total = 0;
-    if (n > 0 && m_mode == Mode::Unknown && m_aheadChunkBytes > 0)
+    // The bytes already inflated here go out first (the get area).
+    if (n > 0 && m_aheadAsked)
         StartAhead();
     while (total < n) {
         const size_t buffered = static_cast<size_t>(egptr() - gptr());

@@ -47,7 +47,8 @@ public:
     // Gzip data is inflated ahead on a thread of its own, into a few chunks
     // of chunkBytes each, while the text is read: the reader cuts and tests
     // names as the next chunk is inflated, and memory stays those chunks.
-    // To be asked before the first read; plain bytes are passed on as ever.
+    // Asked between two reads, it starts with the next read that needs more
+    // bytes than this has inflated; plain bytes are passed on as ever.
     // Where no thread can be had, the data is inflated as it is read. The
     // source must not be read by anyone else while this lives, and its reads
     // must end (a regular file: a pipe's writer may never write again, and
@@ -97,8 +98,9 @@ private:
     uint64_t m_bytesIn = 0;
     uint64_t m_members = 0;  // members ended so far
     std::string m_error;
-    size_t m_aheadChunkBytes = 0;  // 0: inflate as the text is read
+    size_t m_aheadChunkBytes = 0;
     size_t m_aheadChunks = 0;
+    bool m_aheadAsked = false;  // the thread is to start at the next read
     std::unique_ptr<Ahead> m_ahead;
     uint64_t m_aheadBytesIn = 0;
     std::string m_aheadError;  // the reader's copy of the inflating thread's
