@@ -970,8 +970,9 @@ TEST_F(CliFilter, AStreamingRunThatRunsOutOfMemoryFails) {
 
 // A gzipped file, inflated ahead of the reading where the run has threads,
 // gives the output and the counts of its text on one thread, in one member or
-// several, as text or as a zone; cut short, it fails as it does on one
-// thread, with only whole lines printed.
+// several, as text, a zone or a hosts list; cut short, it fails as it does
+// on one thread, with only whole lines printed, and a run that runs out of
+// memory fails as well.
 TEST_F(CliFilter, AGzippedFileGivesTheOutputOfItsTextOnEveryThreadCount) {
     std::string text;
     for (unsigned seed = 20; text.size() < (size_t{5} << 20); ++seed)
@@ -1031,6 +1032,12 @@ TEST_F(CliFilter, AGzippedFileGivesTheOutputOfItsTextOnEveryThreadCount) {
         EXPECT_EQ(r.err,
                   "velkarn-cli: cannot read '" + cut + "': unexpected end of compressed data\n");
         EXPECT_TRUE(r.out.empty() || r.out.back() == '\n');
+        // Memory running out in the run while the zone is inflated ahead.
+        velkarn::testing::InjectFault(FaultSite::FilterRun, 2);
+        const CliResult full = Filter({"--defaults", cases[1].zipped[0]}, "");
+        velkarn::testing::InjectFault(FaultSite::FilterRun, -1);
+        EXPECT_EQ(full.code, 1);
+        EXPECT_NE(full.err.find("out of memory"), std::string::npos) << full.err;
     }
 }
 
