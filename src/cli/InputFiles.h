@@ -65,7 +65,8 @@ public:
     // hook counts text bytes, decompressed ones for gzip data.
     // Throws CliError (file) on a read error or broken compressed data.
     // With inflateAhead, a regular file's gzip data is inflated on a thread
-    // of its own while its names are read (for a run with threads to spare).
+    // of its own while its names are read, where this thread parses them
+    // (NameStream::InflateAhead; for a run with threads to spare).
     template <typename F>
     void ReadNames(NameReader& reader, F&& onName, bool inflateAhead = false) const;
 

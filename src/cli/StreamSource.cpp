@@ -57,8 +57,8 @@ void StreamSource::Feed(PipelineFeed& feed) {
         }
         feed.Add(text);
     };
-    // With threads to test the names, one more inflates gzip data ahead of
-    // the reading, which then only cuts and hands on.
+    // With threads to test the names, one more inflates a gzipped zone,
+    // hosts list or CSV file ahead of this one, which parses it.
     m_inputs.ReadNames(reader, onName, feed.Threads() > 1);
 }
 
