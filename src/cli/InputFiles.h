@@ -64,8 +64,11 @@ public:
     // with the reader's chunk hook), handing every name to onName. The chunk
     // hook counts text bytes, decompressed ones for gzip data.
     // Throws CliError (file) on a read error or broken compressed data.
+    // With inflateAhead, a regular file's gzip data is inflated on a thread
+    // of its own while its names are read, where this thread parses them
+    // (NameStream::InflateAhead; for a run with threads to spare).
     template <typename F>
-    void ReadNames(NameReader& reader, F&& onName) const;
+    void ReadNames(NameReader& reader, F&& onName, bool inflateAhead = false) const;
 
     // The form each input is read in (Text, Zone, Hosts or Csv), told from its
     // start as ReadNames tells it; an input is read only up to its first name.
@@ -96,7 +99,7 @@ private:
 };
 
 template <typename F>
-void InputFiles::ReadNames(NameReader& reader, F&& onName) const {
+void InputFiles::ReadNames(NameReader& reader, F&& onName, bool inflateAhead) const {
     const std::string* current = nullptr;
     ZoneReader zone = MakeZoneReader(reader, current);
     HostsReader hosts;
@@ -106,6 +109,10 @@ void InputFiles::ReadNames(NameReader& reader, F&& onName) const {
         current = &m_files[i];
         std::optional<InputFile> file;
         NameStream source(*Open(i, file), m_form, m_zeroSeparated);
+        // A pipe's reads may never end once its reader has stopped (at a
+        // zero byte): the thread would wait on it for ever.
+        if (inflateAhead && file && file->IsRegular())
+            source.InflateAhead();
         if (!source.Read(reader, zone, hosts, onName)) {
             if (source.ColumnNotFound())
                 ColumnNotFound(i, reader.Separators().Column());

@@ -37,7 +37,7 @@ void StreamSource::Feed(PipelineFeed& feed) {
             m_record->AddText(text, m_seps);
         feed.AddText(text, m_seps);
     });
-    m_inputs.ReadNames(reader, [&](std::string_view text) {
+    auto onName = [&](std::string_view text) {
         // Into the input list first: a long name is rewritten in place below.
         if (m_record)
             m_record->Add(text);
@@ -56,7 +56,10 @@ void StreamSource::Feed(PipelineFeed& feed) {
             }
         }
         feed.Add(text);
-    });
+    };
+    // With threads to test the names, one more inflates a gzipped zone,
+    // hosts list or CSV file ahead of this one, which parses it.
+    m_inputs.ReadNames(reader, onName, feed.Threads() > 1);
 }
 
 }  // namespace velkarn::cli

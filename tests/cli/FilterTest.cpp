@@ -968,6 +968,79 @@ TEST_F(CliFilter, AStreamingRunThatRunsOutOfMemoryFails) {
     }
 }
 
+// A gzipped file, inflated ahead of the reading where the run has threads,
+// gives the output and the counts of its text on one thread, in one member or
+// several, as text, a zone or a hosts list; cut short, it fails as it does
+// on one thread, with only whole lines printed, and a run that runs out of
+// memory fails as well.
+TEST_F(CliFilter, AGzippedFileGivesTheOutputOfItsTextOnEveryThreadCount) {
+    std::string text;
+    for (unsigned seed = 20; text.size() < (size_t{5} << 20); ++seed)
+        text += MixedInput(30000, seed) + "\n";
+    std::string zone = "$ORIGIN com.\n";
+    for (int i = 0; i < 120000; ++i)
+        zone += "name" + std::to_string(i * 7919 % 90001) + "\tin\tns\tns1.host.net.\n";
+    std::string hosts = "# blocked\n";
+    for (int i = 0; i < 150000; ++i)
+        hosts += "0.0.0.0 host" + std::to_string(i * 7919 % 90001) + ".net\n";
+    auto file = [this](const std::string& name, const std::string& bytes) {
+        WriteFile(m_dir / name, bytes);
+        return (m_dir / name).string();
+    };
+    const std::string gz = Gzip(text, 1);
+    const struct {
+        const char* what;
+        std::string plain;
+        std::vector<std::string> zipped;
+    } cases[] = {
+        {"text",
+         file("t.txt", text),
+         {file("t.gz", gz), file("parts.gz", Gzip(text.substr(0, 1000001), 1) +
+                                                 Gzip(text.substr(1000001, 2500000), 6) +
+                                                 Gzip(text.substr(3500001), 1))}},
+        {"zone", file("z.txt", zone), {file("z.gz", Gzip(zone))}},
+        {"hosts",
+         file("h.txt", hosts),
+         {file("h.gz", Gzip(hosts.substr(0, 900000)) + Gzip(hosts.substr(900000)))}},
+    };
+    const std::string zoneGz = Gzip(zone);
+    const std::string cut = file("cut.gz", zoneGz.substr(0, zoneGz.size() * 2 / 3));
+    for (const auto& c : cases) {
+        CliResult one;
+        {
+            FilterThreadsEnv env("0");
+            one = Filter({"--defaults", "--stats", c.plain}, "");
+        }
+        ASSERT_EQ(one.code, 0) << one.err;
+        ASSERT_GT(one.out.size(), size_t{100000});
+        for (const std::string workers : {"0", "1", "3"}) {
+            FilterThreadsEnv env(workers);
+            for (const std::string& zipped : c.zipped) {
+                SCOPED_TRACE(std::string(c.what) + ", " + zipped + ", " + workers + " workers");
+                const CliResult r = Filter({"--defaults", "--stats", zipped}, "");
+                EXPECT_EQ(r.code, 0) << r.err;
+                EXPECT_TRUE(r.out == one.out) << "the outputs differ";
+                EXPECT_EQ(r.err, one.err);
+            }
+        }
+    }
+    for (const std::string workers : {"0", "1", "3"}) {
+        SCOPED_TRACE("cut, " + workers + " workers");
+        FilterThreadsEnv env(workers);
+        const CliResult r = Filter({"--defaults", cut}, "");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err,
+                  "velkarn-cli: cannot read '" + cut + "': unexpected end of compressed data\n");
+        EXPECT_TRUE(r.out.empty() || r.out.back() == '\n');
+        // Memory running out in the run while the zone is inflated ahead.
+        velkarn::testing::InjectFault(FaultSite::FilterRun, 2);
+        const CliResult full = Filter({"--defaults", cases[1].zipped[0]}, "");
+        velkarn::testing::InjectFault(FaultSite::FilterRun, -1);
+        EXPECT_EQ(full.code, 1);
+        EXPECT_NE(full.err.find("out of memory"), std::string::npos) << full.err;
+    }
+}
+
 TEST_F(CliFilter, ADamagedWordListsFileStopsTheRunWithOneLineNamingIt) {
     CSerStringArray none(true), exclude(true);
     exclude.AddName("bad");

@@ -3,9 +3,16 @@
 #include <isa-l/igzip_lib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <ios>
 #include <limits>
+#include <mutex>
+#include <new>
+#include <utility>
+
+#include "core/base/JobThreads.h"
 
 namespace velkarn {
 
@@ -17,11 +24,136 @@ constexpr size_t kOutSize = size_t{256} << 10;
 
 }  // namespace
 
+// The chunks between the inflating thread and the reader: a ring of slots,
+// those from `first` on ready in order, the first of them the reader's get
+// area while `held`; the thread fills the slot after the last ready one.
+struct GzipSource::Ahead {
+    struct Slot {
+        std::vector<char> bytes;
+        size_t size = 0;
+        uint64_t bytesIn = 0;  // the input taken once this slot was filled
+    };
+    std::mutex lock;
+    std::condition_variable filled;  // a slot is ready, or the inflating ended
+    std::condition_variable freed;   // a slot was handed back, or the reader left
+    std::vector<Slot> slots;
+    size_t first = 0;
+    size_t ready = 0;
+    bool held = false;
+    bool ended = false;  // nothing more comes: the end, or the failure below
+    bool stop = false;   // the reader is gone: inflate no further
+    std::exception_ptr failure;
+    JobThreads thread;
+};
+
 GzipSource::GzipSource(std::streambuf& from) : m_from(&from) {}
 
 GzipSource::GzipSource(std::string_view bytes) : m_memory(bytes) {}
 
-GzipSource::~GzipSource() = default;
+GzipSource::~GzipSource() {
+    if (!m_ahead)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(m_ahead->lock);
+        m_ahead->stop = true;
+    }
+    m_ahead->freed.notify_one();
+    // It ends within the chunk it is inflating: reads of the source end.
+    m_ahead->thread.Join();
+}
+
+void GzipSource::InflateAhead(size_t chunkBytes, size_t chunks) {
+    if (m_ahead)
+        return;
+    m_aheadChunkBytes = std::max<size_t>(chunkBytes, 1);
+    // One slot the reader's, one being filled.
+    m_aheadChunks = std::max<size_t>(chunks, 2);
+    m_aheadAsked = true;
+}
+
+void GzipSource::StartAhead() {
+    m_aheadAsked = false;
+    if (m_mode == Mode::Unknown)
+        Detect();
+    if (m_mode != Mode::Gzip || m_ended)
+        return;
+    m_aheadBytesIn = m_bytesIn;
+    try {
+        auto ahead = std::make_unique<Ahead>();
+        ahead->slots.resize(m_aheadChunks);
+        for (Ahead::Slot& slot : ahead->slots)
+            slot.bytes.resize(m_aheadChunkBytes);
+        m_ahead = std::move(ahead);
+    } catch (const std::bad_alloc&) {
+        return;  // inflated as it is read, in less memory
+    }
+    if (!m_ahead->thread.Start([this] { AheadLoop(); }))
+        m_ahead.reset();
+}
+
+void GzipSource::AheadLoop() {
+    Ahead& a = *m_ahead;
+    for (;;) {
+        size_t index = 0;
+        {
+            std::unique_lock<std::mutex> guard(a.lock);
+            a.freed.wait(guard, [&a] { return a.stop || a.ready < a.slots.size(); });
+            if (a.stop)
+                return;
+            index = (a.first + a.ready) % a.slots.size();
+        }
+        Ahead::Slot& slot = a.slots[index];
+        size_t got = 0;
+        std::exception_ptr failure;
+        try {
+            got = Produce(slot.bytes.data(), slot.bytes.size());
+        } catch (...) {
+            // Handed to the reader once it has read the chunks before.
+            failure = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> guard(a.lock);
+            if (failure || got == 0) {
+                a.failure = failure;
+                a.ended = true;
+            } else {
+                slot.size = got;
+                slot.bytesIn = m_bytesIn;
+                ++a.ready;
+            }
+        }
+        a.filled.notify_one();
+        if (failure || got == 0)
+            return;
+    }
+}
+
+bool GzipSource::TakeAheadChunk() {
+    Ahead& a = *m_ahead;
+    std::unique_lock<std::mutex> guard(a.lock);
+    if (a.held) {
+        a.held = false;
+        a.first = (a.first + 1) % a.slots.size();
+        --a.ready;
+        a.freed.notify_one();
+    }
+    a.filled.wait(guard, [&a] { return a.ready > 0 || a.ended; });
+    if (a.ready > 0) {
+        Ahead::Slot& slot = a.slots[a.first];
+        a.held = true;
+        m_aheadBytesIn = slot.bytesIn;
+        setg(slot.bytes.data(), slot.bytes.data(), slot.bytes.data() + slot.size);
+        return true;
+    }
+    if (!a.failure)
+        return false;
+    // The thread has ended: what it left is this thread's now. The failure
+    // is told once, as a read on this thread tells it.
+    m_aheadError = m_error;
+    const std::exception_ptr failure = std::exchange(a.failure, nullptr);
+    guard.unlock();
+    std::rethrow_exception(failure);
+}
 
 void GzipSource::Fail(std::string message) {
     m_error = std::move(message);
@@ -166,6 +298,13 @@ size_t GzipSource::Inflate(char* dst, size_t n) {
 GzipSource::int_type GzipSource::underflow() {
     if (gptr() < egptr())
         return traits_type::to_int_type(*gptr());
+    if (m_aheadAsked)
+        StartAhead();
+    if (m_ahead) {
+        if (!TakeAheadChunk())
+            return traits_type::eof();
+        return traits_type::to_int_type(*gptr());
+    }
     if (m_out.empty())
         m_out.resize(kOutSize);
     const size_t got = Produce(m_out.data(), m_out.size());
@@ -178,6 +317,9 @@ GzipSource::int_type GzipSource::underflow() {
 std::streamsize GzipSource::xsgetn(char* dst, std::streamsize count) {
     size_t n = static_cast<size_t>(std::max<std::streamsize>(count, 0));
     size_t total = 0;
+    // The bytes already inflated here go out first (the get area).
+    if (n > 0 && m_aheadAsked)
+        StartAhead();
     while (total < n) {
         const size_t buffered = static_cast<size_t>(egptr() - gptr());
         if (buffered > 0) {
@@ -188,7 +330,7 @@ std::streamsize GzipSource::xsgetn(char* dst, std::streamsize count) {
             continue;
         }
         // A large read is decompressed straight into the caller's buffer.
-        if (n - total >= kOutSize) {
+        if (!m_ahead && n - total >= kOutSize) {
             const size_t got = Produce(dst + total, n - total);
             if (got == 0)
                 break;

@@ -38,10 +38,27 @@ public:
 
     // Empty while all is well; otherwise why the last read failed, e.g.
     // "unexpected end of compressed data".
-    const std::string& Error() const { return m_error; }
+    const std::string& Error() const { return m_ahead ? m_aheadError : m_error; }
 
-    // The input bytes taken so far (compressed ones for gzip data).
-    uint64_t BytesIn() const { return m_bytesIn; }
+    // The input bytes taken so far (compressed ones for gzip data); while
+    // inflating ahead, those behind the text handed out so far.
+    uint64_t BytesIn() const { return m_ahead ? m_aheadBytesIn : m_bytesIn; }
+
+    // Gzip data is inflated ahead on a thread of its own, into a few chunks
+    // of chunkBytes each, while the text is read: the reader cuts and tests
+    // names as the next chunk is inflated, and memory stays those chunks.
+    // Asked between two reads, it starts with the next read that needs more
+    // bytes than this has inflated; plain bytes are passed on as ever.
+    // Where no thread can be had, the data is inflated as it is read. The
+    // source must not be read by anyone else while this lives, and its reads
+    // must end (a regular file: a pipe's writer may never write again, and
+    // the thread would wait on it when the reader has stopped).
+    void InflateAhead(size_t chunkBytes = kAheadChunkBytes, size_t chunks = kAheadChunks);
+    // A thread inflates ahead (known from the first read on).
+    bool InflatingAhead() const { return m_ahead != nullptr; }
+
+    static constexpr size_t kAheadChunkBytes = size_t{2} << 20;
+    static constexpr size_t kAheadChunks = 4;
 
     static bool HasGzipMagic(std::string_view bytes) {
         return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f &&
@@ -55,7 +72,12 @@ protected:
 private:
     enum class Mode { Unknown, Plain, Gzip };
 
+    struct Ahead;
+
     void Detect();
+    void StartAhead();
+    void AheadLoop();
+    bool TakeAheadChunk();
     bool FillInput();
     size_t Produce(char* dst, size_t n);
     size_t Inflate(char* dst, size_t n);
@@ -76,6 +98,12 @@ private:
     uint64_t m_bytesIn = 0;
     uint64_t m_members = 0;  // members ended so far
     std::string m_error;
+    size_t m_aheadChunkBytes = 0;
+    size_t m_aheadChunks = 0;
+    bool m_aheadAsked = false;  // the thread is to start at the next read
+    std::unique_ptr<Ahead> m_ahead;
+    uint64_t m_aheadBytesIn = 0;
+    std::string m_aheadError;  // the reader's copy of the inflating thread's
 };
 
 }  // namespace velkarn

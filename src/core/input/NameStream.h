@@ -55,6 +55,16 @@ public:
         return Read(text, zone, hosts, onName);
     }
 
+    // Gzip data is inflated on a thread of its own, ahead of the reading
+    // (GzipSource::InflateAhead: raw must be a regular file's bytes), once
+    // the form is known to be one this thread parses (a zone, a hosts list,
+    // CSV cells). Text is cut by the threads that test it, and this one only
+    // hands it on: there the thread did not pay (on 2 and 4 CPUs the same
+    // or slower). To be asked before Read.
+    void InflateAhead() { m_inflateAhead = true; }
+    // A thread inflates ahead (once Read has begun).
+    bool InflatingAhead() const { return m_gzip.InflatingAhead(); }
+
     // Text, Zone, Hosts or Csv once Read has begun; Detect before.
     InputForm Form() const { return m_form; }
     // True when Read failed on a header row without the "Import Column" name.
@@ -73,6 +83,7 @@ private:
     std::optional<ZeroSeparated> m_zero;
     InputForm m_form;
     bool m_columnNotFound = false;
+    bool m_inflateAhead = false;
 };
 
 template <typename F>
@@ -89,6 +100,8 @@ bool NameStream::Read(NameReader& text, ZoneReader& zone, HostsReader& hosts, F&
     // A column named for the import makes every input a CSV or TSV file.
     if (const std::string& column = text.Separators().Column(); !column.empty()) {
         m_form = InputForm::Csv;
+        if (m_inflateAhead)
+            m_gzip.InflateAhead();
         CsvReader csv(text.Separators(), column);
         csv.SetChunkHook(zone.ChunkHook());
         csv.SetWarningHook(zone.WarningHook());
@@ -98,6 +111,8 @@ bool NameStream::Read(NameReader& text, ZoneReader& zone, HostsReader& hosts, F&
         return read;
     }
     auto read = [&](std::istream& in) {
+        if (m_inflateAhead && m_form != InputForm::Text)
+            m_gzip.InflateAhead();
         switch (m_form) {
             case InputForm::Zone:
                 return zone.Read(in, utf8);

@@ -22,6 +22,8 @@ public:
         : m_pipeline(pipeline), m_run(run), m_rules(rules) {}
 
     const FilterRules& Rules() const { return m_rules; }
+    // The run's threads, this one included: 1 when it runs on this one alone.
+    unsigned Threads() const { return m_run.Threads(); }
     // Abort was asked for: the source reads no further.
     bool Stopped() const;
 
