@@ -131,7 +131,11 @@ TEST_F(RunPreparationTest, TheFirstProblemInOrderStopsIt) {
     const std::string missing = (m_dir / "missing.txt").string();
     const std::string good = Write(m_dir, "good.txt", "a.com\n");
     const std::string notAList = Write(m_dir, "list.dat", "just text\n");
-    const auto [damaged, damage] = Damaged("damaged.flt");
+    // Plain names rather than a structured binding, which the lambdas below
+    // could not capture in every compiler.
+    const std::pair<std::string, std::string> damagedFile = Damaged("damaged.flt");
+    const std::string& damaged = damagedFile.first;
+    const std::string& damage = damagedFile.second;
 
     using K = RunProblem::Kind;
     using Setup = std::function<void(MemoryProfileStore&, RunRequest&)>;
